@@ -1,0 +1,344 @@
+// MainWindow holds the whole acquisition state of the program and every operation on it.
+//
+// The fields carry the names that the whole team uses for them (they are the vocabulary of the
+// program), so they keep their UpperCamelCase names. Every array has fixed bounds, inclusive of
+// both ends as the comments give them, and is allocated once with the object; the object itself
+// lives on the heap because its arrays are megabytes. The methods are defined in the folder of the
+// subsystem they belong to: core/, link/, recording/, display/.
+//
+// Nothing here is locked: the timer tick and the window's event handlers all run on the one thread
+// of the user interface and never overlap.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace vig {
+
+template <class T, std::size_t A>
+using Array1 = std::array<T, A>;
+template <class T, std::size_t A, std::size_t B>
+using Array2 = std::array<std::array<T, B>, A>;
+template <class T, std::size_t A, std::size_t B, std::size_t C>
+using Array3 = std::array<std::array<std::array<T, C>, B>, A>;
+
+using platform::Canvas;
+using platform::Colour;
+using platform::Label;
+using platform::Line;
+using platform::RoundRect;
+
+// Sizes of the per-monitor arrays: address 0..254, tube 0..16, beam 0..17.
+constexpr std::size_t kAddresses = 255;
+constexpr std::size_t kTubes = 17;
+constexpr std::size_t kBeams = 18;
+// Status table: address 0..254, row 0..16, column 0..20.
+constexpr std::size_t kStatusRows = 17;
+constexpr std::size_t kStatusColumns = 21;
+// Write buffers: one per monitor of the range (at most 32) and one spare, 60000 bytes each.
+constexpr std::size_t kWriteBuffers = 33;
+constexpr std::size_t kWriteBufferBytes = 60000;
+
+// Every count, move, dwell or rest second and status counter stops here.
+constexpr int kCap = 99999;
+inline int CapAdd(int value, long long add) {
+    long long sum = static_cast<long long>(value) + add;
+    return sum > kCap ? kCap : static_cast<int>(sum);
+}
+
+// Screen codes of ShowSelect.
+enum Screen : int {
+    kScreenCounts = 0,
+    kScreenLevels = 1,
+    kScreenDump = 2,
+    kScreenFrame = 3,
+    kScreenStatus = 4,
+    kScreenPrefs = 6,
+    kScreenDwell = 7,
+    kScreenMoves = 8,
+};
+
+class MainWindow {
+public:
+    explicit MainWindow(platform::Platform platform);
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+    ~MainWindow();
+
+    platform::Platform Platform;
+
+    // ---------------------------------------------------------------- 1. Serial link, frames
+    std::string CommPort;
+    bool SerialPortOpen = false;
+    bool SerialPortChange = true;
+    int NoFrameCount = 0;
+    int NoStatusFrame = 0;
+    Array1<int, 101> MyFrame{};  // bytes 0..63 of the latest valid frame
+    int RcvMonitor = 0;
+    int RcvTube = 0;
+    int TicksEntry = 0;
+    std::string ErrorTextNext;
+
+    // ---------------------------------------------------------------- 2. Display selection
+    int ShowSelect = kScreenLevels;
+    int ShowSelectNext = kScreenCounts;
+    bool ShowCurrent = false;
+    bool ShowCurrentNext = true;
+    bool RefreshDataFlag = false;
+    int MonitorShow = 1;
+    int TubeShow = 0;
+    int DataRtn = 0;
+    Array1<int, 6> ShowDumpData{};
+    Array1<Colour, 6> DumpColorVector{};
+    int FrameLogIndex = 0;
+    Array3<int, 17, 21, 65> FrameLogData{};
+
+    // ---------------------------------------------------------------- 3. Operator requests
+    int MouseGo = 0;
+    int MouseGoTicks = 0;
+    std::string KeyNext;
+    int TestMode = 0;
+    int QuitTimer = 0;
+    int StatusResetCode = 0;
+
+    // ---------------------------------------------------------------- 4. Settings
+    int UpdateInt = 1800;
+    int MonitorMin = 1;
+    int MonitorMax = 1;
+    bool SaveChanges = false;
+
+    // ---------------------------------------------------------------- 5. Live accumulators
+    Array3<int, kAddresses, kTubes, kBeams> Counts{};
+    Array3<int, kAddresses, kTubes, kBeams> Moves{};
+    Array3<int, kAddresses, kTubes, kBeams> Dwell{};
+    Array2<int, kAddresses, kTubes> Position{};
+    Array2<int, kAddresses, kTubes> PositionM{};
+    Array2<int, kAddresses, kTubes> RestCount{};
+    Array2<bool, kAddresses, kTubes> ActiveMove{};
+    Array2<bool, kAddresses, kTubes> MoveUpFlag{};
+    Array3<bool, kAddresses, kTubes, kBeams> MoveCountFlag{};
+
+    // ---------------------------------------------------------------- 6. Frozen copies (P)
+    Array3<int, kAddresses, kTubes, kBeams> CountsP{};
+    Array3<int, kAddresses, kTubes, kBeams> MovesP{};
+    Array3<int, kAddresses, kTubes, kBeams> DwellP{};
+    Array2<int, kAddresses, kTubes> PositionP{};
+    Array2<int, kAddresses, kTubes> PositionMP{};
+    Array2<int, kAddresses, kTubes> RestCountP{};
+    Array1<int, kAddresses> MonitorStatusBinP{};
+
+    // ---------------------------------------------------------------- 7. Monitor status
+    Array1<bool, kAddresses> ActiveMonitor{};
+    Array1<int, kAddresses> MonitorStatus{};
+    Array1<int, kAddresses> MonitorStatusBin{};
+    Array3<int, kAddresses, kStatusRows, kStatusColumns> Status{};
+    Array3<int, kAddresses, kStatusRows, kStatusColumns> StatusType{};
+
+    // ---------------------------------------------------------------- 8. Reading schedule
+    int SecondsNow = 0;
+    int LastBinStart = 0;
+    int ReadingTime = 0;
+    int Time2Go = 0;
+    int ReadingIndex = 0;
+    std::string ReadingStringDate;
+    std::string ReadingStringTime;
+
+    // ---------------------------------------------------------------- 9. Files and output
+    std::optional<std::string> DataFolder;  // nullopt: no reference was obtained
+    int SaveMonitorIndex = 0;
+    Array1<std::unique_ptr<std::uint8_t[]>, kWriteBuffers> WriteBuffer{};
+    Array1<int, kWriteBuffers> WriteBufferIndex{};
+    int FaultLogCount = 0;
+    std::string HTab;
+    std::string CR;
+    std::string CRLF;
+
+    // ---------------------------------------------------------------- 10. Screen objects
+    Array2<Label*, 17, 22> ChText{};
+    Array1<std::string, 21> CountHeader{};
+    Array1<RoundRect*, 33> StatusBox{};
+    Array1<Label*, 33> StatusLabel{};
+    Array1<int, 5> WindowTLHW{};
+
+    // State that the tick handler keeps from one tick to the next; only the cycle touches it.
+    int TicksEntryP = 0;
+    bool TickSeen = false;  // a previous tick exists, so an interval between ticks can be taken
+    int TicksMax = 0;
+    int SecondsNowP = 0;
+    int RcvCharCountMin = 999;
+    int RcvCharCountMax = 0;
+    std::string InputStr;
+    int TicksError = 0;
+    int MouseGoP = 0;
+    // Kept by the countdown display between calls.
+    int ExactHold = 0;
+    // The request between calls of Transmit (bytes 0..10 used).
+    Array1<int, 13> Xvec{};
+    // Sequence number of the previous frame, kept by FrameStatus.
+    int FrameIndexP = 0;
+    // Plot state of the dump decoder.
+    int xplot = 0;
+    Array1<int, 6> yplot{};
+    Array1<bool, 6> FlagP{};
+
+    // ---------------------------------------------------------------- Fixed controls
+    Label* VIGSystemText = nullptr;
+    Line* TitleLine = nullptr;
+    Line* LineDSTop = nullptr;
+    Line* LineDSLeft = nullptr;
+    Line* LineDSRight = nullptr;
+    Label* DispSelText = nullptr;
+    Label* MonitorText = nullptr;
+    Label* CurrentText = nullptr;
+    Label* PreviousText = nullptr;
+    Label* CountsText = nullptr;
+    Label* MovesText = nullptr;
+    Label* DwellText = nullptr;
+    Label* PrefsText = nullptr;
+    Label* LevelsText = nullptr;
+    Label* DumpText = nullptr;
+    Label* FrameText = nullptr;
+    Label* StatusText = nullptr;
+    Line* LineReadingTop = nullptr;
+    Line* LineReadingRt = nullptr;
+    Label* ErrorBanner = nullptr;
+    Label* Time2GoLabel = nullptr;
+    Label* Time2GoNumber = nullptr;
+    Label* Time2GoUnit = nullptr;
+    Label* DateLabel = nullptr;
+    Label* DateofReading = nullptr;
+    Label* TimeLabel = nullptr;
+    Label* TimeofReading = nullptr;
+    Label* IndexLabel = nullptr;
+    Label* IndexText = nullptr;
+    Line* LineMonTop = nullptr;
+    Line* LineMonRt = nullptr;
+    Label* MonitorStatusLabel = nullptr;
+    RoundRect* StatusBoxT = nullptr;
+    Label* StatusLabelT = nullptr;
+    Line* LineBeamTop = nullptr;
+    Line* LineLeft = nullptr;
+    Line* LineRight = nullptr;
+    Line* LineTopSep = nullptr;
+    Line* LineLeftSep = nullptr;
+    Line* LineRightSep = nullptr;
+    Label* BeamText = nullptr;
+    RoundRect* MonShowStRect = nullptr;
+    Label* ChTextT = nullptr;
+    Canvas* DataCanvas = nullptr;
+    Label* UpdIntLabel = nullptr;
+    Label* UpdIntText = nullptr;
+    Label* MonRangeLabel = nullptr;
+    Label* MonRangeText = nullptr;
+    Line* LineSerialPort = nullptr;
+    Label* PortText = nullptr;
+    Array1<Label*, 8> PortList{};
+    Line* LineDataFolder = nullptr;
+    Label* DataFolderLabel = nullptr;
+    Label* DataFolderPath = nullptr;
+    Label* OutFileLabel = nullptr;
+    Label* OFcolumnLabel = nullptr;
+    Label* OFcntLabel = nullptr;
+    Label* OFmovLabel = nullptr;
+    Label* OFdwlLabel = nullptr;
+    Label* OFposLabel = nullptr;
+    Array1<RoundRect*, 6> OFcheckG{};
+    Label* PrefsNoteText = nullptr;
+    Label* SaveStatusText = nullptr;
+    Line* LineBottom = nullptr;
+    Label* VersionText = nullptr;
+    Label* QuitText = nullptr;
+
+    // ================================================================ Operations
+    // core/: start-up and shutdown, the cycle, the reading schedule.
+    void Event_Open();
+    void Event_Close();
+    bool QuitText_MouseDown(int x, int y);
+    void MainTimer_Action();
+    int GetTime();
+    void ReadingScheduleStep(int& dt);
+    void ShowTime2Go();
+    void FreezeMonitorData();
+    void SetCurrentPrevious();
+
+    // link/: port, request, frame scan and dispatch, decoders, status.
+    void SetSerialPort();
+    bool PortText_MouseDown(int x, int y);
+    bool PortList_MouseDown(int index, int x, int y);
+    void Transmit();
+    bool ScanInput();  // true when at least one valid frame was found
+    void DispatchFrame();
+    void ClosePollingPass();
+    void FrameStatus();
+    void RcvFrameData();
+    void RcvCountsData();
+    void RcvDwell(int seconds);
+    void RcvLevelsData();
+    void RcvDumpData();
+    void ChangeDumpHeader();
+    void StatusReset();
+
+    // recording/: data files, settings file, fault log, date and time text.
+    void SaveMonitorData();
+    void ReadWriteSettingFile(bool write);
+    void WriteFaultLog(const std::string& text);
+    static std::string Seconds2String(int seconds);
+
+    // display/: layout, screens, live display, operator controls.
+    void BuildLayout();
+    void CreateScreen();
+    void SSChange();
+    void SSCountsM(bool on);
+    void SSMovesM(bool on);
+    void SSDwellM(bool on);
+    void SSPrefsM(bool on);
+    void SSDumpM(bool on);
+    void SSStatusM(bool on);
+    void SSLevelsM(bool on);
+    void SSFrameM(bool on);
+    void RestoreCountHeader();
+    void ClearChannelText();
+    void RefreshData();
+    void ShowReadingInfo();
+    void ShowStatusBoxes();
+    void ShowMonitorRange();
+    void ShowUpdateInt();
+    void ChangeMonitorShow();
+    void ChangeUpdateInt();
+    void ChangeMonRange(bool lowerEnd);
+    bool Event_KeyDown(const std::string& key);
+    void ProcessKey();
+    bool CountsText_MouseDown(int x, int y);
+    bool MovesText_MouseDown(int x, int y);
+    bool DwellText_MouseDown(int x, int y);
+    bool PrefsText_MouseDown(int x, int y);
+    bool LevelsText_MouseDown(int x, int y);
+    bool DumpText_MouseDown(int x, int y);
+    bool FrameText_MouseDown(int x, int y);
+    bool StatusText_MouseDown(int x, int y);
+    bool CurrentText_MouseDown(int x, int y);
+    bool PreviousText_MouseDown(int x, int y);
+    bool MonitorText_MouseDown(int x, int y);
+    void MonitorText_MouseUp(int x, int y);
+    bool UpdIntText_MouseDown(int x, int y);
+    void UpdIntText_MouseUp(int x, int y);
+    bool MonRangeText_MouseDown(int x, int y);
+    void MonRangeText_MouseUp(int x, int y);
+    bool SaveStatusText_MouseDown(int x, int y);
+    bool VersionText_MouseDown(int x, int y);
+    bool ChTextT_MouseDown(int index, int x, int y);
+    void ChTextT_MouseUp(int index, int x, int y);
+    bool StatusBoxT_MouseDown(int index, int x, int y);
+    bool OFcheckG_MouseDown(int index, int x, int y);
+};
+
+// Builds the window on the heap (its arrays are megabytes).
+std::unique_ptr<MainWindow> MakeMainWindow(platform::Platform platform);
+
+}  // namespace vig

@@ -1,0 +1,124 @@
+// Start-up and shutdown of the window, and the two-step Quit label.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/main_window.h"
+
+namespace vig {
+
+namespace {
+
+// The data-folder label shows at most the last 13 elements of the folder's absolute path, one
+// per line, each followed by the separator.
+std::string FolderLabelText(const std::string& absolute_path, const std::string& cr) {
+    std::vector<std::string> fields;
+    std::string field;
+    for (char ch : absolute_path) {
+        if (ch == '/') {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += ch;
+        }
+    }
+    fields.push_back(field);
+    const int n = static_cast<int>(fields.size());
+    std::string text;
+    for (int i = std::max(1, n - 13); i <= n - 1; ++i) {
+        text += fields[i - 1] + "/" + cr;
+    }
+    return text;
+}
+
+}  // namespace
+
+void MainWindow::Event_Open() {
+    FaultLogCount = 0;
+    CreateScreen();
+    DumpColorVector = {0, 0x00C800, 0xFF0000, 0x000000, 0x0000FF, 0xFF00FF};
+    ShowSelect = kScreenLevels;
+    ShowSelectNext = kScreenCounts;
+    ShowCurrent = false;
+    ShowCurrentNext = true;
+    ErrorTextNext.clear();
+    ErrorBanner->SetText("");
+    HTab = std::string(1, '\t');
+    CR = std::string(1, '\r');
+    CRLF = "\r\n";
+    WriteFaultLog("System 1 startup");
+
+    // The data folder need not exist yet: it is created when a reading is first written.
+    try {
+        DataFolder = Platform.files.Resolve("VIGSystem4 Data");
+    } catch (const std::exception&) {
+        DataFolder.reset();
+    }
+    if (DataFolder) {
+        // In the separator-terminated form of a folder path ("home/lab/VIGSystem4 Data/") the
+        // last field is empty and the one before it is the folder's own name.
+        std::string path = *DataFolder;
+        while (!path.empty() && path.front() == '/') path.erase(0, 1);
+        DataFolderPath->SetText(FolderLabelText(path + "/", CR));
+    } else {
+        ErrorTextNext = "Unable to access data folder";
+        WriteFaultLog("Startup: Unable to access data folder");
+    }
+
+    CommPort.clear();
+    SerialPortChange = true;
+    UpdateInt = 1800;
+    MonitorMin = 1;
+    MonitorMax = 1;
+    MonitorShow = MonitorMin;
+    MonitorText->SetText("Monitor " + std::to_string(MonitorShow));
+    OFcheckG[0]->SetFill(platform::kGrey);
+    ReadWriteSettingFile(false);
+    ShowStatusBoxes();
+    SaveChanges = false;
+    TestMode = 0;
+    QuitTimer = 0;
+    NoFrameCount = 0;
+    NoStatusFrame = 0;
+    LastBinStart = 0;
+    ReadingIndex = 0;
+    SaveMonitorIndex = 0;
+    for (int m = 1; m <= 254; ++m) ActiveMonitor[m] = false;
+    for (auto& rows : StatusType) {
+        for (auto& row : rows) row.fill(4);
+    }
+    for (std::size_t slot = 0; slot < kWriteBuffers; ++slot) {
+        WriteBuffer[slot] = std::make_unique<std::uint8_t[]>(kWriteBufferBytes);  // zero-filled
+        WriteBufferIndex[slot] = 0;
+    }
+}
+
+void MainWindow::Event_Close() {
+    WriteFaultLog("System 1 shutdown");
+    if (SerialPortOpen) {
+        Platform.serial.Close();
+        SerialPortOpen = false;
+    }
+    if (SaveChanges) {
+        ReadWriteSettingFile(true);
+        SaveChanges = false;
+    }
+}
+
+bool MainWindow::QuitText_MouseDown(int x, int /*y*/) {
+    const int h = QuitText->Width() / 2;
+    if (QuitText->Text() == "Quit") {
+        if (x > h) {
+            QuitText->SetText("Quit Now / Cancel");
+            QuitTimer = TicksEntry;
+        }
+    } else if (x < h) {
+        Platform.controls.MainWindowFrame().RequestQuit();
+    } else if (x > h) {
+        QuitText->SetText("Quit");
+        QuitTimer = 0;
+    }
+    return false;
+}
+
+}  // namespace vig

@@ -1,0 +1,110 @@
+// Cutting the received byte stream into answer frames and handing each valid frame on.
+//
+// Byte 255 appears in a well-formed frame only as its first byte (checksums are taken modulo
+// 255), so a frame is accepted only when the next frame start lies exactly 64 bytes further on.
+#include <algorithm>
+#include <cstring>
+
+#include "core/main_window.h"
+
+namespace vig {
+
+namespace {
+
+// 1-based position of the first 255 at or after 1-based position `from`; 0 when there is none.
+long long FindStart(const std::string& s, long long from) {
+    if (from < 1 || from > static_cast<long long>(s.size())) return 0;
+    const void* hit = std::memchr(s.data() + (from - 1), 0xFF, s.size() - (from - 1));
+    if (hit == nullptr) return 0;
+    return static_cast<const char*>(hit) - s.data() + 1;
+}
+
+}  // namespace
+
+bool MainWindow::ScanInput() {
+    const std::string chunk = Platform.serial.ReadAll();
+    const int n = static_cast<int>(std::min<std::size_t>(chunk.size(), 999999));
+    RcvCharCountMax = std::max(RcvCharCountMax, n);
+    RcvCharCountMin = std::min(RcvCharCountMin, n);
+    InputStr += chunk;
+
+    bool frame_received = false;
+    auto& link = Status[0];
+    const long long u = static_cast<long long>(InputStr.size());
+    long long v = 1;
+    while (u - v >= 100) {
+        const long long a = FindStart(InputStr, v);
+        if (a != v) {
+            link[10][1] = CapAdd(link[10][1], 1);
+            v = a > 0 ? a : v + u;
+            continue;
+        }
+        const long long b = FindStart(InputStr, v + 1);
+        if (b - v != 64) {
+            link[11][1] = CapAdd(link[11][1], 1);
+            v = b > 0 ? b : v + u;
+            continue;
+        }
+        int sum = 0;
+        for (int i = 0; i < 64; ++i) {
+            MyFrame[i] = static_cast<unsigned char>(InputStr[v - 1 + i]);
+            if (i < 63) sum += MyFrame[i];
+        }
+        if (MyFrame[63] == (sum % 256) % 255) {
+            frame_received = true;
+            DispatchFrame();
+        } else {
+            link[12][1] = CapAdd(link[12][1], 1);
+        }
+        v += 64;
+    }
+    if (u < v) {
+        InputStr.clear();
+    } else {
+        InputStr.erase(0, static_cast<std::size_t>(v - 1));
+    }
+    return frame_received;
+}
+
+void MainWindow::DispatchFrame() {
+    FrameStatus();
+    RcvMonitor = MyFrame[1];
+    RcvTube = MyFrame[2];
+    const int kind = MyFrame[3];
+    if (FrameLogIndex != 0) {
+        RcvFrameData();
+        return;
+    }
+    if (RcvMonitor != 0) {
+        ActiveMonitor[RcvMonitor] = true;
+        if (kind >= 1 && kind <= 127) {
+            RcvDumpData();
+        } else if (kind == 128) {
+            RcvCountsData();
+        } else if (kind == 131) {
+            RcvLevelsData();
+        }
+        return;
+    }
+    ClosePollingPass();
+}
+
+// The unit's own frame ends one polling pass: every monitor of the range either answered in it
+// or did not.
+void MainWindow::ClosePollingPass() {
+    NoStatusFrame = 0;
+    for (int m = MonitorMin; m <= MonitorMax; ++m) {
+        if (ActiveMonitor[m]) {
+            MonitorStatus[m] = 1;
+        } else {
+            MonitorStatus[m] = 51;
+            Status[m][15][3] = CapAdd(Status[m][15][3], 1);
+        }
+        if (MonitorStatusBin[m] != 50) {
+            MonitorStatusBin[m] = std::max(MonitorStatusBin[m], MonitorStatus[m]);
+        }
+        ActiveMonitor[m] = false;
+    }
+}
+
+}  // namespace vig

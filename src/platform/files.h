@@ -1,0 +1,50 @@
+// Narrow interface to files and folders. Paths are plain text; a "reference" is a path that the
+// platform could resolve. Text streams report failures through LastError or by raising FileError.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace vig::platform {
+
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TextStream {
+public:
+    virtual ~TextStream() = default;
+    virtual void Write(const std::string& text) = 0;
+    // The next line without its line end (CR LF, LF or CR); nullopt at the end.
+    virtual std::optional<std::string> ReadLine() = 0;
+    virtual bool AtEnd() = 0;
+    // 0 when every operation so far succeeded.
+    virtual int LastError() = 0;
+    virtual void Close() = 0;
+};
+
+class Files {
+public:
+    virtual ~Files() = default;
+    // A reference to a name relative to the folder that holds the program; nullopt when the
+    // platform gives none.
+    virtual std::optional<std::string> Resolve(const std::string& relative_name) = 0;
+    static std::string Child(const std::string& folder, const std::string& name) {
+        return folder + "/" + name;
+    }
+    virtual bool Exists(const std::string& path) = 0;
+    virtual bool IsFolder(const std::string& path) = 0;
+    virtual bool CreateFolder(const std::string& path) = 0;
+    // Streams: nullptr when none is obtained; any of them may also raise FileError.
+    virtual std::unique_ptr<TextStream> Create(const std::string& path) = 0;  // replaces
+    virtual std::unique_ptr<TextStream> Append(const std::string& path) = 0;  // creates
+    virtual std::unique_ptr<TextStream> Read(const std::string& path) = 0;
+    // Replaces `to` by `from` in one step (same folder).
+    virtual bool Rename(const std::string& from, const std::string& to) = 0;
+    virtual bool Remove(const std::string& path) = 0;
+};
+
+}  // namespace vig::platform

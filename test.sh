@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The test command: installs what the build needs (Debian packages), builds everything with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test through ctest.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+need_packages cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+    qt6-base-dev qt6-serialport-dev clang-14 libclang-rt-14-dev xvfb xauth
+
+build=build/test
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVIG_SANITIZE=ON -DVIG_QT=ON \
+    -DVIG_TESTS=ON > /dev/null
+cmake --build "$build" -j "$(nproc)"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export QT_QPA_PLATFORM=offscreen
+(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 900)

@@ -1,0 +1,296 @@
+#include "support/fake_platform.h"
+
+#include <stdexcept>
+
+namespace vig::fake {
+
+FakeLabel::FakeLabel(std::string n, const platform::LabelSpec& s)
+    : name(std::move(n)),
+      g{s.left, s.top, s.width, s.height, s.visible},
+      text(s.text),
+      colour(s.colour),
+      align(s.align),
+      underline(s.underline),
+      regular_font(s.regular_font),
+      wrap(s.wrap) {}
+
+FakeLabel::FakeLabel(const FakeLabel& t, std::string n)
+    : name(std::move(n)),
+      g(t.g),
+      text(t.text),
+      colour(t.colour),
+      align(t.align),
+      bold(t.bold),
+      underline(t.underline),
+      regular_font(t.regular_font),
+      wrap(t.wrap) {}
+
+bool FakeLabel::Press(int x, int y) {
+    const bool wants_up = down ? down(x, y) : false;
+    return wants_up;
+}
+
+void FakeLabel::Release(int x, int y) {
+    if (up) up(x, y);
+}
+
+FakeLine::FakeLine(std::string n, const platform::LineSpec& s)
+    : name(std::move(n)), x1(s.x1), y1(s.y1), x2(s.x2), y2(s.y2), colour(s.colour),
+      visible(s.visible) {}
+
+FakeRoundRect::FakeRoundRect(std::string n, const platform::RoundRectSpec& s)
+    : name(std::move(n)), g{s.left, s.top, s.width, s.height, s.visible}, fill(s.fill),
+      border(s.border) {}
+
+FakeRoundRect::FakeRoundRect(const FakeRoundRect& t, std::string n)
+    : name(std::move(n)), g(t.g), fill(t.fill), border(t.border) {}
+
+FakeCanvas::FakeCanvas(std::string n, const platform::CanvasSpec& s)
+    : name(std::move(n)), g{s.left, s.top, s.width, s.height, s.visible} {}
+
+platform::Label* FakeControls::MakeLabel(const std::string& name, const platform::LabelSpec& s) {
+    auto* p = new FakeLabel(name, s);
+    all.emplace_back(p);
+    by_name[name] = p;
+    return p;
+}
+
+platform::Line* FakeControls::MakeLine(const std::string& name, const platform::LineSpec& s) {
+    auto* p = new FakeLine(name, s);
+    all.emplace_back(p);
+    by_name[name] = p;
+    return p;
+}
+
+platform::RoundRect* FakeControls::MakeRoundRect(const std::string& name,
+                                                 const platform::RoundRectSpec& s) {
+    auto* p = new FakeRoundRect(name, s);
+    all.emplace_back(p);
+    by_name[name] = p;
+    return p;
+}
+
+platform::Canvas* FakeControls::MakeCanvas(const std::string& name, const platform::CanvasSpec& s) {
+    auto* p = new FakeCanvas(name, s);
+    all.emplace_back(p);
+    by_name[name] = p;
+    return p;
+}
+
+platform::Label* FakeControls::CloneLabel(const platform::Label& tmpl) {
+    const auto& t = dynamic_cast<const FakeLabel&>(tmpl);
+    auto* p = new FakeLabel(t, t.name + "#" + std::to_string(all.size()));
+    all.emplace_back(p);
+    return p;
+}
+
+platform::RoundRect* FakeControls::CloneRoundRect(const platform::RoundRect& tmpl) {
+    const auto& t = dynamic_cast<const FakeRoundRect&>(tmpl);
+    auto* p = new FakeRoundRect(t, t.name + "#" + std::to_string(all.size()));
+    all.emplace_back(p);
+    return p;
+}
+
+template <class T>
+static T& Named(std::map<std::string, platform::Control*>& by_name, const std::string& name) {
+    auto it = by_name.find(name);
+    if (it == by_name.end()) throw std::out_of_range("no control named " + name);
+    return dynamic_cast<T&>(*it->second);
+}
+
+FakeLabel& FakeControls::label(const std::string& n) { return Named<FakeLabel>(by_name, n); }
+FakeRoundRect& FakeControls::rect(const std::string& n) { return Named<FakeRoundRect>(by_name, n); }
+FakeLine& FakeControls::line(const std::string& n) { return Named<FakeLine>(by_name, n); }
+FakeCanvas& FakeControls::canvas(const std::string& n) { return Named<FakeCanvas>(by_name, n); }
+
+std::string FakeSerial::PortName(int index) {
+    if (index < 0 || index >= static_cast<int>(ports.size()) ||
+        (shrink_after_count >= 0 && index >= shrink_after_count)) {
+        throw platform::PortIndexError("port index out of range");
+    }
+    return ports[index];
+}
+
+void FakeSerial::ChoosePort(int index) {
+    if (index < 0 || index >= static_cast<int>(ports.size()) ||
+        (shrink_after_count >= 0 && index >= shrink_after_count)) {
+        throw platform::PortIndexError("port index out of range");
+    }
+    chosen = index;
+}
+
+bool FakeSerial::Open() {
+    ++opens;
+    if (chosen < 0 || unopenable.count(ports[chosen]) > 0) return false;
+    open = true;
+    return true;
+}
+
+// ------------------------------------------------------------------------------------ files
+
+namespace {
+
+class MemoryStream : public platform::TextStream {
+public:
+    MemoryStream(FakeFiles& owner, std::string path, bool reading)
+        : owner_(owner), path_(std::move(path)), reading_(reading) {}
+    void Write(const std::string& text) override {
+        if (reading_) {
+            error_ = 1;
+            return;
+        }
+        if (owner_.throw_on_write.count(path_) > 0) throw platform::FileError("write raised");
+        if (owner_.write_error.count(path_) > 0) {
+            error_ = 5;
+            return;
+        }
+        auto partial = owner_.partial_write.find(path_);
+        if (partial != owner_.partial_write.end()) {
+            owner_.files[path_] += text.substr(0, std::min(partial->second, text.size()));
+            error_ = 28;  // no space left
+            return;
+        }
+        owner_.files[path_] += text;
+    }
+    std::optional<std::string> ReadLine() override {
+        const std::string& s = owner_.files[path_];
+        if (pos_ >= s.size()) return std::nullopt;
+        std::size_t end = s.find_first_of("\r\n", pos_);
+        std::string line = s.substr(pos_, end == std::string::npos ? std::string::npos : end - pos_);
+        if (end == std::string::npos) {
+            pos_ = s.size();
+        } else {
+            pos_ = end + 1;
+            if (s[end] == '\r' && pos_ < s.size() && s[pos_] == '\n') ++pos_;
+        }
+        return line;
+    }
+    bool AtEnd() override { return pos_ >= owner_.files[path_].size(); }
+    int LastError() override { return error_; }
+    void Close() override {}
+
+private:
+    FakeFiles& owner_;
+    std::string path_;
+    bool reading_;
+    std::size_t pos_ = 0;
+    int error_ = 0;
+};
+
+std::string Parent(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::optional<std::string> FakeFiles::Resolve(const std::string& relative_name) {
+    if (resolve_fails) return std::nullopt;
+    return program_folder + "/" + relative_name;
+}
+
+bool FakeFiles::CreateFolder(const std::string& path) {
+    if (create_folder_fails || folders.count(Parent(path)) == 0) return false;
+    folders.insert(path);
+    return true;
+}
+
+std::unique_ptr<platform::TextStream> FakeFiles::Open(const std::string& path, bool truncate,
+                                                      bool reading) {
+    if (throw_on_open.count(path) > 0) throw platform::FileError("open raised");
+    if (no_stream.count(path) > 0 || folders.count(Parent(path)) == 0) return nullptr;
+    if (reading && files.count(path) == 0) return nullptr;
+    if (truncate) files[path].clear();
+    if (!reading) files[path];  // created when absent
+    return std::make_unique<MemoryStream>(*this, path, reading);
+}
+
+std::unique_ptr<platform::TextStream> FakeFiles::Create(const std::string& path) {
+    return Open(path, true, false);
+}
+std::unique_ptr<platform::TextStream> FakeFiles::Append(const std::string& path) {
+    return Open(path, false, false);
+}
+std::unique_ptr<platform::TextStream> FakeFiles::Read(const std::string& path) {
+    return Open(path, false, true);
+}
+
+bool FakeFiles::Rename(const std::string& from, const std::string& to) {
+    if (rename_fails || files.count(from) == 0) return false;
+    files[to] = files[from];
+    files.erase(from);
+    return true;
+}
+
+std::string FakeFiles::at(const std::string& relative) const {
+    auto it = files.find(program_folder + "/" + relative);
+    return it == files.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> FakeFiles::lines(const std::string& relative) const {
+    std::vector<std::string> out;
+    const std::string s = at(relative);
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        std::size_t end = s.find("\r\n", pos);
+        if (end == std::string::npos) {
+            out.push_back(s.substr(pos));
+            break;
+        }
+        out.push_back(s.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    return out;
+}
+
+// ------------------------------------------------------------------------------------ clock
+
+std::int64_t At(int year, int month, int day, int hour, int minute, int second) {
+    // Days from 1 January 2000 by the same civil-calendar rule the program uses.
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const std::int64_t days_since_1970 = static_cast<std::int64_t>(era) * 146097 + doe - 719468;
+    return (days_since_1970 - 10957) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+// ------------------------------------------------------------------------------------ rig
+
+Rig::Rig() : Rig(true) {}
+
+Rig::Rig(bool open) {
+    clock.seconds = At(2010, 3, 5, 7, 4, 9);
+    w = MakeMainWindow(platform());
+    if (open) Open();
+}
+
+void Rig::Open() { w->Event_Open(); }
+
+void Rig::Tick() {
+    ms += 40;
+    ++tick_count;
+    clock.ticks = 1000 + static_cast<std::int32_t>(ms * 60 / 1000);
+    if (ms % 1000 == 0) ++clock.seconds;
+    w->MainTimer_Action();
+}
+
+std::string MakeFrame(int monitor, int tube, int kind, int sequence,
+                      const std::vector<int>& payload) {
+    std::string f(64, '\0');
+    f[0] = static_cast<char>(255);
+    f[1] = static_cast<char>(monitor);
+    f[2] = static_cast<char>(tube);
+    f[3] = static_cast<char>(kind);
+    f[4] = static_cast<char>(sequence);
+    for (std::size_t i = 0; i < payload.size() && 5 + i < 63; ++i) {
+        f[5 + i] = static_cast<char>(payload[i]);
+    }
+    int sum = 0;
+    for (int i = 0; i < 63; ++i) sum += static_cast<unsigned char>(f[i]);
+    f[63] = static_cast<char>((sum % 256) % 255);
+    return f;
+}
+
+}  // namespace vig::fake

@@ -1,0 +1,283 @@
+// A platform for tests: controls that only record their properties, a serial port fed by the test,
+// a clock the test sets, and files in memory that can be made to fail at any step.
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/main_window.h"
+#include "platform/platform.h"
+
+namespace vig::fake {
+
+using platform::Align;
+using platform::Colour;
+
+struct Geometry {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool visible = true;
+};
+
+class FakeLabel : public platform::Label {
+public:
+    FakeLabel(std::string name, const platform::LabelSpec& spec);
+    FakeLabel(const FakeLabel& tmpl, std::string name);
+    std::string name;
+    Geometry g;
+    std::string text;
+    Colour colour = platform::kBlack;
+    Align align = Align::Left;
+    bool bold = false, underline = false, regular_font = false, wrap = false;
+    int text_writes = 0;  // how often the text was set, to show that unchanged texts are skipped
+    platform::MouseDownHandler down;
+    platform::MouseUpHandler up;
+
+    int Left() const override { return g.left; }
+    int Top() const override { return g.top; }
+    int Width() const override { return g.width; }
+    int Height() const override { return g.height; }
+    void SetLeft(int v) override { g.left = v; }
+    void SetTop(int v) override { g.top = v; }
+    void SetSize(int w, int h) override { g.width = w, g.height = h; }
+    bool Visible() const override { return g.visible; }
+    void SetVisible(bool v) override { g.visible = v; }
+    const std::string& Text() const override { return text; }
+    void SetText(const std::string& t) override { text = t, ++text_writes; }
+    Colour TextColour() const override { return colour; }
+    void SetTextColour(Colour c) override { colour = c; }
+    Align Alignment() const override { return align; }
+    void SetAlignment(Align a) override { align = a; }
+    bool Bold() const override { return bold; }
+    void SetBold(bool b) override { bold = b; }
+    bool Underline() const override { return underline; }
+    void SetUnderline(bool u) override { underline = u; }
+    void OnMouseDown(platform::MouseDownHandler h) override { down = std::move(h); }
+    void OnMouseUp(platform::MouseUpHandler h) override { up = std::move(h); }
+    // A click as the toolkit delivers it: mouse-up only after a true mouse-down.
+    bool Press(int x, int y);
+    void Release(int x, int y);
+};
+
+class FakeLine : public platform::Line {
+public:
+    FakeLine(std::string name, const platform::LineSpec& spec);
+    std::string name;
+    int x1, y1, x2, y2;
+    Colour colour;
+    bool visible;
+    int Left() const override { return std::min(x1, x2); }
+    int Top() const override { return std::min(y1, y2); }
+    int Width() const override { return std::abs(x2 - x1) + 1; }
+    int Height() const override { return std::abs(y2 - y1) + 1; }
+    void SetLeft(int) override {}
+    void SetTop(int) override {}
+    void SetSize(int, int) override {}
+    bool Visible() const override { return visible; }
+    void SetVisible(bool v) override { visible = v; }
+    void SetEnds(int a, int b, int c, int d) override { x1 = a, y1 = b, x2 = c, y2 = d; }
+    Colour LineColour() const override { return colour; }
+    void SetLineColour(Colour c) override { colour = c; }
+};
+
+class FakeRoundRect : public platform::RoundRect {
+public:
+    FakeRoundRect(std::string name, const platform::RoundRectSpec& spec);
+    FakeRoundRect(const FakeRoundRect& tmpl, std::string name);
+    std::string name;
+    Geometry g;
+    Colour fill, border;
+    int fill_writes = 0;
+    platform::MouseDownHandler down;
+    int Left() const override { return g.left; }
+    int Top() const override { return g.top; }
+    int Width() const override { return g.width; }
+    int Height() const override { return g.height; }
+    void SetLeft(int v) override { g.left = v; }
+    void SetTop(int v) override { g.top = v; }
+    void SetSize(int w, int h) override { g.width = w, g.height = h; }
+    bool Visible() const override { return g.visible; }
+    void SetVisible(bool v) override { g.visible = v; }
+    Colour Fill() const override { return fill; }
+    void SetFill(Colour c) override { fill = c, ++fill_writes; }
+    Colour Border() const override { return border; }
+    void SetBorder(Colour c) override { border = c; }
+    void OnMouseDown(platform::MouseDownHandler h) override { down = std::move(h); }
+    bool Press(int x, int y) { return down ? down(x, y) : false; }
+};
+
+struct DrawnLine {
+    Colour colour;
+    int x1, y1, x2, y2;
+    bool operator==(const DrawnLine&) const = default;
+};
+
+class FakeCanvas : public platform::Canvas {
+public:
+    FakeCanvas(std::string name, const platform::CanvasSpec& spec);
+    std::string name;
+    Geometry g;
+    Colour pen = platform::kBlack;
+    std::vector<DrawnLine> lines;
+    int clears = 0;
+    int Left() const override { return g.left; }
+    int Top() const override { return g.top; }
+    int Width() const override { return g.width; }
+    int Height() const override { return g.height; }
+    void SetLeft(int v) override { g.left = v; }
+    void SetTop(int v) override { g.top = v; }
+    void SetSize(int w, int h) override { g.width = w, g.height = h; }
+    bool Visible() const override { return g.visible; }
+    void SetVisible(bool v) override { g.visible = v; }
+    void ClearRect(int, int, int, int) override { ++clears; }
+    void SetPenColour(Colour c) override { pen = c; }
+    void DrawLine(int a, int b, int c, int d) override { lines.push_back({pen, a, b, c, d}); }
+};
+
+class FakeWindow : public platform::Window {
+public:
+    std::string title = "VIGSystem4";
+    int top = 40, left = 20, width = 890, height = 535;
+    bool shift = false;
+    int quit_requests = 0;
+    std::string Title() const override { return title; }
+    int Top() const override { return top; }
+    int Left() const override { return left; }
+    int Width() const override { return width; }
+    int Height() const override { return height; }
+    void SetSize(int w, int h) override { width = w, height = h; }
+    void RequestQuit() override { ++quit_requests; }
+    bool ShiftDown() const override { return shift; }
+};
+
+class FakeControls : public platform::Controls {
+public:
+    FakeWindow window;
+    std::vector<std::unique_ptr<platform::Control>> all;
+    std::map<std::string, platform::Control*> by_name;
+
+    platform::Window& MainWindowFrame() override { return window; }
+    platform::Label* MakeLabel(const std::string& name, const platform::LabelSpec& s) override;
+    platform::Line* MakeLine(const std::string& name, const platform::LineSpec& s) override;
+    platform::RoundRect* MakeRoundRect(const std::string& name,
+                                       const platform::RoundRectSpec& s) override;
+    platform::Canvas* MakeCanvas(const std::string& name, const platform::CanvasSpec& s) override;
+    platform::Label* CloneLabel(const platform::Label& tmpl) override;
+    platform::RoundRect* CloneRoundRect(const platform::RoundRect& tmpl) override;
+
+    FakeLabel& label(const std::string& name);
+    FakeRoundRect& rect(const std::string& name);
+    FakeLine& line(const std::string& name);
+    FakeCanvas& canvas(const std::string& name);
+};
+
+// A serial port whose incoming bytes the test supplies and whose outgoing bytes it reads.
+class FakeSerial : public platform::Serial {
+public:
+    std::vector<std::string> ports;  // names of the system's ports, as the list gives them
+    std::set<std::string> unopenable;
+    int shrink_after_count = -1;  // >= 0: PortName(i) fails for i >= this (the list shrank)
+    int chosen = -1;
+    bool open = false;
+    std::vector<int> line_settings;
+    std::string incoming;           // handed out by the next ReadAll
+    std::vector<std::string> sent;  // every Write
+    long bytes_left_to_send = 0;
+    int opens = 0, closes = 0;
+
+    int PortCount() override { return static_cast<int>(ports.size()); }
+    std::string PortName(int index) override;
+    void ChoosePort(int index) override;
+    void SetLine(int a, int b, int c, int d) override { line_settings = {a, b, c, d}; }
+    bool Open() override;
+    void Close() override { open = false, ++closes; }
+    void Write(const std::string& bytes) override { sent.push_back(bytes); }
+    std::string ReadAll() override {
+        std::string out;
+        out.swap(incoming);
+        return out;
+    }
+    long BytesLeftToSend() override { return bytes_left_to_send; }
+};
+
+// Files in memory under the program folder "/prog". Each operation can be made to fail.
+class FakeFiles : public platform::Files {
+public:
+    std::string program_folder = "/prog";
+    std::map<std::string, std::string> files;  // path -> content
+    std::set<std::string> folders{"/prog"};
+    // Failure switches.
+    bool resolve_fails = false;        // Resolve gives no reference
+    bool create_folder_fails = false;  // CreateFolder reports failure
+    std::set<std::string> no_stream;   // opening these paths gives no stream
+    std::set<std::string> throw_on_open;
+    std::set<std::string> write_error;  // writes set an error code; nothing is written
+    std::set<std::string> throw_on_write;
+    std::map<std::string, std::size_t> partial_write;  // write only this many bytes, then error
+    bool rename_fails = false;
+
+    std::optional<std::string> Resolve(const std::string& relative_name) override;
+    bool Exists(const std::string& path) override {
+        return files.count(path) > 0 || folders.count(path) > 0;
+    }
+    bool IsFolder(const std::string& path) override { return folders.count(path) > 0; }
+    bool CreateFolder(const std::string& path) override;
+    std::unique_ptr<platform::TextStream> Create(const std::string& path) override;
+    std::unique_ptr<platform::TextStream> Append(const std::string& path) override;
+    std::unique_ptr<platform::TextStream> Read(const std::string& path) override;
+    bool Rename(const std::string& from, const std::string& to) override;
+    bool Remove(const std::string& path) override { return files.erase(path) > 0; }
+
+    // Content of a file beside the program, "" when absent.
+    std::string at(const std::string& relative) const;
+    std::vector<std::string> lines(const std::string& relative) const;  // split at CR LF
+
+private:
+    std::unique_ptr<platform::TextStream> Open(const std::string& path, bool truncate,
+                                               bool reading);
+};
+
+class FakeClock : public platform::Clock {
+public:
+    std::int32_t ticks = 1000;
+    std::int64_t seconds = 0;
+    std::int32_t Ticks() override { return ticks; }
+    std::int64_t LocalSecondsSince2000() override { return seconds; }
+};
+
+// Seconds since 2000 for a local date and time, for tests.
+std::int64_t At(int year, int month, int day, int hour, int minute, int second);
+
+// A complete fake platform and a window built on it, opened (Event_Open has run).
+struct Rig {
+    FakeControls controls;
+    FakeSerial serial;
+    FakeFiles files;
+    FakeClock clock;
+    std::unique_ptr<MainWindow> w;
+
+    Rig();
+    explicit Rig(bool open);
+    platform::Platform platform() { return {controls, serial, files, clock}; }
+    void Open();
+    // One tick of the cycle after advancing the clocks: 40 ms is 2.4 clock ticks, so ticks
+    // advance by 2 or 3 in turn like the real clock.
+    void Tick();
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i) Tick();
+    }
+    std::int64_t tick_count = 0;
+    std::int64_t ms = 0;  // simulated milliseconds since the rig started
+};
+
+// A valid 64-byte answer frame with the given header bytes and checksum.
+std::string MakeFrame(int monitor, int tube, int kind, int sequence = 0,
+                      const std::vector<int>& payload = {});
+
+}  // namespace vig::fake
