@@ -5,7 +5,6 @@
 namespace vig {
 
 void MainWindow::RefreshData() {}
-void MainWindow::ShowReadingInfo() {}
 void MainWindow::ShowStatusBoxes() {}
 
 }  // namespace vig
