@@ -1,9 +1,132 @@
-// Status items and sequence numbers carried by every frame, and the frame log.
+// Status items and sequence numbers carried by every frame, and the frame log of the Frame screen.
+#include <algorithm>
+#include <climits>
+#include <string>
+
 #include "core/main_window.h"
 
 namespace vig {
 
-void MainWindow::FrameStatus() {}
-void MainWindow::RcvFrameData() {}
+namespace {
+
+// The last four characters of "0000" followed by the decimal value: flag counters show as four
+// digits whatever the cell holds (a reset minimum of 99999 reads as 9999).
+std::string FourDigits(int value) {
+    const std::string s = "0000" + std::to_string(value);
+    return s.substr(s.size() - 4);
+}
+
+// Each of the four low bits of the value counts one occurrence of its flag in the matching decimal
+// digit of the cell, bit 3 in the thousands; a digit stops at 9.
+int AddFlags(int old, int value) {
+    const std::string digits = FourDigits(old);
+    int result = 0;
+    for (int k = 0; k < 4; ++k) {
+        const char ch = digits[k];
+        int d = (ch >= '0' && ch <= '9') ? ch - '0' : 0;
+        d = std::min(9, d + ((value >> (3 - k)) & 1));
+        result = result * 10 + d;
+    }
+    return result;
+}
+
+}  // namespace
+
+void MainWindow::FrameStatus() {
+    const int m = MyFrame[1];
+    int w = MyFrame[2] / 2;
+    const int kind = MyFrame[3];
+    const int number = MyFrame[4];
+
+    // One status item into a column of one monitor's table.
+    auto item = [this](int monitor, int column, int address, int value) {
+        const int row = (address & 15) + 1;
+        const int type = (address >> 4) & 7;
+        int& cell = Status[monitor][row][column];
+        const int old = cell;
+        int now = old;
+        switch (type) {
+            case 0:
+                now = AddFlags(old, value);
+                break;
+            case 1:
+                // Sums have no cap of their own, but they must not wrap round.
+                now = static_cast<int>(
+                    std::min<long long>(INT_MAX, static_cast<long long>(old) + value));
+                break;
+            case 2:
+                now = std::min(old, value);
+                break;
+            case 3:
+                now = std::max(old, value);
+                break;
+            case 4:
+                now = value;
+                break;
+            default:
+                break;
+        }
+        cell = now;
+        StatusType[monitor][row][column] = type;
+        Status[monitor][16][column] = row;
+        if (ShowSelect == kScreenStatus && (monitor == 0 || monitor == MonitorShow)) {
+            if (row != 16 && ChText[row][column] != nullptr) {
+                ChText[row][column]->SetText(type == 0 ? FourDigits(now) : std::to_string(now));
+            }
+            if (ChText[16][column] != nullptr) ChText[16][column]->SetText(std::to_string(row));
+        }
+    };
+
+    // A valid frame never holds 255 after its start, so the address is 0..254; anything else
+    // has no table to go to.
+    if (m >= 0 && m <= 254) {
+        item(m, m == 0 ? 2 : 3, MyFrame[5], MyFrame[6]);
+        if (m != 0 && kind == 128 && w >= 0 && w <= 7) {
+            if (w % 2 == 0) {
+                item(m, 4 + w, MyFrame[17], MyFrame[26]);
+                ++w;
+            }
+            item(m, 4 + w, MyFrame[35], MyFrame[44]);
+        }
+    }
+
+    // Sequence numbers run 0..254 and wrap; any other step is a gap.
+    const int step = number - FrameIndexP;
+    if (step != 1 && step != -254) Status[0][7][1] = CapAdd(Status[0][7][1], 1);
+    FrameIndexP = number;
+}
+
+void MainWindow::RcvFrameData() {
+    if (FrameLogIndex >= 1) {
+        const int n = FrameLogIndex;
+        if (n > 320) {
+            // Past the last cell of the log: nothing more can be stored.
+            FrameLogIndex = 0;
+            return;
+        }
+        const int c = (n - 1) / 16 + 1;
+        const int r = n - 16 * (c - 1);
+        for (int k = 1; k <= 64; ++k) FrameLogData[r][c][k] = MyFrame[k - 1];
+        if (ShowSelect == kScreenFrame && ChText[r][c] != nullptr) {
+            ChText[r][c]->SetText(std::to_string(RcvMonitor) + "." + std::to_string(RcvTube));
+        }
+        FrameLogIndex = (r < 16 || c < 20) ? FrameLogIndex + 1 : 0;
+        return;
+    }
+    if (FrameLogIndex < 0) {
+        // A request to show the frame stored in grid cell (row, column), coded as the negated
+        // cell number; the serving frame itself is neither stored nor decoded.
+        const long long a = -static_cast<long long>(FrameLogIndex);
+        const long long r = a / 21;
+        const long long c = a % 21;
+        if (r <= 16) {
+            for (int k = 0; k <= 63; ++k) {
+                Label* cell = ChText[k % 16 + 1][k / 16 + 1];
+                if (cell != nullptr) cell->SetText(std::to_string(FrameLogData[r][c][k + 1]));
+            }
+        }
+        FrameLogIndex = 0;
+    }
+}
 
 }  // namespace vig
