@@ -1,18 +1,215 @@
 // The display modes: which controls each screen shows and what its header row says.
+//
+// A screen is switched on or off by its SS...M method; switching off a screen that is not on
+// leaves the window exactly as a real switch-off would, which is what start-up relies on.
+#include <string>
+
 #include "core/main_window.h"
+#include "display/display_text.h"
 
 namespace vig {
 
-void MainWindow::SSChange() { ShowSelect = ShowSelectNext; }
-void MainWindow::SSCountsM(bool) {}
-void MainWindow::SSMovesM(bool) {}
-void MainWindow::SSDwellM(bool) {}
-void MainWindow::SSPrefsM(bool) {}
-void MainWindow::SSDumpM(bool) {}
-void MainWindow::SSStatusM(bool) {}
-void MainWindow::SSLevelsM(bool) {}
-void MainWindow::SSFrameM(bool) {}
-void MainWindow::RestoreCountHeader() {}
-void MainWindow::ClearChannelText() {}
+using platform::kBlack;
+using platform::kGrey;
+
+namespace {
+
+// The display-select label of a screen: underlined and black while on, plain and grey while off.
+void MarkSelect(Label* label, bool on) {
+    label->SetUnderline(on);
+    label->SetTextColour(on ? kBlack : kGrey);
+}
+
+// Calls the switch method of a screen code; false for a code without a screen.
+bool SwitchScreen(MainWindow& w, int code, bool on) {
+    switch (code) {
+        case kScreenCounts:
+            w.SSCountsM(on);
+            return true;
+        case kScreenLevels:
+            w.SSLevelsM(on);
+            return true;
+        case kScreenDump:
+            w.SSDumpM(on);
+            return true;
+        case kScreenFrame:
+            w.SSFrameM(on);
+            return true;
+        case kScreenStatus:
+            w.SSStatusM(on);
+            return true;
+        case kScreenPrefs:
+            w.SSPrefsM(on);
+            return true;
+        case kScreenDwell:
+            w.SSDwellM(on);
+            return true;
+        case kScreenMoves:
+            w.SSMovesM(on);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void MainWindow::SSChange() {
+    SwitchScreen(*this, ShowSelect, false);
+    if (!SwitchScreen(*this, ShowSelectNext, true)) {
+        ShowSelectNext = kScreenCounts;
+        SSCountsM(true);
+    }
+    ShowSelect = ShowSelectNext;
+    RefreshDataFlag = true;
+}
+
+void MainWindow::SSCountsM(bool on) {
+    MarkSelect(CountsText, on);
+}
+void MainWindow::SSMovesM(bool on) {
+    MarkSelect(MovesText, on);
+}
+void MainWindow::SSDwellM(bool on) {
+    MarkSelect(DwellText, on);
+}
+
+void MainWindow::SSPrefsM(bool on) {
+    PrefsText->SetUnderline(on);
+    if (on) {
+        PrefsText->SetTextColour(kBlack);
+        MonitorText->SetTextColour(kGrey);
+        CurrentText->SetTextColour(kGrey);
+        PreviousText->SetTextColour(kGrey);
+        ShowUpdateInt();
+        ShowMonitorRange();
+    } else {
+        PrefsText->SetTextColour(kGrey);
+        MonitorText->SetTextColour(kBlack);
+        // Exactly one of the two shows black: the one of the values on show.
+        CurrentText->SetTextColour(ShowCurrent ? kBlack : kGrey);
+        PreviousText->SetTextColour(ShowCurrent ? kGrey : kBlack);
+        if (SaveChanges) {
+            ReadWriteSettingFile(true);
+            SaveChanges = false;
+        }
+    }
+
+    // 357 labels: touch them only when the grid really changes between shown and hidden.
+    if (ChText[1][1]->Visible() == on) {
+        for (int r = 0; r <= 16; ++r) {
+            for (int c = 0; c <= 20; ++c) ChText[r][c]->SetVisible(!on);
+        }
+    }
+    LineTopSep->SetVisible(!on);
+    LineLeftSep->SetVisible(!on);
+    LineRightSep->SetVisible(!on);
+    BeamText->SetVisible(!on);
+    MonShowStRect->SetVisible(!on);
+
+    for (Label* label : {UpdIntLabel, UpdIntText, MonRangeLabel, MonRangeText, DataFolderLabel,
+                         DataFolderPath, PortText, PrefsNoteText, SaveStatusText, OutFileLabel,
+                         OFcolumnLabel, OFcntLabel, OFmovLabel, OFdwlLabel, OFposLabel}) {
+        label->SetVisible(on);
+    }
+    LineDataFolder->SetVisible(on);
+    LineSerialPort->SetVisible(on);
+    for (Label* port : PortList) port->SetVisible(on);
+    for (RoundRect* box : OFcheckG) box->SetVisible(on);
+}
+
+void MainWindow::SSDumpM(bool on) {
+    DumpText->SetUnderline(on);
+    BeamText->SetVisible(!on);
+    auto& window = Platform.controls.MainWindowFrame();
+    if (on) {
+        DumpText->SetTextColour(kBlack);
+        ChText[0][0]->SetText("T1");
+        TubeShow = 1;
+        ChText[0][1]->SetText("P");
+        ChText[0][2]->SetText("D1");
+        DataRtn = 1;
+        for (int c = 3; c <= 7; ++c) {
+            ChText[0][c]->SetText("0");
+            ChText[0][c]->SetTextColour(DumpColorVector[c - 2]);
+        }
+        for (int c = 8; c <= 12; ++c) ChText[0][c]->SetText("L");
+        for (int c = 13; c <= 20; ++c) ChText[0][c]->SetText("");
+        window.SetSize(WindowTLHW[4] + 150, WindowTLHW[3] + 300);
+        // The canvas reaches the window's bottom-right corner and covers the tube rows.
+        DataCanvas->SetSize(window.Width() - DataCanvas->Left(),
+                            window.Height() - DataCanvas->Top());
+    } else {
+        DumpText->SetTextColour(kGrey);
+        // At start-up the window already has its normal size and is left alone.
+        if (window.Height() != WindowTLHW[3]) window.SetSize(WindowTLHW[4], WindowTLHW[3]);
+        RestoreCountHeader();
+    }
+    DataCanvas->SetVisible(on);
+}
+
+void MainWindow::SSLevelsM(bool on) {
+    LevelsText->SetUnderline(on);
+    if (on) {
+        LevelsText->SetTextColour(kBlack);
+        ChText[0][1]->SetText("Min");
+        ChText[0][2]->SetText("Max");
+        ClearChannelText();
+    } else {
+        LevelsText->SetTextColour(kGrey);
+        RestoreCountHeader();
+    }
+}
+
+void MainWindow::SSStatusM(bool on) {
+    StatusText->SetUnderline(on);
+    BeamText->SetVisible(!on);
+    if (on) {
+        StatusText->SetTextColour(kBlack);
+        ChText[0][0]->SetText("Status");
+        ChText[0][1]->SetText("Host");
+        ChText[0][2]->SetText("HBOX");
+        ChText[0][3]->SetText("Mstr");
+        for (int c = 4; c <= 11; ++c) ChText[0][c]->SetText("SL" + std::to_string(c - 3));
+        for (int c = 12; c <= 20; ++c) ChText[0][c]->SetText("");
+    } else {
+        StatusText->SetTextColour(kGrey);
+        RestoreCountHeader();
+    }
+}
+
+void MainWindow::SSFrameM(bool on) {
+    FrameText->SetUnderline(on);
+    BeamText->SetVisible(!on);
+    if (on) {
+        FrameText->SetTextColour(kBlack);
+        for (int c = 0; c <= 20; ++c) {
+            ChText[0][c]->SetText(c == 1 ? "Frame" : c == 5 ? "M:T" : "");
+        }
+        ClearChannelText();
+        FrameLogIndex = 1;
+    } else {
+        FrameText->SetTextColour(kGrey);
+        RestoreCountHeader();
+        FrameLogIndex = 0;
+    }
+}
+
+void MainWindow::RestoreCountHeader() {
+    if (SameText(ChText[0][1]->Text(), CountHeader[1])) return;
+    for (int c = 0; c <= 20; ++c) {
+        ChText[0][c]->SetText(CountHeader[c]);
+        ChText[0][c]->SetTextColour(kBlack);
+    }
+}
+
+void MainWindow::ClearChannelText() {
+    for (int r = 1; r <= 16; ++r) {
+        for (int c = 1; c <= 20; ++c) {
+            ChText[r][c]->SetText("0");
+            ChText[r][c]->SetTextColour(kBlack);
+        }
+    }
+}
 
 }  // namespace vig
