@@ -1,10 +1,135 @@
-// Writing the live or frozen values of the monitor on show, the reading information and the
-// monitor status boxes.
+// Writing the live or frozen values of the monitor on show and the monitor status boxes.
+#include <algorithm>
+#include <string>
+
 #include "core/main_window.h"
 
 namespace vig {
 
-void MainWindow::RefreshData() {}
-void MainWindow::ShowStatusBoxes() {}
+using platform::kBlack;
+using platform::kGreen;
+using platform::kRed;
+
+namespace {
+
+Colour StatusColour(int status) {
+    if (status == 1) return kGreen;
+    if (status == 50) return kBlack;
+    return kRed;
+}
+
+void SetFillIfChanged(RoundRect* rect, Colour colour) {
+    if (rect->Fill() != colour) rect->SetFill(colour);
+}
+
+void SetColourIfChanged(Label* label, Colour colour) {
+    if (label->TextColour() != colour) label->SetTextColour(colour);
+}
+
+// Texts are rewritten only when they change, so that an unchanged refresh repaints nothing.
+void SetTextIfChanged(Label* label, const std::string& text) {
+    if (label->Text() != text) label->SetText(text);
+}
+
+}  // namespace
+
+void MainWindow::RefreshData() {
+    // 1. Status colours of the range; the status of the monitor on show is 0 outside it.
+    int show_status = 0;
+    const int first = std::max(MonitorMin, 1);
+    const int last = std::min({MonitorMax, 254, MonitorMin + 31});
+    for (int m = first; m <= last; ++m) {
+        const int status = ShowCurrent ? MonitorStatus[m] : MonitorStatusBinP[m];
+        const Colour colour = StatusColour(status);
+        SetFillIfChanged(StatusBox[m - MonitorMin + 1], colour);
+        if (m == MonitorShow) {
+            SetFillIfChanged(MonShowStRect, colour);
+            show_status = status;
+        }
+    }
+
+    // A monitor on show outside the arrays (it never should be) has nothing to show.
+    if (MonitorShow < 1 || MonitorShow > 254) return;
+    const int m = MonitorShow;
+
+    // 2. The grid, by screen.
+    switch (ShowSelect) {
+        case kScreenCounts:
+        case kScreenMoves:
+        case kScreenDwell: {
+            const bool cur = ShowCurrent;
+            for (int t = 1; t <= 16; ++t) {
+                int position;
+                const Array1<int, kBeams>* values;
+                if (ShowSelect == kScreenCounts) {
+                    position = cur ? Position[m][t] : PositionP[m][t];
+                    values = cur ? &Counts[m][t] : &CountsP[m][t];
+                } else {
+                    position = cur ? PositionM[m][t] : PositionMP[m][t];
+                    if (ShowSelect == kScreenMoves) {
+                        values = cur ? &Moves[m][t] : &MovesP[m][t];
+                    } else {
+                        values = cur ? &Dwell[m][t] : &DwellP[m][t];
+                    }
+                }
+                SetTextIfChanged(ChText[t][1], std::to_string(position));
+                for (int j = 0; j <= 17; ++j) {
+                    Label* cell = ChText[t][j + 2];
+                    SetTextIfChanged(cell, std::to_string((*values)[j]));
+                    SetColourIfChanged(cell, j == position ? kRed : kBlack);
+                }
+                SetTextIfChanged(ChText[t][20],
+                                 std::to_string(cur ? RestCount[m][t] : RestCountP[m][t]));
+            }
+            break;
+        }
+        case kScreenLevels:
+            if (show_status != 1) {
+                for (int r = 1; r <= 16; ++r) {
+                    for (int c = 1; c <= 20; ++c) SetTextIfChanged(ChText[r][c], "-");
+                }
+            }
+            break;
+        case kScreenStatus:
+            for (int r = 1; r <= 16; ++r) {
+                for (int c = 1; c <= 20; ++c) {
+                    int v = 0, y = 1;
+                    if (c <= 2) {
+                        v = Status[0][r][c];
+                        y = StatusType[0][r][c];
+                    } else if (c <= 11) {
+                        v = Status[m][r][c];
+                        y = StatusType[m][r][c];
+                    }
+                    std::string text;
+                    if (y != 0) {
+                        text = std::to_string(std::min(v, kCap));
+                    } else {
+                        text = "0000" + std::to_string(v);
+                        text = text.substr(text.size() - 4);
+                    }
+                    SetTextIfChanged(ChText[r][c], text);
+                    SetColourIfChanged(ChText[r][c], kBlack);
+                }
+            }
+            break;
+        default:
+            break;  // Dump, Frame and Preferences are filled by their decoders or show no grid.
+    }
+}
+
+void MainWindow::ShowStatusBoxes() {
+    const int n = MonitorMax - MonitorMin + 1;
+    for (int k = 1; k <= 32; ++k) {
+        if (k > n) {
+            StatusBox[k]->SetVisible(false);
+            StatusLabel[k]->SetVisible(false);
+        } else {
+            StatusBox[k]->SetVisible(true);
+            StatusLabel[k]->SetText(std::to_string(MonitorMin + k - 1));
+            StatusLabel[k]->SetVisible(true);
+        }
+    }
+}
 
 }  // namespace vig
