@@ -1,39 +1,300 @@
 // The operator's controls: display select, steppers with press-and-hold, keys and test mode.
+//
+// Handlers only record what was asked for; the cycle acts on it at its next tick. The steppers
+// take their first step at once and are then repeated by the cycle while the button is held.
+// Every index that comes with a click is checked before it touches an array.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
 #include "core/main_window.h"
+#include "display/display_text.h"
 
 namespace vig {
 
-void MainWindow::ShowMonitorRange() {}
-void MainWindow::ShowUpdateInt() {}
-void MainWindow::ChangeMonitorShow() {}
-void MainWindow::ChangeUpdateInt() {}
-void MainWindow::ChangeMonRange(bool) {}
+using platform::kGrey;
+using platform::kWhite;
+
+namespace {
+
+// The reading intervals the operator can choose, in seconds.
+constexpr std::array<int, 23> kIntervals = {1,   2,   3,   4,   5,    6,    10,  12,
+                                            15,  20,  30,  60,  120,  180,  240, 300,
+                                            360, 600, 720, 900, 1200, 1800, 3600};
+
+constexpr const char* kKeyWord = "tulip";
+constexpr int kKeyWordLength = 5;
+
+// The click rule: the lower half of a label decrements, anything else increments.
+bool LowerHalf(const platform::Control& control, int y) {
+    return 2 * y > control.Height();
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------ settings steppers
+
+void MainWindow::ShowMonitorRange() {
+    MonRangeText->SetText(std::to_string(MonitorMin) + " to " + std::to_string(MonitorMax));
+}
+
+void MainWindow::ShowUpdateInt() {
+    UpdateInt = std::clamp(UpdateInt, 1, 3600);
+    int number;
+    std::string unit;
+    if (UpdateInt < 60) {
+        number = UpdateInt;
+        unit = " second";
+    } else {
+        number = UpdateInt / 60;
+        unit = " minute";
+    }
+    if (number > 1) unit += "s";
+    UpdIntText->SetText(std::to_string(number) + unit);
+}
+
+void MainWindow::ChangeMonitorShow() {
+    if (MouseGo > 0) {
+        if (MonitorShow < MonitorMax) ++MonitorShow;
+    } else {
+        if (MonitorShow > MonitorMin) --MonitorShow;
+    }
+    // A range read from a damaged settings file must not lead the monitor on show off the chain.
+    MonitorShow = std::clamp(MonitorShow, 1, 254);
+    MonitorText->SetText("Monitor " + std::to_string(MonitorShow));
+    RefreshDataFlag = true;
+}
+
+void MainWindow::ChangeUpdateInt() {
+    const int count = static_cast<int>(kIntervals.size());
+    int i = 0;
+    for (int k = 1; k <= count; ++k) {
+        if (kIntervals[k - 1] == UpdateInt) {
+            i = k;
+            break;
+        }
+    }
+    if (i == 0) {
+        WriteFaultLog("Update Interval");
+        i = count;
+    }
+    if (MouseGo > 0) {
+        if (i < count) ++i;
+    } else {
+        if (i > 1) --i;
+    }
+    if (kIntervals[i - 1] != UpdateInt) {
+        UpdateInt = kIntervals[i - 1];
+        SaveChanges = true;
+    }
+    ShowUpdateInt();
+}
+
+void MainWindow::ChangeMonRange(bool lowerEnd) {
+    MonitorMin = std::clamp(MonitorMin, 1, 254);
+    MonitorMax = std::clamp(MonitorMax, 1, 254);
+    MonitorMax = std::max(MonitorMax, MonitorMin);
+    if (lowerEnd) {
+        if (MouseGo > 0 && MonitorMin < 254) ++MonitorMin;
+        if (MouseGo <= 0 && MonitorMin > 1) --MonitorMin;
+        MonitorMax = std::max(MonitorMax, MonitorMin);
+        MonitorMax = std::min(MonitorMax, MonitorMin + 31);
+    } else {
+        if (MouseGo > 0 && MonitorMax < 254) ++MonitorMax;
+        if (MouseGo <= 0 && MonitorMax > 1) --MonitorMax;
+        MonitorMin = std::min(MonitorMin, MonitorMax);
+        MonitorMin = std::max(MonitorMin, MonitorMax - 31);
+    }
+    ShowMonitorRange();
+    ShowStatusBoxes();
+    const int show = std::clamp(MonitorShow, MonitorMin, MonitorMax);
+    if (show != MonitorShow) {
+        MonitorShow = show;
+        MonitorText->SetText("Monitor " + std::to_string(MonitorShow));
+    }
+    SaveChanges = true;
+}
+
+// ------------------------------------------------------------------------ keys and test mode
+
 bool MainWindow::Event_KeyDown(const std::string& key) {
     if (KeyNext.empty()) KeyNext = key;
     return false;
 }
-void MainWindow::ProcessKey() {}
-bool MainWindow::CountsText_MouseDown(int, int) { return false; }
-bool MainWindow::MovesText_MouseDown(int, int) { return false; }
-bool MainWindow::DwellText_MouseDown(int, int) { return false; }
-bool MainWindow::PrefsText_MouseDown(int, int) { return false; }
-bool MainWindow::LevelsText_MouseDown(int, int) { return false; }
-bool MainWindow::DumpText_MouseDown(int, int) { return false; }
-bool MainWindow::FrameText_MouseDown(int, int) { return false; }
-bool MainWindow::StatusText_MouseDown(int, int) { return false; }
-bool MainWindow::CurrentText_MouseDown(int, int) { return false; }
-bool MainWindow::PreviousText_MouseDown(int, int) { return false; }
-bool MainWindow::MonitorText_MouseDown(int, int) { return false; }
-void MainWindow::MonitorText_MouseUp(int, int) {}
-bool MainWindow::UpdIntText_MouseDown(int, int) { return false; }
-void MainWindow::UpdIntText_MouseUp(int, int) {}
-bool MainWindow::MonRangeText_MouseDown(int, int) { return false; }
-void MainWindow::MonRangeText_MouseUp(int, int) {}
-bool MainWindow::SaveStatusText_MouseDown(int, int) { return false; }
-bool MainWindow::VersionText_MouseDown(int, int) { return false; }
-bool MainWindow::ChTextT_MouseDown(int, int, int) { return false; }
-void MainWindow::ChTextT_MouseUp(int, int, int) {}
-bool MainWindow::StatusBoxT_MouseDown(int, int, int) { return false; }
-bool MainWindow::OFcheckG_MouseDown(int, int, int) { return false; }
+
+void MainWindow::ProcessKey() {
+    if (ShowSelect != kScreenPrefs || TestMode < 0) return;
+    if (KeyNext != "\r") {
+        // Only a single character can match a letter of the key word.
+        const bool match =
+            TestMode < kKeyWordLength && KeyNext.size() == 1 &&
+            std::tolower(static_cast<unsigned char>(KeyNext[0])) == kKeyWord[TestMode];
+        TestMode = match ? TestMode + 1 : 0;
+    } else if (TestMode == kKeyWordLength) {
+        TestMode = -1;
+        VersionText->SetUnderline(true);
+    } else {
+        TestMode = 0;
+    }
+}
+
+bool MainWindow::VersionText_MouseDown(int, int) {
+    if (TestMode < 0) {
+        const bool show = !StatusText->Visible();
+        for (Label* label : {FrameText, StatusText, LevelsText, DumpText}) label->SetVisible(show);
+        VersionText->SetUnderline(!show);
+    }
+    return false;
+}
+
+// ------------------------------------------------------------------------ display select
+
+bool MainWindow::CountsText_MouseDown(int, int) {
+    if (ShowSelect != kScreenCounts) ShowSelectNext = kScreenCounts;
+    return false;
+}
+bool MainWindow::MovesText_MouseDown(int, int) {
+    if (ShowSelect != kScreenMoves) ShowSelectNext = kScreenMoves;
+    return false;
+}
+bool MainWindow::DwellText_MouseDown(int, int) {
+    if (ShowSelect != kScreenDwell) ShowSelectNext = kScreenDwell;
+    return false;
+}
+bool MainWindow::PrefsText_MouseDown(int, int) {
+    if (ShowSelect != kScreenPrefs) ShowSelectNext = kScreenPrefs;
+    return false;
+}
+bool MainWindow::LevelsText_MouseDown(int, int) {
+    if (ShowSelect != kScreenLevels) ShowSelectNext = kScreenLevels;
+    return false;
+}
+bool MainWindow::DumpText_MouseDown(int, int) {
+    if (ShowSelect != kScreenDump) ShowSelectNext = kScreenDump;
+    return false;
+}
+bool MainWindow::StatusText_MouseDown(int, int) {
+    if (ShowSelect != kScreenStatus) ShowSelectNext = kScreenStatus;
+    return false;
+}
+bool MainWindow::FrameText_MouseDown(int, int) {
+    if (ShowSelect == kScreenFrame) {
+        FrameLogIndex = 1;  // starts the frame log again
+    } else {
+        ShowSelectNext = kScreenFrame;
+    }
+    return false;
+}
+
+bool MainWindow::CurrentText_MouseDown(int, int) {
+    if (!ShowCurrent) ShowCurrentNext = true;
+    return false;
+}
+bool MainWindow::PreviousText_MouseDown(int, int) {
+    if (ShowCurrent) ShowCurrentNext = false;
+    return false;
+}
+
+// ------------------------------------------------------------------------ stepping labels
+
+bool MainWindow::MonitorText_MouseDown(int, int y) {
+    MouseGo = LowerHalf(*MonitorText, y) ? -4 : 4;
+    ChangeMonitorShow();
+    return true;
+}
+void MainWindow::MonitorText_MouseUp(int, int) {
+    MouseGo = 0;
+}
+
+bool MainWindow::UpdIntText_MouseDown(int, int y) {
+    MouseGo = LowerHalf(*UpdIntText, y) ? -1 : 1;
+    ChangeUpdateInt();
+    return true;
+}
+void MainWindow::UpdIntText_MouseUp(int, int) {
+    MouseGo = 0;
+}
+
+bool MainWindow::MonRangeText_MouseDown(int x, int y) {
+    const bool lower_end = 2 * x < MonRangeText->Width();
+    MouseGo = lower_end ? 2 : 3;
+    if (LowerHalf(*MonRangeText, y)) MouseGo = -MouseGo;
+    ChangeMonRange(lower_end);
+    return true;
+}
+void MainWindow::MonRangeText_MouseUp(int, int) {
+    MouseGo = 0;
+}
+
+// ------------------------------------------------------------------------ boxes and the grid
+
+bool MainWindow::StatusBoxT_MouseDown(int index, int, int) {
+    // Only the boxes of the range are shown; a box beyond it stands for no polled monitor.
+    if (index < 1 || index > 32 || index > MonitorMax - MonitorMin + 1) return false;
+    const int monitor = MonitorMin + index - 1;
+    if (monitor < 1 || monitor > 254) return false;
+    MonitorShow = monitor;
+    MonitorText->SetText("Monitor " + std::to_string(MonitorShow));
+    return false;
+}
+
+bool MainWindow::OFcheckG_MouseDown(int index, int, int) {
+    if (index < 0 || index > 5) return false;
+    RoundRect* box = OFcheckG[index];
+    box->SetFill(box->Fill() == kWhite ? kGrey : kWhite);
+    SaveChanges = true;
+    return false;
+}
+
+bool MainWindow::SaveStatusText_MouseDown(int, int) {
+    StatusResetCode = -1;
+    return false;
+}
+
+bool MainWindow::ChTextT_MouseDown(int index, int, int y) {
+    // The clones are numbered from 1 in the template's array: the cell number is one less.
+    const int n = index - 1;
+    if (n < 0 || n > 356) return false;
+    const int row = n / 21, column = n % 21;
+    switch (ShowSelect) {
+        case kScreenDump:
+            if (n == 0 || (n >= 2 && n <= 7)) {
+                MouseGo = 100 + n;
+                if (LowerHalf(*ChText[row][column], y)) MouseGo = -MouseGo;
+                ChangeDumpHeader();
+            }
+            break;
+        case kScreenFrame:
+            if (row >= 1 && column >= 1) FrameLogIndex = -n;
+            break;
+        case kScreenStatus:
+            if (n != 0) StatusResetCode = n;
+            break;
+        case kScreenLevels:
+            if (n == 1 || n == 2) {
+                // The pair runs Min/Max, MinD/MaxD, MinC/MaxC and back.
+                const std::string h = ChText[0][1]->Text();
+                if (SameText(h, "Min")) {
+                    ChText[0][1]->SetText("MinD");
+                    ChText[0][2]->SetText("MaxD");
+                } else if (!SameText(h, "MinD")) {
+                    ChText[0][1]->SetText("Min");
+                    ChText[0][2]->SetText("Max");
+                } else {
+                    ChText[0][1]->SetText("MinC");
+                    ChText[0][2]->SetText("MaxC");
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+void MainWindow::ChTextT_MouseUp(int, int, int) {
+    MouseGo = 0;
+}
 
 }  // namespace vig
