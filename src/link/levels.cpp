@@ -1,8 +1,45 @@
-// Beam levels of one monitor, one frame per tube.
+// Beam levels of one monitor, one frame per tube, written straight into the channel grid.
+#include <algorithm>
+#include <string>
+
 #include "core/main_window.h"
+#include "display/display_text.h"
 
 namespace vig {
 
-void MainWindow::RcvLevelsData() {}
+void MainWindow::RcvLevelsData() {
+    if (ShowSelect != kScreenLevels || RcvMonitor != MonitorShow) return;
+    if (RcvTube < 0 || RcvTube >= 16) return;
+    const int t = RcvTube + 1;
+
+    // Even and odd beams come from the two sides of the tube; the header picks which to sum up.
+    int min_even = 2048, min_odd = 2048, max_even = 0, max_odd = 0;
+    for (int i = 0; i <= 16; ++i) {
+        const int level = 16 * MyFrame[9 + 2 * i] + MyFrame[10 + 2 * i];
+        if (i % 2 == 0) {
+            min_even = std::min(min_even, level);
+            max_even = std::max(max_even, level);
+        } else {
+            min_odd = std::min(min_odd, level);
+            max_odd = std::max(max_odd, level);
+        }
+        ChText[t][i + 3]->SetText(std::to_string(level));
+    }
+
+    const std::string header = ChText[0][1]->Text();
+    int low, high;
+    if (SameText(header, "MinD")) {
+        low = min_even;
+        high = max_even;
+    } else if (SameText(header, "MinC")) {
+        low = min_odd;
+        high = max_odd;
+    } else {
+        low = std::min(min_even, min_odd);
+        high = std::max(max_even, max_odd);
+    }
+    ChText[t][1]->SetText(std::to_string(low));
+    ChText[t][2]->SetText(std::to_string(high));
+}
 
 }  // namespace vig
