@@ -1,0 +1,117 @@
+// The program: the Qt application, the platform objects, the main window, its menu bar, the 40 ms
+// timer and an orderly end on SIGTERM and SIGINT.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <memory>
+
+#include "core/main_window.h"
+#include "platform/qt/qt_clock.h"
+#include "platform/qt/qt_controls.h"
+#include "platform/qt/qt_files.h"
+#include "platform/qt/qt_serial.h"
+
+namespace {
+
+// SIGTERM and SIGINT only write one byte here; the event loop reads it and quits in order.
+int g_signal_pipe[2] = {-1, -1};
+
+void OnQuitSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signal_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+bool InstallQuitSignals() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signal_pipe) != 0) {
+        return false;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = OnQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGINT, &sa, nullptr) == 0;
+}
+
+void BuildMenuBar(QMenuBar* bar, vig::qt::QtWindow& frame) {
+    QMenu* file = bar->addMenu("&File");
+    QAction* quit = file->addAction("&Quit");
+    quit->setShortcut(QKeySequence("Ctrl+Q"));
+    QObject::connect(quit, &QAction::triggered, &frame, [&frame] { frame.RequestQuit(); });
+
+    // The Edit items are there for the operator's habits; the window has nothing to edit.
+    QMenu* edit = bar->addMenu("&Edit");
+    edit->addAction("&Undo")->setShortcut(QKeySequence("Ctrl+Z"));
+    edit->addSeparator();
+    edit->addAction("Cu&t")->setShortcut(QKeySequence("Ctrl+X"));
+    edit->addAction("&Copy")->setShortcut(QKeySequence("Ctrl+C"));
+    edit->addAction("&Paste")->setShortcut(QKeySequence("Ctrl+V"));
+    edit->addAction("&Delete");
+    edit->addSeparator();
+    edit->addAction("Select &All")->setShortcut(QKeySequence("Ctrl+A"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The program reads no command line: Qt gets the program's name only.
+    int qt_argc = argc > 0 ? 1 : 0;
+    QApplication app(qt_argc, argv);
+    const bool signals_ok = InstallQuitSignals();
+
+    vig::qt::QtControls controls;
+    vig::qt::QtSerial serial;
+    vig::qt::QtFiles files;
+    vig::qt::QtClock clock;
+    vig::qt::QtWindow& frame = controls.Frame();
+
+    std::unique_ptr<vig::MainWindow> window = vig::MakeMainWindow({controls, serial, files, clock});
+    serial.SetReporter([&window](const std::string& text) { window->WriteFaultLog(text); });
+
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(40);
+    QObject::connect(&timer, &QTimer::timeout, &frame, [&window] { window->MainTimer_Action(); });
+
+    // No tick may run after the close handler: it would search for the port again.
+    frame.on_close = [&timer, &window] {
+        timer.stop();
+        window->Event_Close();
+    };
+    frame.on_key = [&window](const std::string& key) { return window->Event_KeyDown(key); };
+
+    std::unique_ptr<QSocketNotifier> signal_notifier;
+    if (signals_ok) {
+        signal_notifier =
+            std::make_unique<QSocketNotifier>(g_signal_pipe[0], QSocketNotifier::Read);
+        QObject::connect(signal_notifier.get(), &QSocketNotifier::activated, &frame, [&frame] {
+            char buf[16];
+            while (::read(g_signal_pipe[0], buf, sizeof buf) > 0) {
+            }
+            frame.RequestQuit();
+        });
+    }
+
+    BuildMenuBar(frame.menuBar(), frame);
+    window->Event_Open();
+    frame.show();
+    timer.start();
+    int rc = 0;
+    if (!frame.Closed()) rc = app.exec();
+    // However the loop ended, the close handler runs once before the window goes.
+    if (!frame.Closed()) frame.close();
+    serial.SetReporter(nullptr);
+    window.reset();
+    return rc;
+}

@@ -1,0 +1,26 @@
+// The two clocks on the machine's monotonic clock and its local wall-clock time.
+#pragma once
+
+#include <chrono>
+
+#include "platform/clock.h"
+
+namespace vig::qt {
+
+class QtClock : public platform::Clock {
+  public:
+    QtClock();
+    // 60 a second, counted from the start of the program (from 60, so never 0 or negative for
+    // more than a year of running).
+    std::int32_t Ticks() override;
+    std::int64_t LocalSecondsSince2000() override;
+
+    // Seconds since 1 January 2000 of a civil date and time, without any time-zone step.
+    static std::int64_t CivilSecondsSince2000(std::int64_t year, int month, int day, int hour,
+                                              int minute, int second);
+
+  private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace vig::qt

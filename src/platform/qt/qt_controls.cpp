@@ -1,0 +1,381 @@
+#include "platform/qt/qt_controls.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+namespace vig::qt {
+
+QColor ToQColor(platform::Colour colour) {
+    return QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+}
+
+Fonts Fonts::FromSystem() {
+    // The layout is measured in pixels (a 39-pixel grid cell must hold "99999"), so the faces
+    // are sized in pixels too, whatever the screen's resolution.
+    Fonts f;
+    f.small = QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
+    f.small.setPixelSize(11);
+    f.regular = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    f.regular.setPixelSize(13);
+    return f;
+}
+
+// ------------------------------------------------------------------------------------ label
+
+QtLabel::QtLabel(QWidget* parent, const Fonts& fonts, const platform::LabelSpec& spec)
+    : QLabel(parent),
+      fonts_(fonts),
+      colour_(spec.colour),
+      align_(spec.align),
+      underline_(spec.underline),
+      regular_font_(spec.regular_font),
+      wrap_(spec.wrap) {
+    setGeometry(spec.left, spec.top, spec.width, spec.height);
+    setWordWrap(wrap_);
+    setTextFormat(Qt::PlainText);
+    ApplyFont();
+    ApplyAlignment();
+    SetTextColour(colour_);
+    SetText(spec.text);
+    setVisible(spec.visible);
+}
+
+QtLabel::QtLabel(QWidget* parent, const Fonts& fonts, const QtLabel& t)
+    : QLabel(parent),
+      fonts_(fonts),
+      colour_(t.colour_),
+      align_(t.align_),
+      bold_(t.bold_),
+      underline_(t.underline_),
+      regular_font_(t.regular_font_),
+      wrap_(t.wrap_) {
+    setGeometry(t.geometry());
+    setWordWrap(wrap_);
+    setTextFormat(Qt::PlainText);
+    ApplyFont();
+    ApplyAlignment();
+    SetTextColour(colour_);
+    SetText(t.text_);
+    setVisible(t.Visible());
+}
+
+void QtLabel::SetText(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    QLabel::setText(QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size())));
+}
+
+void QtLabel::SetTextColour(platform::Colour colour) {
+    colour_ = colour;
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, ToQColor(colour));
+    setPalette(p);
+}
+
+void QtLabel::SetAlignment(platform::Align align) {
+    align_ = align;
+    ApplyAlignment();
+}
+
+void QtLabel::SetBold(bool bold) {
+    if (bold == bold_) return;
+    bold_ = bold;
+    ApplyFont();
+}
+
+void QtLabel::SetUnderline(bool underline) {
+    if (underline == underline_) return;
+    underline_ = underline;
+    ApplyFont();
+}
+
+void QtLabel::ApplyFont() {
+    QFont f = regular_font_ ? fonts_.regular : fonts_.small;
+    f.setBold(bold_);
+    f.setUnderline(underline_);
+    setFont(f);
+}
+
+void QtLabel::ApplyAlignment() {
+    Qt::Alignment a = align_ == platform::Align::Centre  ? Qt::AlignHCenter
+                      : align_ == platform::Align::Right ? Qt::AlignRight
+                                                         : Qt::AlignLeft;
+    // A wrapping label fills from its top; one-line labels sit in the middle of their box.
+    a |= wrap_ ? Qt::AlignTop : Qt::AlignVCenter;
+    setAlignment(a);
+}
+
+void QtLabel::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    const QPoint at = event->position().toPoint();
+    wants_up_ = down_ ? down_(at.x(), at.y()) : false;
+}
+
+void QtLabel::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    // Only a press whose handler said so gets its release.
+    if (!wants_up_) return;
+    wants_up_ = false;
+    const QPoint at = event->position().toPoint();
+    if (up_) up_(at.x(), at.y());
+}
+
+// ------------------------------------------------------------------------------------ line
+
+QtLine::QtLine(QWidget* parent, const platform::LineSpec& spec) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    colour_ = spec.colour;
+    SetEnds(spec.x1, spec.y1, spec.x2, spec.y2);
+    setVisible(spec.visible);
+}
+
+void QtLine::SetEnds(int x1, int y1, int x2, int y2) {
+    x1_ = x1, y1_ = y1, x2_ = x2, y2_ = y2;
+    setGeometry(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1);
+    update();
+}
+
+void QtLine::SetLeft(int left) {
+    const int d = left - x();
+    SetEnds(x1_ + d, y1_, x2_ + d, y2_);
+}
+
+void QtLine::SetTop(int top) {
+    const int d = top - y();
+    SetEnds(x1_, y1_ + d, x2_, y2_ + d);
+}
+
+void QtLine::SetSize(int width, int height) {
+    // The line keeps its first end and direction; its box takes the new size.
+    const int sx = x2_ >= x1_ ? 1 : -1, sy = y2_ >= y1_ ? 1 : -1;
+    SetEnds(x1_, y1_, x1_ + sx * std::max(0, width - 1), y1_ + sy * std::max(0, height - 1));
+}
+
+void QtLine::SetLineColour(platform::Colour colour) {
+    colour_ = colour;
+    update();
+}
+
+void QtLine::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(QPen(ToQColor(colour_), 1));
+    p.drawLine(x1_ - x(), y1_ - y(), x2_ - x(), y2_ - y());
+}
+
+// ------------------------------------------------------------------------------------ rect
+
+QtRoundRect::QtRoundRect(QWidget* parent, const platform::RoundRectSpec& spec)
+    : QWidget(parent), fill_(spec.fill), border_(spec.border) {
+    setGeometry(spec.left, spec.top, spec.width, spec.height);
+    setVisible(spec.visible);
+}
+
+QtRoundRect::QtRoundRect(QWidget* parent, const QtRoundRect& t)
+    : QWidget(parent), fill_(t.fill_), border_(t.border_) {
+    setGeometry(t.geometry());
+    setVisible(t.Visible());
+}
+
+void QtRoundRect::SetFill(platform::Colour colour) {
+    if (colour == fill_) return;
+    fill_ = colour;
+    update();
+}
+
+void QtRoundRect::SetBorder(platform::Colour colour) {
+    if (colour == border_) return;
+    border_ = colour;
+    update();
+}
+
+void QtRoundRect::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ToQColor(border_), 1));
+    p.setBrush(ToQColor(fill_));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+}
+
+void QtRoundRect::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    // Rounded rectangles have no mouse-up handler, so the result only ends the press here.
+    const QPoint at = event->position().toPoint();
+    if (down_) down_(at.x(), at.y());
+}
+
+void QtRoundRect::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+// ------------------------------------------------------------------------------------ canvas
+
+QtCanvas::QtCanvas(QWidget* parent, const platform::CanvasSpec& spec) : QWidget(parent) {
+    // The plot lies over the grid; clicks go through to the cells below.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(spec.left, spec.top, spec.width, spec.height);
+    image_ = QImage(std::max(1, spec.width), std::max(1, spec.height),
+                    QImage::Format_ARGB32_Premultiplied);
+    image_.fill(Qt::transparent);
+    setVisible(spec.visible);
+}
+
+void QtCanvas::SetSize(int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (width != image_.width() || height != image_.height()) {
+        QImage bigger(width, height, QImage::Format_ARGB32_Premultiplied);
+        bigger.fill(Qt::transparent);
+        QPainter p(&bigger);
+        p.drawImage(0, 0, image_);
+        p.end();
+        image_ = std::move(bigger);
+    }
+    resize(width, height);
+    update();
+}
+
+void QtCanvas::ClearRect(int left, int top, int width, int height) {
+    QPainter p(&image_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(QRect(left, top, width, height), Qt::transparent);
+    p.end();
+    update(QRect(left, top, width, height));
+}
+
+void QtCanvas::DrawLine(int x1, int y1, int x2, int y2) {
+    QPainter p(&image_);
+    p.setPen(QPen(ToQColor(pen_), 1));
+    p.drawLine(x1, y1, x2, y2);
+    p.end();
+    update(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
+                 QPoint(std::max(x1, x2), std::max(y1, y2))));
+}
+
+void QtCanvas::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.drawImage(event->rect(), image_, event->rect());
+}
+
+// ------------------------------------------------------------------------------------ window
+
+QtWindow::QtWindow()
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setWindowTitle("VIGSystem4");
+    content_ = new QWidget(this);
+    content_->setObjectName("Content");
+    setCentralWidget(content_);
+    // The content keeps a fixed size; the window follows it and the operator cannot resize it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    SetSize(890, 535);
+}
+
+int QtWindow::Width() const {
+    return content_->width();
+}
+int QtWindow::Height() const {
+    return content_->height();
+}
+
+void QtWindow::SetSize(int width, int height) {
+    // The largest size the window may take.
+    width = std::clamp(width, 1, 1200);
+    height = std::clamp(height, 1, 900);
+    content_->setFixedSize(width, height);
+    adjustSize();
+}
+
+void QtWindow::RequestQuit() {
+    close();
+    QCoreApplication::quit();
+}
+
+bool QtWindow::ShiftDown() const {
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+void QtWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (closed_) return;
+    closed_ = true;
+    if (on_close) on_close();
+}
+
+void QtWindow::keyPressEvent(QKeyEvent* event) {
+    std::string key;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        key = "\r";
+    } else if (!event->text().isEmpty()) {
+        key = event->text().left(1).toStdString();
+    }
+    if (key.empty() || !on_key || !on_key(key)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+// ------------------------------------------------------------------------------------ factory
+
+QtControls::QtControls() : fonts_(Fonts::FromSystem()), window_(std::make_unique<QtWindow>()) {}
+
+QtControls::~QtControls() = default;
+
+platform::Label* QtControls::MakeLabel(const std::string& name, const platform::LabelSpec& spec) {
+    auto* label = new QtLabel(window_->Content(), fonts_, spec);
+    label->setObjectName(QString::fromStdString(name));
+    KeepCanvasOnTop();
+    return label;
+}
+
+platform::Line* QtControls::MakeLine(const std::string& name, const platform::LineSpec& spec) {
+    auto* line = new QtLine(window_->Content(), spec);
+    line->setObjectName(QString::fromStdString(name));
+    KeepCanvasOnTop();
+    return line;
+}
+
+platform::RoundRect* QtControls::MakeRoundRect(const std::string& name,
+                                               const platform::RoundRectSpec& spec) {
+    auto* rect = new QtRoundRect(window_->Content(), spec);
+    rect->setObjectName(QString::fromStdString(name));
+    KeepCanvasOnTop();
+    return rect;
+}
+
+platform::Canvas* QtControls::MakeCanvas(const std::string& name,
+                                         const platform::CanvasSpec& spec) {
+    auto* canvas = new QtCanvas(window_->Content(), spec);
+    canvas->setObjectName(QString::fromStdString(name));
+    canvas_ = canvas;
+    return canvas;
+}
+
+platform::Label* QtControls::CloneLabel(const platform::Label& tmpl) {
+    const auto& t = dynamic_cast<const QtLabel&>(tmpl);
+    auto* label = new QtLabel(window_->Content(), fonts_, t);
+    label->setObjectName(t.objectName() + "#clone");
+    KeepCanvasOnTop();
+    return label;
+}
+
+platform::RoundRect* QtControls::CloneRoundRect(const platform::RoundRect& tmpl) {
+    const auto& t = dynamic_cast<const QtRoundRect&>(tmpl);
+    auto* rect = new QtRoundRect(window_->Content(), t);
+    rect->setObjectName(t.objectName() + "#clone");
+    KeepCanvasOnTop();
+    return rect;
+}
+
+void QtControls::KeepCanvasOnTop() {
+    // The dump plot is drawn over the grid's tube rows, which are cloned after it.
+    if (canvas_) canvas_->raise();
+}
+
+}  // namespace vig::qt

@@ -1,0 +1,219 @@
+// The window and its controls on Qt Widgets: absolutely placed QLabel and small QWidget subclasses
+// on one fixed-size content widget under a menu bar.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/controls.h"
+
+namespace vig::qt {
+
+QColor ToQColor(platform::Colour colour);
+
+// The two faces the layout uses: a small one for nearly every label, a regular one for the title.
+struct Fonts {
+    QFont small;
+    QFont regular;
+    static Fonts FromSystem();
+};
+
+class QtLabel : public QLabel, public platform::Label {
+  public:
+    QtLabel(QWidget* parent, const Fonts& fonts, const platform::LabelSpec& spec);
+    // A clone: every property of the template, no handlers.
+    QtLabel(QWidget* parent, const Fonts& fonts, const QtLabel& tmpl);
+
+    int Left() const override { return x(); }
+    int Top() const override { return y(); }
+    int Width() const override { return width(); }
+    int Height() const override { return height(); }
+    void SetLeft(int left) override { move(left, y()); }
+    void SetTop(int top) override { move(x(), top); }
+    void SetSize(int width, int height) override { resize(width, height); }
+    bool Visible() const override { return !isHidden(); }
+    void SetVisible(bool visible) override { setVisible(visible); }
+    const std::string& Text() const override { return text_; }
+    void SetText(const std::string& text) override;
+    platform::Colour TextColour() const override { return colour_; }
+    void SetTextColour(platform::Colour colour) override;
+    platform::Align Alignment() const override { return align_; }
+    void SetAlignment(platform::Align align) override;
+    bool Bold() const override { return bold_; }
+    void SetBold(bool bold) override;
+    bool Underline() const override { return underline_; }
+    void SetUnderline(bool underline) override;
+    void OnMouseDown(platform::MouseDownHandler handler) override { down_ = std::move(handler); }
+    void OnMouseUp(platform::MouseUpHandler handler) override { up_ = std::move(handler); }
+
+    bool RegularFont() const { return regular_font_; }
+    bool Wraps() const { return wrap_; }
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    void ApplyFont();
+    void ApplyAlignment();
+
+    const Fonts& fonts_;
+    std::string text_;
+    platform::Colour colour_ = platform::kBlack;
+    platform::Align align_ = platform::Align::Left;
+    bool bold_ = false;
+    bool underline_ = false;
+    bool regular_font_ = false;
+    bool wrap_ = false;
+    bool wants_up_ = false;  // the last press asked for its release
+    platform::MouseDownHandler down_;
+    platform::MouseUpHandler up_;
+};
+
+class QtLine : public QWidget, public platform::Line {
+  public:
+    QtLine(QWidget* parent, const platform::LineSpec& spec);
+
+    int Left() const override { return x(); }
+    int Top() const override { return y(); }
+    int Width() const override { return width(); }
+    int Height() const override { return height(); }
+    void SetLeft(int left) override;
+    void SetTop(int top) override;
+    void SetSize(int width, int height) override;
+    bool Visible() const override { return !isHidden(); }
+    void SetVisible(bool visible) override { setVisible(visible); }
+    void SetEnds(int x1, int y1, int x2, int y2) override;
+    platform::Colour LineColour() const override { return colour_; }
+    void SetLineColour(platform::Colour colour) override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    int x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
+    platform::Colour colour_ = platform::kGrey;
+};
+
+class QtRoundRect : public QWidget, public platform::RoundRect {
+  public:
+    QtRoundRect(QWidget* parent, const platform::RoundRectSpec& spec);
+    QtRoundRect(QWidget* parent, const QtRoundRect& tmpl);
+
+    int Left() const override { return x(); }
+    int Top() const override { return y(); }
+    int Width() const override { return width(); }
+    int Height() const override { return height(); }
+    void SetLeft(int left) override { move(left, y()); }
+    void SetTop(int top) override { move(x(), top); }
+    void SetSize(int width, int height) override { resize(width, height); }
+    bool Visible() const override { return !isHidden(); }
+    void SetVisible(bool visible) override { setVisible(visible); }
+    platform::Colour Fill() const override { return fill_; }
+    void SetFill(platform::Colour colour) override;
+    platform::Colour Border() const override { return border_; }
+    void SetBorder(platform::Colour colour) override;
+    void OnMouseDown(platform::MouseDownHandler handler) override { down_ = std::move(handler); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    platform::Colour fill_ = platform::kWhite;
+    platform::Colour border_ = platform::kBlack;
+    platform::MouseDownHandler down_;
+};
+
+class QtCanvas : public QWidget, public platform::Canvas {
+  public:
+    QtCanvas(QWidget* parent, const platform::CanvasSpec& spec);
+
+    int Left() const override { return x(); }
+    int Top() const override { return y(); }
+    int Width() const override { return width(); }
+    int Height() const override { return height(); }
+    void SetLeft(int left) override { move(left, y()); }
+    void SetTop(int top) override { move(x(), top); }
+    void SetSize(int width, int height) override;
+    bool Visible() const override { return !isHidden(); }
+    void SetVisible(bool visible) override { setVisible(visible); }
+    void ClearRect(int left, int top, int width, int height) override;
+    void SetPenColour(platform::Colour colour) override { pen_ = colour; }
+    void DrawLine(int x1, int y1, int x2, int y2) override;
+
+    const QImage& Image() const { return image_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QImage image_;
+    platform::Colour pen_ = platform::kBlack;
+};
+
+// The program's one window: a menu bar over a content widget of fixed size that holds the controls.
+class QtWindow : public QMainWindow, public platform::Window {
+  public:
+    QtWindow();
+
+    std::string Title() const override { return windowTitle().toStdString(); }
+    int Top() const override { return geometry().top(); }
+    int Left() const override { return geometry().left(); }
+    int Width() const override;
+    int Height() const override;
+    void SetSize(int width, int height) override;
+    void RequestQuit() override;
+    bool ShiftDown() const override;
+
+    QWidget* Content() const { return content_; }
+    // Runs once, when the window closes for whatever reason.
+    std::function<void()> on_close;
+    // A typed key as a one-character string; true when the key was used.
+    std::function<bool(const std::string&)> on_key;
+    bool Closed() const { return closed_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    QWidget* content_;
+    bool closed_ = false;
+};
+
+// The factory of the layout's controls. It owns the window, and the window owns every control.
+class QtControls : public platform::Controls {
+  public:
+    QtControls();
+    ~QtControls() override;
+
+    platform::Window& MainWindowFrame() override { return *window_; }
+    platform::Label* MakeLabel(const std::string& name, const platform::LabelSpec& spec) override;
+    platform::Line* MakeLine(const std::string& name, const platform::LineSpec& spec) override;
+    platform::RoundRect* MakeRoundRect(const std::string& name,
+                                       const platform::RoundRectSpec& spec) override;
+    platform::Canvas* MakeCanvas(const std::string& name,
+                                 const platform::CanvasSpec& spec) override;
+    platform::Label* CloneLabel(const platform::Label& tmpl) override;
+    platform::RoundRect* CloneRoundRect(const platform::RoundRect& tmpl) override;
+
+    QtWindow& Frame() { return *window_; }
+    const Fonts& FontSet() const { return fonts_; }
+
+  private:
+    void KeepCanvasOnTop();
+
+    Fonts fonts_;
+    std::unique_ptr<QtWindow> window_;
+    QtCanvas* canvas_ = nullptr;
+};
+
+}  // namespace vig::qt

@@ -1,0 +1,153 @@
+#include "platform/qt/qt_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cerrno>
+#include <cstdio>
+
+namespace vig::qt {
+
+namespace {
+
+// Writing streams work on the descriptor, so that the count of bytes that reached the file is
+// exact; reading streams use the C library's buffering.
+class FileStream : public platform::TextStream {
+  public:
+    explicit FileStream(int fd) : fd_(fd) {}
+    explicit FileStream(std::FILE* file) : file_(file) {}
+    ~FileStream() override { Close(); }
+
+    std::size_t Write(const std::string& text) override {
+        if (fd_ < 0) {
+            Fail(EBADF);
+            return 0;
+        }
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                Fail(n < 0 ? errno : EIO);
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+
+    std::optional<std::string> ReadLine() override {
+        if (!file_) return std::nullopt;
+        std::string line;
+        int ch = std::getc(file_);
+        if (ch == EOF) {
+            if (std::ferror(file_)) Fail(EIO);
+            return std::nullopt;
+        }
+        while (ch != EOF && ch != '\n' && ch != '\r') {
+            line += static_cast<char>(ch);
+            ch = std::getc(file_);
+        }
+        if (ch == '\r') {
+            const int next = std::getc(file_);
+            if (next != '\n' && next != EOF) std::ungetc(next, file_);
+        }
+        if (ch == EOF && std::ferror(file_)) Fail(EIO);
+        return line;
+    }
+
+    bool AtEnd() override {
+        if (!file_) return true;
+        const int ch = std::getc(file_);
+        if (ch == EOF) return true;
+        std::ungetc(ch, file_);
+        return false;
+    }
+
+    int LastError() override { return error_; }
+
+    void Close() override {
+        if (fd_ >= 0) {
+            if (::close(fd_) != 0 && errno != EINTR) Fail(errno);
+            fd_ = -1;
+        }
+        if (file_) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+    }
+
+  private:
+    void Fail(int code) {
+        if (error_ == 0) error_ = code != 0 ? code : EIO;
+    }
+
+    int fd_ = -1;
+    std::FILE* file_ = nullptr;
+    int error_ = 0;
+};
+
+std::unique_ptr<platform::TextStream> OpenForWriting(const std::string& path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    return std::make_unique<FileStream>(fd);
+}
+
+}  // namespace
+
+QtFiles::QtFiles(std::string program_folder) : program_folder_(std::move(program_folder)) {
+    if (program_folder_.empty()) {
+        program_folder_ = QCoreApplication::applicationDirPath().toStdString();
+    }
+}
+
+std::optional<std::string> QtFiles::Resolve(const std::string& relative_name) {
+    if (program_folder_.empty()) return std::nullopt;
+    return program_folder_ + "/" + relative_name;
+}
+
+bool QtFiles::Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool QtFiles::IsFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool QtFiles::CreateFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    return errno == EEXIST && IsFolder(path);
+}
+
+std::unique_ptr<platform::TextStream> QtFiles::Create(const std::string& path) {
+    return OpenForWriting(path, O_TRUNC);
+}
+
+std::unique_ptr<platform::TextStream> QtFiles::Append(const std::string& path) {
+    return OpenForWriting(path, O_APPEND);
+}
+
+std::unique_ptr<platform::TextStream> QtFiles::Read(const std::string& path) {
+    if (IsFolder(path)) return nullptr;
+    std::FILE* f = std::fopen(path.c_str(), "rbe");
+    if (!f) return nullptr;
+    return std::make_unique<FileStream>(f);
+}
+
+bool QtFiles::Rename(const std::string& from, const std::string& to) {
+    // rename() replaces the target in one step, so a reader sees the old file or the new one.
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool QtFiles::Remove(const std::string& path) {
+    return std::remove(path.c_str()) == 0;
+}
+
+}  // namespace vig::qt

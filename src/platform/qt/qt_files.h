@@ -1,0 +1,31 @@
+// Files and folders beside the program, on the C library and POSIX calls.
+#pragma once
+
+#include <string>
+
+#include "platform/files.h"
+
+namespace vig::qt {
+
+class QtFiles : public platform::Files {
+  public:
+    // `program_folder` empty: the folder that holds the program.
+    explicit QtFiles(std::string program_folder = {});
+
+    std::optional<std::string> Resolve(const std::string& relative_name) override;
+    bool Exists(const std::string& path) override;
+    bool IsFolder(const std::string& path) override;
+    bool CreateFolder(const std::string& path) override;
+    std::unique_ptr<platform::TextStream> Create(const std::string& path) override;
+    std::unique_ptr<platform::TextStream> Append(const std::string& path) override;
+    std::unique_ptr<platform::TextStream> Read(const std::string& path) override;
+    bool Rename(const std::string& from, const std::string& to) override;
+    bool Remove(const std::string& path) override;
+
+    const std::string& ProgramFolder() const { return program_folder_; }
+
+  private:
+    std::string program_folder_;
+};
+
+}  // namespace vig::qt

@@ -1,0 +1,57 @@
+// The serial ports on QSerialPort. The list holds first the entries of the folder
+// "VIGSystem4 Ports" beside the program (links to pseudo-terminals, which QSerialPort never lists
+// itself), then the system's ports. Bytes move only in the event loop: nothing here blocks.
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/serial.h"
+
+namespace vig::qt {
+
+class QtSerial : public QObject, public platform::Serial {
+  public:
+    // `program_folder` empty: the folder that holds the program.
+    explicit QtSerial(std::string program_folder = {});
+    ~QtSerial() override;
+
+    // Receives one line per failure of an open port, for the fault log.
+    void SetReporter(std::function<void(const std::string&)> reporter) {
+        reporter_ = std::move(reporter);
+    }
+
+    int PortCount() override;
+    std::string PortName(int index) override;
+    void ChoosePort(int index) override;
+    void SetLine(int baud_code, int data_bits_code, int parity_code, int stop_bits_code) override;
+    bool Open() override;
+    void Close() override;
+    void Write(const std::string& bytes) override;
+    std::string ReadAll() override;
+    long BytesLeftToSend() override;
+
+    bool IsOpen() const { return port_.isOpen(); }
+    bool Failed() const { return failed_; }
+
+  private:
+    struct Entry {
+        std::string name;      // the name the program sees
+        std::string location;  // what QSerialPort opens
+    };
+    void OnError(QSerialPort::SerialPortError error);
+    const Entry& At(int index) const;
+
+    std::string program_folder_;
+    std::vector<Entry> entries_;
+    QSerialPort port_;
+    // After a read, write or resource error the port is dead until it is closed and reopened;
+    // it stays quiet meanwhile so that the program's own silence rule finds it again.
+    bool failed_ = false;
+    std::function<void(const std::string&)> reporter_;
+};
+
+}  // namespace vig::qt
