@@ -1,0 +1,238 @@
+// hbox-sim: serves the simulated interface unit on a pseudo-terminal, in real time.
+//
+// The terminal does not pace anything, so the unit's own line model does: bytes are written as
+// the simulated line would carry them at 230400 baud. We keep our own end of the slave side open
+// the whole time; otherwise the master sees a hang-up whenever the program closes the port.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "hbox_sim.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int) {
+    g_stop = 1;
+}
+
+struct Terminal {
+    int master = -1;
+    int slave = -1;
+    std::string slave_path;
+};
+
+void CloseTerminal(Terminal& t) {
+    if (t.master >= 0) close(t.master);
+    if (t.slave >= 0) close(t.slave);
+    t = Terminal{};
+}
+
+bool OpenTerminal(Terminal& t, std::string& why) {
+    t.master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (t.master < 0) {
+        why = std::string("posix_openpt: ") + std::strerror(errno);
+        return false;
+    }
+    if (grantpt(t.master) != 0 || unlockpt(t.master) != 0) {
+        why = std::string("grantpt/unlockpt: ") + std::strerror(errno);
+        CloseTerminal(t);
+        return false;
+    }
+    const char* name = ptsname(t.master);
+    if (name == nullptr) {
+        why = "ptsname failed";
+        CloseTerminal(t);
+        return false;
+    }
+    t.slave_path = name;
+    t.slave = open(name, O_RDWR | O_NOCTTY);
+    if (t.slave < 0) {
+        why = "open " + t.slave_path + ": " + std::strerror(errno);
+        CloseTerminal(t);
+        return false;
+    }
+    // Raw bytes both ways: no echo, no line editing, no translation of CR or LF.
+    termios tio{};
+    if (tcgetattr(t.slave, &tio) == 0) {
+        cfmakeraw(&tio);
+        cfsetispeed(&tio, B230400);
+        cfsetospeed(&tio, B230400);
+        tcsetattr(t.slave, TCSANOW, &tio);
+    }
+    const int flags = fcntl(t.master, F_GETFL);
+    fcntl(t.master, F_SETFL, flags | O_NONBLOCK);
+    return true;
+}
+
+// The link is the operator's path: we make it, and replace only a symbolic link there.
+bool MakeLink(const std::string& link, const std::string& target, std::string& why) {
+    struct stat st {};
+    if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        why = link + " exists and is not a symbolic link; it is left alone";
+        return false;
+    }
+    const std::string temp = link + ".hbox-sim-" + std::to_string(getpid());
+    unlink(temp.c_str());
+    if (symlink(target.c_str(), temp.c_str()) != 0) {
+        why = "symlink " + temp + ": " + std::strerror(errno);
+        return false;
+    }
+    if (rename(temp.c_str(), link.c_str()) != 0) {
+        why = "rename to " + link + ": " + std::strerror(errno);
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Removes the link only while it still points at our terminal.
+void RemoveLink(const std::string& link, const std::string& target) {
+    std::vector<char> buf(4096);
+    const ssize_t n = readlink(link.c_str(), buf.data(), buf.size() - 1);
+    if (n < 0) return;
+    if (std::string(buf.data(), static_cast<std::size_t>(n)) == target) unlink(link.c_str());
+}
+
+int LocalTimeOfDay() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+}
+
+void Report(const vig::sim::Unit& unit, const char* what) {
+    const auto& s = unit.stats();
+    std::printf(
+        "hbox-sim: %s t=%.1fs requests=%llu bad_requests=%llu passes=%llu frames=%llu "
+        "counts_frames=%llu levels_frames=%llu dump_frames=%llu dropped=%llu corrupted_bytes=%llu "
+        "bytes_out=%llu\n",
+        what, static_cast<double>(unit.NowMicros()) / 1e6,
+        static_cast<unsigned long long>(s.requests),
+        static_cast<unsigned long long>(s.bad_requests), static_cast<unsigned long long>(s.passes),
+        static_cast<unsigned long long>(s.frames), static_cast<unsigned long long>(s.counts_frames),
+        static_cast<unsigned long long>(s.levels_frames),
+        static_cast<unsigned long long>(s.dump_frames),
+        static_cast<unsigned long long>(s.dropped_frames),
+        static_cast<unsigned long long>(s.corrupted_bytes),
+        static_cast<unsigned long long>(s.bytes_out));
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    vig::sim::CommandLine cl = vig::sim::ParseCommandLine(args);
+    if (cl.help) {
+        std::fputs(vig::sim::HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (!cl.error.empty()) {
+        std::fprintf(stderr, "hbox-sim: %s\nTry 'hbox-sim --help'.\n", cl.error.c_str());
+        return 2;
+    }
+    if (!cl.time_of_day_set) cl.options.start_time_of_day = LocalTimeOfDay();
+
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    vig::sim::Unit unit(cl.options);
+    Terminal term;
+    std::string why;
+    if (!OpenTerminal(term, why)) {
+        std::fprintf(stderr, "hbox-sim: %s\n", why.c_str());
+        return 1;
+    }
+    if (!MakeLink(cl.link, term.slave_path, why)) {
+        std::fprintf(stderr, "hbox-sim: %s\n", why.c_str());
+        CloseTerminal(term);
+        return 1;
+    }
+    std::string linked_to = term.slave_path;
+    std::printf("hbox-sim: serving %s -> %s\n", cl.link.c_str(), term.slave_path.c_str());
+    std::fflush(stdout);
+
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    auto next_report = last;
+    std::uint64_t lost_writes = 0;
+    int exit_code = 0;
+    std::vector<char> buf(4096);
+    while (!g_stop) {
+        if (term.master >= 0) {
+            pollfd p{term.master, POLLIN, 0};
+            poll(&p, 1, 2);
+            while (true) {
+                const ssize_t n = read(term.master, buf.data(), buf.size());
+                if (n <= 0) break;
+                unit.Receive(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+            }
+        } else {
+            usleep(2000);
+        }
+        const auto now = Clock::now();
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
+        if (us > 0) {
+            unit.Advance(us);
+            last += std::chrono::microseconds(us);
+        }
+
+        // The pulled plug: the terminal and its link vanish, and come back later as a new
+        // terminal under the same link, as a USB converter does.
+        if (!unit.PlugIn() && term.master >= 0) {
+            RemoveLink(cl.link, linked_to);
+            CloseTerminal(term);
+            std::printf("hbox-sim: plug pulled\n");
+            std::fflush(stdout);
+        } else if (unit.PlugIn() && term.master < 0) {
+            if (!OpenTerminal(term, why) || !MakeLink(cl.link, term.slave_path, why)) {
+                std::fprintf(stderr, "hbox-sim: %s\n", why.c_str());
+                exit_code = 1;
+                break;
+            }
+            linked_to = term.slave_path;
+            std::printf("hbox-sim: plug back, serving %s -> %s\n", cl.link.c_str(),
+                        term.slave_path.c_str());
+            std::fflush(stdout);
+        }
+
+        std::string out = unit.TakeOutput();
+        if (term.master >= 0 && !out.empty()) {
+            const ssize_t n = write(term.master, out.data(), out.size());
+            // Nobody reading: the terminal's buffer is full and the bytes are gone, as on a line.
+            if (n < static_cast<ssize_t>(out.size())) lost_writes += out.size() - (n > 0 ? n : 0);
+        }
+        if (cl.report_every > 0 && now >= next_report) {
+            Report(unit, "report");
+            next_report =
+                now + std::chrono::microseconds(static_cast<long long>(cl.report_every * 1e6));
+        }
+    }
+    if (term.master >= 0) RemoveLink(cl.link, linked_to);
+    CloseTerminal(term);
+    Report(unit, "stopped");
+    if (lost_writes > 0) {
+        std::printf("hbox-sim: %llu bytes found nobody reading\n",
+                    static_cast<unsigned long long>(lost_writes));
+    }
+    return exit_code;
+}
