@@ -36,6 +36,7 @@ public:
     Align align = Align::Left;
     bool bold = false, underline = false, regular_font = false, wrap = false;
     int text_writes = 0;  // how often the text was set, to show that unchanged texts are skipped
+    int visible_writes = 0;  // how often the visibility was set
     platform::MouseDownHandler down;
     platform::MouseUpHandler up;
 
@@ -47,7 +48,7 @@ public:
     void SetTop(int v) override { g.top = v; }
     void SetSize(int w, int h) override { g.width = w, g.height = h; }
     bool Visible() const override { return g.visible; }
-    void SetVisible(bool v) override { g.visible = v; }
+    void SetVisible(bool v) override { g.visible = v, ++visible_writes; }
     const std::string& Text() const override { return text; }
     void SetText(const std::string& t) override { text = t, ++text_writes; }
     Colour TextColour() const override { return colour; }
