@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fake_platform.h"
+
+namespace vig {
+namespace {
+
+using fake::At;
+using fake::Rig;
+
+// The data folder exists already, so that no "New data folder" hides the schedule's banner.
+void AddDataFolder(Rig& rig) {
+    rig.files.folders.insert("/prog/VIGSystem4 Data");
+}
+
+// Runs ticks until the clock has shown `seconds` and the tick of that second has run.
+void TickUntil(Rig& rig, std::int64_t seconds) {
+    while (rig.clock.seconds < seconds || rig.w->SecondsNow < seconds) rig.Tick();
+}
+
+TEST(ReadingSchedule, FirstTickPlacesTheGridAndTheFirstReadingFallsOnIt) {
+    Rig rig;
+    AddDataFolder(rig);
+    rig.clock.seconds = At(2010, 3, 5, 10, 17, 5);
+    rig.Tick();
+    MainWindow& w = *rig.w;
+    EXPECT_EQ(w.LastBinStart, At(2010, 3, 5, 10, 0, 0));
+    EXPECT_EQ(w.ReadingIndex, 0);
+    EXPECT_EQ(w.Time2Go, 12 * 60 + 55);
+    EXPECT_EQ(rig.controls.label("Time2GoNumber").text, "13");
+    EXPECT_EQ(rig.controls.label("Time2GoUnit").text, "minutes");
+
+    rig.clock.seconds = At(2010, 3, 5, 10, 29, 59);
+    rig.Tick();
+    EXPECT_EQ(w.ReadingIndex, 0);
+    EXPECT_EQ(w.Time2Go, 1);
+
+    TickUntil(rig, At(2010, 3, 5, 10, 30, 0));
+    EXPECT_EQ(w.ReadingIndex, 1);
+    EXPECT_EQ(w.ReadingTime, At(2010, 3, 5, 10, 30, 0));
+    EXPECT_EQ(w.LastBinStart, At(2010, 3, 5, 10, 30, 0));
+    EXPECT_EQ(w.ErrorTextNext, "");
+    EXPECT_EQ(w.Status[0][9][1], 0);
+    EXPECT_EQ(w.ReadingStringDate, "5 Mar 10");
+    EXPECT_EQ(w.ReadingStringTime, "10:30:00");
+    EXPECT_EQ(rig.controls.label("Time2GoLabel").text, "Saving Data ...");
+    // One monitor in the range: its reading is written in the same tick.
+    EXPECT_EQ(w.SaveMonitorIndex, 0);
+    EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor1.txt").size(), 1u);
+
+    // The next new second counts down again.
+    TickUntil(rig, At(2010, 3, 5, 10, 30, 1));
+    EXPECT_EQ(w.Time2Go, 1799);
+    EXPECT_EQ(rig.controls.label("Time2GoLabel").text, "Next Reading in:");
+    EXPECT_EQ(rig.controls.label("Time2GoNumber").text, "30");
+}
+
+struct LateCase {
+    const char* name;
+    std::int64_t resume;  // first per-second step after 10:29:59
+    const char* banner;
+    int skipped;
+};
+
+TEST(ReadingSchedule, LateAndSkippedReadings) {
+    const LateCase cases[] = {
+        {"on time", At(2010, 3, 5, 10, 30, 0), "", 0},
+        {"first tick delayed", At(2010, 3, 5, 10, 30, 1), "Late reading", 0},
+        {"stall across an interval", At(2010, 3, 5, 11, 0, 2), "Skipped reading", 1},
+        {"stall to the boundary", At(2010, 3, 5, 11, 0, 0), "Skipped reading", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        AddDataFolder(rig);
+        MainWindow& w = *rig.w;
+        rig.clock.seconds = At(2010, 3, 5, 10, 17, 5);
+        rig.Tick();
+        rig.clock.seconds = At(2010, 3, 5, 10, 29, 59);
+        rig.Tick();
+        w.MonitorStatusBin[1] = 1;
+        w.Counts[1][4][0] = 77;  // everything since the last freeze goes into the one reading
+        rig.clock.seconds = c.resume;
+        rig.Tick();
+        EXPECT_EQ(w.ReadingIndex, 1);
+        EXPECT_EQ(w.ReadingTime, c.resume);
+        EXPECT_EQ(w.ErrorTextNext, c.banner);
+        EXPECT_EQ(w.Status[0][9][1], c.skipped);
+        EXPECT_EQ(w.CountsP[1][4][0], 77);
+        EXPECT_EQ(w.Counts[1][4][0], 0);
+        // No second reading in the same interval.
+        rig.Ticks(30);
+        EXPECT_EQ(w.ReadingIndex, 1);
+    }
+}
+
+TEST(ReadingSchedule, ClockSetBackTakesNoReadingUntilItCatchesUp) {
+    Rig rig;
+    AddDataFolder(rig);
+    MainWindow& w = *rig.w;
+    w.UpdateInt = 60;
+    rig.clock.seconds = At(2010, 3, 5, 10, 0, 30);
+    rig.Tick();
+    TickUntil(rig, At(2010, 3, 5, 10, 1, 0));
+    ASSERT_EQ(w.ReadingIndex, 1);
+    rig.clock.seconds = At(2010, 3, 5, 9, 0, 0);
+    rig.Ticks(100);
+    EXPECT_EQ(w.ReadingIndex, 1);
+    rig.clock.seconds = At(2010, 3, 5, 10, 2, 0);
+    rig.Tick();
+    EXPECT_EQ(w.ReadingIndex, 2);
+    EXPECT_EQ(w.ErrorTextNext, "");
+}
+
+TEST(ReadingSchedule, ThirtyTwoMonitorsAtOneSecondSkipEveryOtherSecond) {
+    Rig rig;
+    AddDataFolder(rig);
+    MainWindow& w = *rig.w;
+    w.UpdateInt = 1;
+    w.MonitorMin = 1;
+    w.MonitorMax = 32;
+    std::vector<std::int64_t> reading_times;
+    std::vector<std::string> banners;
+    std::vector<int> pass_ticks;  // ticks from the one that took a reading to the end of its pass
+    int index = 0;
+    int taken_at = -1;
+    for (int i = 0; i < 25 * 9; ++i) {
+        rig.Tick();
+        if (w.ReadingIndex != index) {
+            index = w.ReadingIndex;
+            reading_times.push_back(w.ReadingTime);
+            banners.push_back(w.ErrorTextNext);
+            taken_at = i;
+        }
+        if (taken_at >= 0 && w.SaveMonitorIndex == 0) {
+            pass_ticks.push_back(i - taken_at + 1);
+            taken_at = -1;
+        }
+    }
+    ASSERT_GE(reading_times.size(), 4u);
+    EXPECT_EQ(banners[0], "");  // the first reading follows the grid's placement directly
+    for (std::size_t i = 1; i < reading_times.size(); ++i) {
+        EXPECT_EQ(reading_times[i] - reading_times[i - 1], 2);
+        EXPECT_EQ(banners[i], "Skipped reading");
+    }
+    EXPECT_EQ(w.Status[0][9][1], static_cast<int>(reading_times.size()) - 1);
+    for (int ticks : pass_ticks) EXPECT_EQ(ticks, 32);
+    EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor32.txt").size(), pass_ticks.size());
+}
+
+// The countdown as the operator sees it, second by second after a reading.
+std::string Shown(Rig& rig) {
+    return rig.controls.label("Time2GoNumber").text + " " + rig.controls.label("Time2GoUnit").text;
+}
+
+TEST(Countdown, SequencesAfterAReading) {
+    struct Expect {
+        int t;
+        const char* shown;
+    };
+    struct Case {
+        int interval;
+        std::vector<Expect> expect;
+    };
+    const Case cases[] = {
+        {45,
+         {{44, "44 seconds"},
+          {43, "44 seconds"},
+          {41, "44 seconds"},
+          {40, "40 seconds"},
+          {31, "40 seconds"},
+          {30, "30 seconds"},
+          {21, "30 seconds"},
+          {20, "20 seconds"},
+          {11, "20 seconds"},
+          {10, "10 seconds"},
+          {1, "10 seconds"}}},
+        {1800,
+         {{1799, "30 minutes"},
+          {1741, "30 minutes"},
+          {1740, "29 minutes"},
+          {61, "2 minutes"},
+          {60, "1 minute"},
+          {51, "1 minute"},
+          {50, "50 seconds"},
+          {41, "50 seconds"},
+          {40, "40 seconds"},
+          {1, "10 seconds"}}},
+        {20, {{19, "19 seconds"}, {11, "19 seconds"}, {10, "10 seconds"}, {1, "10 seconds"}}},
+        {60, {{59, "59 seconds"}, {51, "59 seconds"}, {50, "50 seconds"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interval);
+        Rig rig;
+        MainWindow& w = *rig.w;
+        w.Time2Go = 0;
+        w.ShowTime2Go();
+        EXPECT_EQ(rig.controls.label("Time2GoLabel").text, "Saving Data ...");
+        EXPECT_EQ(Shown(rig), " ");
+        std::size_t next = 0;
+        for (int t = c.interval - 1; t >= 1 && next < c.expect.size(); --t) {
+            w.Time2Go = t;
+            w.ShowTime2Go();
+            if (c.expect[next].t == t) {
+                EXPECT_EQ(Shown(rig), c.expect[next].shown) << "at " << t;
+                EXPECT_EQ(rig.controls.label("Time2GoLabel").text, "Next Reading in:");
+                ++next;
+            }
+        }
+        EXPECT_EQ(next, c.expect.size());
+    }
+}
+
+TEST(Countdown, UnchangedTextsAreNotRewritten) {
+    Rig rig;
+    MainWindow& w = *rig.w;
+    w.Time2Go = 1790;
+    w.ShowTime2Go();
+    auto& number = rig.controls.label("Time2GoNumber");
+    auto& unit = rig.controls.label("Time2GoUnit");
+    const int number_writes = number.text_writes, unit_writes = unit.text_writes;
+    for (int t = 1789; t > 1741; --t) {
+        w.Time2Go = t;
+        w.ShowTime2Go();
+    }
+    EXPECT_EQ(number.text_writes, number_writes);
+    EXPECT_EQ(unit.text_writes, unit_writes);
+}
+
+struct FreezeCase {
+    int status;
+    bool whole;  // counts, moves and positions are copied
+};
+
+TEST(FreezeMonitorData, MissedPassesZeroCountsMovesAndPositionsButKeepDwellAndRest) {
+    for (const FreezeCase c : {FreezeCase{1, true}, FreezeCase{51, false}, FreezeCase{50, false},
+                               FreezeCase{0, false}}) {
+        SCOPED_TRACE(c.status);
+        Rig rig;
+        MainWindow& w = *rig.w;
+        w.MonitorMin = 3;
+        w.MonitorMax = 4;
+        for (int m : {2, 3, 4, 5}) {
+            w.MonitorStatusBin[m] = c.status;
+            for (int t = 1; t <= 16; ++t) {
+                w.Position[m][t] = w.PositionM[m][t] = t;
+                w.RestCount[m][t] = 100 + t;
+                for (int b = 0; b <= 17; ++b) {
+                    w.Counts[m][t][b] = 1000 + b;
+                    w.Moves[m][t][b] = 2000 + b;
+                    w.Dwell[m][t][b] = 3000 + b;
+                }
+            }
+            w.CountsP[m][1][1] = -7;  // left over from an earlier reading
+        }
+        w.FreezeMonitorData();
+        for (int m : {3, 4}) {
+            EXPECT_EQ(w.MonitorStatusBinP[m], c.status);
+            EXPECT_EQ(w.MonitorStatusBin[m], 0);
+            for (int t : {1, 16}) {
+                EXPECT_EQ(w.PositionP[m][t], c.whole ? t : 0);
+                EXPECT_EQ(w.PositionMP[m][t], c.whole ? t : 0);
+                EXPECT_EQ(w.RestCountP[m][t], 100 + t);
+                EXPECT_EQ(w.Position[m][t], t);
+                EXPECT_EQ(w.RestCount[m][t], 100 + t);
+                for (int b : {0, 1, 17}) {
+                    EXPECT_EQ(w.CountsP[m][t][b], c.whole ? 1000 + b : 0);
+                    EXPECT_EQ(w.MovesP[m][t][b], c.whole ? 2000 + b : 0);
+                    EXPECT_EQ(w.DwellP[m][t][b], 3000 + b);
+                    EXPECT_EQ(w.Counts[m][t][b], 0);
+                    EXPECT_EQ(w.Moves[m][t][b], 0);
+                    EXPECT_EQ(w.Dwell[m][t][b], 0);
+                }
+            }
+        }
+        // Addresses outside the range keep everything.
+        for (int m : {2, 5}) {
+            EXPECT_EQ(w.CountsP[m][1][1], -7);
+            EXPECT_EQ(w.Counts[m][1][1], 1001);
+            EXPECT_EQ(w.MonitorStatusBin[m], c.status);
+        }
+    }
+}
+
+TEST(SetCurrentPrevious, ColoursAndUnderlines) {
+    struct Case {
+        bool current;
+        int screen;
+        platform::Colour current_colour, previous_colour, info_colour;
+    };
+    const Case cases[] = {
+        {true, kScreenCounts, platform::kBlack, platform::kGrey, platform::kGrey},
+        {false, kScreenCounts, platform::kGrey, platform::kBlack, platform::kBlack},
+        // On the Preferences screen the two choices keep their colours.
+        {false, kScreenPrefs, 0x123456, 0x123456, platform::kBlack},
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        MainWindow& w = *rig.w;
+        auto& cur = rig.controls.label("CurrentText");
+        auto& prev = rig.controls.label("PreviousText");
+        cur.colour = prev.colour = 0x123456;
+        w.ShowSelect = c.screen;
+        w.ShowCurrent = c.current;
+        w.RefreshDataFlag = false;
+        w.SetCurrentPrevious();
+        EXPECT_EQ(cur.colour, c.current_colour);
+        EXPECT_EQ(prev.colour, c.previous_colour);
+        EXPECT_EQ(cur.underline, c.current);
+        EXPECT_EQ(prev.underline, !c.current);
+        for (const char* name : {"DateLabel", "DateofReading", "TimeLabel", "TimeofReading",
+                                 "IndexLabel", "IndexText"}) {
+            EXPECT_EQ(rig.controls.label(name).colour, c.info_colour) << name;
+        }
+        EXPECT_TRUE(w.RefreshDataFlag);
+    }
+}
+
+TEST(ShowReadingInfo, WritesOnlyWhatChanged) {
+    Rig rig;
+    MainWindow& w = *rig.w;
+    w.ReadingTime = static_cast<int>(At(2010, 3, 5, 7, 4, 9));
+    w.ReadingIndex = 1;
+    w.ShowReadingInfo();
+    EXPECT_EQ(w.ReadingStringDate, "5 Mar 10");
+    EXPECT_EQ(w.ReadingStringTime, "07:04:09");
+    auto& date = rig.controls.label("DateofReading");
+    auto& time = rig.controls.label("TimeofReading");
+    auto& index = rig.controls.label("IndexText");
+    EXPECT_EQ(date.text, "5 Mar 10");
+    EXPECT_EQ(time.text, "07:04:09");
+    EXPECT_EQ(index.text, "1");
+    const int date_writes = date.text_writes, time_writes = time.text_writes;
+    w.ReadingTime += 1800;
+    w.ReadingIndex = 2;
+    w.ShowReadingInfo();
+    EXPECT_EQ(date.text_writes, date_writes);
+    EXPECT_EQ(time.text_writes, time_writes + 1);
+    EXPECT_EQ(time.text, "07:34:09");
+    EXPECT_EQ(index.text, "2");
+}
+
+}  // namespace
+}  // namespace vig
