@@ -1,0 +1,294 @@
+// The window and its controls on the real Qt layer (offscreen): the layout lands where it should,
+// clones carry their template's properties, presses and keys reach their handlers, and the
+// two-step Quit closes the window through its close handler.
+#include "platform/qt/qt_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <memory>
+#include <string>
+
+#include "core/main_window.h"
+#include "qt/qt_app.h"
+#include "support/fake_platform.h"
+
+namespace vig {
+namespace {
+
+using platform::Align;
+
+// The real controls with the rest of the platform faked, so nothing is written beside the tests.
+struct QtRig {
+    QApplication& app = qt_test::App();  // before any widget
+    qt::QtControls controls;
+    fake::FakeSerial serial;
+    fake::FakeFiles files;
+    fake::FakeClock clock;
+    std::unique_ptr<MainWindow> w;
+    int closes = 0;
+
+    void Open() {
+        clock.seconds = fake::At(2010, 3, 5, 7, 4, 9);
+        w = MakeMainWindow({controls, serial, files, clock});
+        controls.Frame().on_close = [this] {
+            ++closes;
+            w->Event_Close();
+        };
+        w->Event_Open();
+        controls.Frame().show();
+    }
+    QWidget* Named(const char* name) {
+        return controls.Frame().Content()->findChild<QWidget*>(name);
+    }
+};
+
+void Press(QWidget* target, QPoint at, QEvent::Type type) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent e(type, QPointF(at), QPointF(target->mapTo(target->window(), at)),
+                  QPointF(target->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &e);
+}
+
+void Click(QWidget* target, QPoint at) {
+    Press(target, at, QEvent::MouseButtonPress);
+    Press(target, at, QEvent::MouseButtonRelease);
+}
+
+TEST(QtLayout, FixedAndClonedControlsStandWhereTheLayoutPutsThem) {
+    QtRig rig;
+    rig.Open();
+    struct Case {
+        const char* name;
+        QRect geometry;
+        bool visible;
+    };
+    const Case cases[] = {
+        // Labels.
+        {"VIGSystemText", {19, 4, 100, 20}, true},
+        {"ErrorBanner", {350, 13, 160, 20}, true},
+        {"CountsText", {135, 64, 80, 20}, true},
+        {"StatusText", {282, 36, 50, 20}, false},
+        {"PortList3", {461, 263, 120, 20}, false},
+        {"DataFolderPath", {603, 206, 152, 180}, false},
+        {"QuitText", {707, 505, 120, 20}, true},
+        {"ChTextT", {28, 145, 39, 20}, false},
+        // Lines: the box from one end to the other, one pixel thick.
+        {"TitleLine", {19, 22, 101, 1}, true},
+        {"LineLeftSep", {147, 168, 1, 318}, true},
+        {"LineBottom", {20, 500, 851, 1}, true},
+        {"LineSerialPort", {449, 187, 1, 197}, false},
+        // Rounded rectangles.
+        {"StatusBoxT", {543, 65, 10, 10}, false},
+        {"MonShowStRect", {68, 134, 40, 10}, true},
+        {"OFcheckG5", {277, 395, 12, 12}, false},
+        // The canvas.
+        {"DataCanvas", {7, 168, 15, 15}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* widget = rig.Named(c.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(), c.geometry);
+        EXPECT_EQ(!widget->isHidden(), c.visible);
+    }
+
+    auto* cell = dynamic_cast<QWidget*>(rig.w->ChText[16][20]);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->geometry(), QRect(828, 465, 39, 20));
+    auto* header = dynamic_cast<QLabel*>(rig.w->ChText[0][3]);
+    EXPECT_EQ(header->geometry(), QRect(148, 145, 39, 20));
+    EXPECT_TRUE(header->font().bold());
+    EXPECT_EQ(header->text(), "1");
+    auto* box = dynamic_cast<QWidget*>(rig.w->StatusBox[32]);
+    EXPECT_EQ(box->geometry(), QRect(823, 113, 10, 10));
+    auto* box_label = dynamic_cast<QWidget*>(rig.w->StatusLabel[32]);
+    EXPECT_EQ(box_label->geometry(), QRect(836, 108, 30, 20));
+
+    // The title uses the regular face, every other label the small one.
+    auto* title = dynamic_cast<QLabel*>(rig.Named("VIGSystemText"));
+    auto* quit = dynamic_cast<QLabel*>(rig.Named("QuitText"));
+    EXPECT_GT(title->font().pixelSize(), quit->font().pixelSize());
+    EXPECT_TRUE(quit->alignment().testFlag(Qt::AlignRight));
+    EXPECT_TRUE(dynamic_cast<QLabel*>(rig.Named("DataFolderPath"))->wordWrap());
+    EXPECT_TRUE(dynamic_cast<QLabel*>(rig.Named("PortText"))->font().underline());
+
+    // The window: its title, its content size, and no resizing by the operator.
+    qt::QtWindow& frame = rig.controls.Frame();
+    EXPECT_EQ(frame.windowTitle(), "VIGSystem4");
+    EXPECT_EQ(frame.Width(), 890);
+    EXPECT_EQ(frame.Height(), 535);
+    EXPECT_EQ(frame.Content()->size(), QSize(890, 535));
+    EXPECT_EQ(frame.minimumSize(), frame.maximumSize());
+    EXPECT_FALSE(frame.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(frame.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(frame.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    // The program itself may resize it (the Dump screen does).
+    frame.SetSize(1100, 700);
+    EXPECT_EQ(frame.Width(), 1100);
+    EXPECT_EQ(frame.Height(), 700);
+    frame.SetSize(890, 535);
+    EXPECT_EQ(frame.Content()->size(), QSize(890, 535));
+}
+
+TEST(QtLayout, ClonesCarryEveryPropertyOfTheirTemplate) {
+    qt_test::App();
+    qt::QtControls controls;
+    platform::LabelSpec spec;
+    spec.left = 10, spec.top = 20, spec.width = 70, spec.height = 40;
+    spec.text = "Tmpl";
+    spec.align = Align::Right;
+    spec.colour = platform::kRed;
+    spec.underline = true;
+    spec.visible = false;
+    spec.regular_font = true;
+    spec.wrap = true;
+    platform::Label* tmpl = controls.MakeLabel("Tmpl", spec);
+    tmpl->SetBold(true);
+    int template_presses = 0;
+    tmpl->OnMouseDown([&](int, int) { return ++template_presses, false; });
+
+    platform::Label* clone = controls.CloneLabel(*tmpl);
+    EXPECT_EQ(clone->Text(), "Tmpl");
+    EXPECT_EQ(clone->Alignment(), Align::Right);
+    EXPECT_EQ(clone->TextColour(), platform::kRed);
+    EXPECT_TRUE(clone->Bold());
+    EXPECT_TRUE(clone->Underline());
+    EXPECT_FALSE(clone->Visible());
+    EXPECT_EQ(clone->Left(), 10);
+    EXPECT_EQ(clone->Top(), 20);
+    EXPECT_EQ(clone->Width(), 70);
+    EXPECT_EQ(clone->Height(), 40);
+    auto* a = dynamic_cast<QLabel*>(tmpl);
+    auto* b = dynamic_cast<QLabel*>(clone);
+    EXPECT_EQ(b->text(), a->text());
+    EXPECT_EQ(b->font(), a->font());
+    EXPECT_EQ(b->alignment(), a->alignment());
+    EXPECT_EQ(b->wordWrap(), a->wordWrap());
+    EXPECT_EQ(b->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    // A clone is a control of its own: the template's handler is not its handler, and changing
+    // the clone leaves the template alone.
+    b->show();
+    Click(b, {5, 5});
+    EXPECT_EQ(template_presses, 0);
+    clone->SetText("Clone");
+    EXPECT_EQ(tmpl->Text(), "Tmpl");
+
+    platform::RoundRectSpec rs;
+    rs.left = 3, rs.top = 4, rs.width = 12, rs.height = 12;
+    rs.fill = platform::kGreen;
+    rs.visible = true;
+    platform::RoundRect* rect = controls.MakeRoundRect("Rect", rs);
+    rect->SetBorder(platform::kRed);
+    platform::RoundRect* rect_clone = controls.CloneRoundRect(*rect);
+    EXPECT_EQ(rect_clone->Fill(), platform::kGreen);
+    EXPECT_EQ(rect_clone->Border(), platform::kRed);
+    EXPECT_TRUE(rect_clone->Visible());
+    EXPECT_EQ(dynamic_cast<QWidget*>(rect_clone)->geometry(), QRect(3, 4, 12, 12));
+}
+
+TEST(QtLayout, MouseUpReachesOnlyAPressWhoseHandlerAskedForIt) {
+    qt_test::App();
+    qt::QtControls controls;
+    platform::LabelSpec spec;
+    spec.width = 100, spec.height = 20;
+    for (bool wants_up : {true, false}) {
+        SCOPED_TRACE(wants_up);
+        platform::Label* label = controls.MakeLabel("L", spec);
+        QPoint down_at, up_at;
+        int downs = 0, ups = 0;
+        label->OnMouseDown([&](int x, int y) {
+            ++downs, down_at = {x, y};
+            return wants_up;
+        });
+        label->OnMouseUp([&](int x, int y) { ++ups, up_at = {x, y}; });
+        auto* widget = dynamic_cast<QWidget*>(label);
+        Press(widget, {37, 14}, QEvent::MouseButtonPress);
+        Press(widget, {40, 15}, QEvent::MouseButtonRelease);
+        EXPECT_EQ(downs, 1);
+        EXPECT_EQ(down_at, QPoint(37, 14));
+        EXPECT_EQ(ups, wants_up ? 1 : 0);
+        if (wants_up) {
+            EXPECT_EQ(up_at, QPoint(40, 15));
+        }
+        // A second release without a press delivers nothing.
+        Press(widget, {40, 15}, QEvent::MouseButtonRelease);
+        EXPECT_EQ(ups, wants_up ? 1 : 0);
+    }
+
+    platform::RoundRectSpec rs;
+    rs.width = 12, rs.height = 12;
+    platform::RoundRect* rect = controls.MakeRoundRect("R", rs);
+    QPoint at;
+    rect->OnMouseDown([&](int x, int y) { return at = {x, y}, false; });
+    Click(dynamic_cast<QWidget*>(rect), {6, 9});
+    EXPECT_EQ(at, QPoint(6, 9));
+}
+
+TEST(QtLayout, TypedKeysReachTheWindowAsOneCharacter) {
+    qt_test::App();
+    qt::QtControls controls;
+    std::vector<std::string> keys;
+    controls.Frame().on_key = [&](const std::string& k) { return keys.push_back(k), false; };
+    struct Case {
+        int key;
+        QString text;
+        const char* expected;  // nullptr: the key is not passed on
+    };
+    const Case cases[] = {
+        {Qt::Key_T, "t", "t"},       {Qt::Key_U, "U", "U"},     {Qt::Key_Return, "\r", "\r"},
+        {Qt::Key_Enter, "\r", "\r"}, {Qt::Key_Enter, "", "\r"}, {Qt::Key_Shift, "", nullptr},
+        {Qt::Key_Left, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        keys.clear();
+        QKeyEvent e(QEvent::KeyPress, c.key, Qt::NoModifier, c.text);
+        QCoreApplication::sendEvent(&controls.Frame(), &e);
+        if (c.expected) {
+            EXPECT_EQ(keys, std::vector<std::string>{c.expected}) << c.key;
+        } else {
+            EXPECT_TRUE(keys.empty()) << c.key;
+        }
+    }
+}
+
+TEST(QtLayout, CanvasDrawsIntoItsImageAndClears) {
+    qt_test::App();
+    qt::QtControls controls;
+    platform::CanvasSpec spec;
+    spec.width = 15, spec.height = 15;
+    platform::Canvas* canvas = controls.MakeCanvas("C", spec);
+    canvas->SetSize(40, 30);
+    canvas->SetPenColour(platform::kRed);
+    canvas->DrawLine(0, 20, 39, 20);
+    const QImage& image = dynamic_cast<qt::QtCanvas*>(canvas)->Image();
+    EXPECT_EQ(image.size(), QSize(40, 30));
+    EXPECT_EQ(image.pixelColor(25, 20), QColor(255, 0, 0));
+    canvas->ClearRect(0, 0, 20, 30);
+    EXPECT_EQ(image.pixelColor(10, 20).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(25, 20), QColor(255, 0, 0));
+}
+
+TEST(QtLayout, TwoStepQuitClosesTheWindowThroughItsCloseHandler) {
+    QtRig rig;
+    rig.Open();
+    auto* quit = dynamic_cast<QWidget*>(rig.w->QuitText);
+    Click(quit, {100, 10});  // right half: asks for confirmation
+    EXPECT_EQ(rig.w->QuitText->Text(), "Quit Now / Cancel");
+    EXPECT_EQ(rig.closes, 0);
+    Click(quit, {10, 10});  // left half: Quit Now
+    EXPECT_EQ(rig.closes, 1);
+    EXPECT_TRUE(rig.controls.Frame().Closed());
+    EXPECT_FALSE(rig.controls.Frame().isVisible());
+    const auto log = rig.files.lines("VIGSystem4 Log.txt");
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("System 1 shutdown"), std::string::npos);
+    // Closing again never runs the close handler a second time.
+    rig.controls.Frame().close();
+    rig.controls.Frame().RequestQuit();
+    EXPECT_EQ(rig.closes, 1);
+}
+
+}  // namespace
+}  // namespace vig
