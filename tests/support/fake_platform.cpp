@@ -108,6 +108,7 @@ std::string FakeSerial::PortName(int index) {
         (shrink_after_count >= 0 && index >= shrink_after_count)) {
         throw platform::PortIndexError("port index out of range");
     }
+    if (name_fails.count(index) > 0) throw std::runtime_error("port name unreadable");
     return ports[index];
 }
 

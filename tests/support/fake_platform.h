@@ -184,6 +184,7 @@ public:
     std::vector<std::string> ports;  // names of the system's ports, as the list gives them
     std::set<std::string> unopenable;
     int shrink_after_count = -1;  // >= 0: PortName(i) fails for i >= this (the list shrank)
+    std::set<int> name_fails;      // PortName(i) raises an error other than the index error
     int chosen = -1;
     bool open = false;
     std::vector<int> line_settings;

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fake_platform.h"
+
+namespace vig {
+namespace {
+
+using fake::Rig;
+using platform::kBlack;
+using platform::kGrey;
+using platform::kRed;
+
+const char* kLog = "VIGSystem4 Log.txt";
+
+std::string LabelText(Rig& rig, int i) {
+    return rig.w->PortList[i]->Text();
+}
+platform::Colour LabelColour(Rig& rig, int i) {
+    return rig.w->PortList[i]->TextColour();
+}
+
+int LogCount(Rig& rig, const std::string& text) {
+    int n = 0;
+    for (const auto& line : rig.files.lines(kLog)) {
+        if (line.size() >= text.size() &&
+            line.compare(line.size() - text.size(), text.size(), text) == 0)
+            ++n;
+    }
+    return n;
+}
+
+struct NameCase {
+    std::string system_name;
+    std::string shown;
+};
+
+class DisplayName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(DisplayName, LabelShowsTheDisplayName) {
+    Rig rig;
+    rig.serial.ports = {GetParam().system_name};
+    rig.w->SetSerialPort();
+    EXPECT_EQ(LabelText(rig, 0), GetParam().shown);
+    EXPECT_EQ(LabelColour(rig, 0), kGrey);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DisplayName,
+    ::testing::Values(NameCase{"ttyUSB0", "ttyUSB0"},                //
+                      NameCase{"SLAB_USBtoUART", "OrbelanHBOX"},     //
+                      NameCase{"SLAB_USBtoUART2", "OrbelanHBOX1"},   //
+                      NameCase{"SLAB_USBtoUART3", "OrbelanHBOX1"},   //
+                      NameCase{"SLAB_USBtoUART0", "OrbelanHBOX"},    //
+                      NameCase{"slab_usbtouart12", "OrbelanHBOX1"},  // case ignored
+                      NameCase{"cu.SLAB_USBtoUART", "OrbelanHBOX"},  // "cu." has no number
+                      NameCase{"SLABX7", "OrbelanHBOX"},             // no base name removed
+                      NameCase{"SLAB_USBtoUARTx2", "OrbelanHBOX"},   // no leading number
+                      NameCase{"abcdefghijklmnopqrstuvwxyz0123", "abcdefghijklmnopqrstuvwx"},
+                      NameCase{"/dev/tty.usbserial-SLAB_USBtoUART9", "OrbelanHBOX"},  // cut first
+                      NameCase{"aaaaaaaaaaaaaaaaaaaaaaaaSLAB", "aaaaaaaaaaaaaaaaaaaaaaaa"}));
+
+TEST(PortSearch, OpensTheChosenPortWithTheLineSettings) {
+    Rig rig;
+    rig.serial.ports = {"ttyS0", "ttyUSB0", "ttyUSB1"};
+    rig.w->CommPort = "TTYUSB0";  // names compare without regard to case
+    rig.w->SetSerialPort();
+    EXPECT_TRUE(rig.w->SerialPortOpen);
+    EXPECT_EQ(rig.serial.chosen, 1);
+    EXPECT_EQ(rig.serial.line_settings, (std::vector<int>{15, 3, 0, 0}));
+    EXPECT_EQ(LabelColour(rig, 0), kGrey);
+    EXPECT_EQ(LabelColour(rig, 1), kBlack);
+    EXPECT_EQ(LabelColour(rig, 2), kGrey);
+    EXPECT_EQ(LabelText(rig, 3), "");
+    EXPECT_EQ(rig.w->ErrorTextNext, "");
+    EXPECT_FALSE(rig.w->SerialPortChange);
+}
+
+TEST(PortSearch, SameDisplayNameTriedInOrderFirstThatOpensWins) {
+    Rig rig;
+    rig.serial.ports = {"SLAB_USBtoUART", "SLAB_USBtoUART2", "SLAB_USBtoUART3", "SLAB_USBtoUART4"};
+    rig.serial.unopenable = {"SLAB_USBtoUART2"};
+    rig.w->CommPort = "OrbelanHBOX1";
+    rig.w->SetSerialPort();
+    EXPECT_TRUE(rig.w->SerialPortOpen);
+    EXPECT_EQ(rig.serial.chosen, 2);
+    EXPECT_EQ(rig.serial.opens, 2);
+    EXPECT_EQ(LabelColour(rig, 0), kGrey);
+    EXPECT_EQ(LabelColour(rig, 1), kRed);    // present, would not open
+    EXPECT_EQ(LabelColour(rig, 2), kBlack);  // opened
+    EXPECT_EQ(LabelColour(rig, 3), kGrey);   // not tried once one is open
+    EXPECT_EQ(LabelText(rig, 4), "");        // the chosen port was listed: not repeated
+}
+
+TEST(PortSearch, PresentPortThatWillNotOpenStaysRedOnItsOwnLabel) {
+    Rig rig;
+    rig.serial.ports = {"ttyUSB0", "ttyUSB1"};
+    rig.serial.unopenable = {"ttyUSB1"};
+    rig.w->CommPort = "ttyUSB1";
+    rig.w->SetSerialPort();
+    EXPECT_FALSE(rig.w->SerialPortOpen);
+    EXPECT_EQ(LabelText(rig, 1), "ttyUSB1");
+    EXPECT_EQ(LabelColour(rig, 1), kRed);
+    EXPECT_EQ(LabelText(rig, 2), "");
+    EXPECT_EQ(rig.w->ErrorTextNext, "Port Unavailable");
+}
+
+TEST(PortSearch, MoreThanEightPortsChosenNinthIsAbsentAndWrittenOverLabelSeven) {
+    Rig rig;
+    for (int i = 0; i < 10; ++i) rig.serial.ports.push_back("p" + std::to_string(i));
+    rig.w->CommPort = "p8";
+    rig.w->SetSerialPort();
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(LabelText(rig, i), "p" + std::to_string(i));
+        EXPECT_EQ(LabelColour(rig, i), kGrey);
+    }
+    EXPECT_EQ(LabelText(rig, 7), "p8");
+    EXPECT_EQ(LabelColour(rig, 7), kRed);
+    EXPECT_EQ(rig.serial.opens, 0);
+    EXPECT_FALSE(rig.w->SerialPortOpen);
+    EXPECT_EQ(rig.w->ErrorTextNext, "Port Unavailable");
+}
+
+TEST(PortSearch, AbsentPortOnFirstFreeLabelAndLabelsBeyondTheListEmptied) {
+    Rig rig;
+    rig.serial.ports = {"a", "b", "c", "d", "e", "f"};
+    rig.w->SetSerialPort();
+    EXPECT_EQ(LabelText(rig, 5), "f");
+    rig.serial.ports = {"a", "b"};  // the list shrank between searches
+    rig.w->CommPort = "gone";
+    rig.w->SetSerialPort();
+    EXPECT_EQ(LabelText(rig, 2), "gone");
+    EXPECT_EQ(LabelColour(rig, 2), kRed);
+    for (int i = 3; i < 8; ++i) EXPECT_EQ(LabelText(rig, i), "") << i;
+    EXPECT_EQ(rig.w->ErrorTextNext, "Port Unavailable");
+}
+
+TEST(PortSearch, ListShrinkingDuringTheSearchLogsAndEmptiesTheLabels) {
+    Rig rig;
+    rig.serial.ports = {"a", "b", "c", "d", "e"};
+    rig.serial.shrink_after_count = 3;
+    rig.w->CommPort = "e";
+    EXPECT_NO_THROW(rig.w->SetSerialPort());
+    EXPECT_EQ(LabelText(rig, 2), "c");
+    EXPECT_EQ(LabelText(rig, 3), "");
+    EXPECT_EQ(LogCount(rig, "Port reset name exception"), 2);
+    // "e" could not be read, so it counts as absent: red on label min(count, 7) = 5.
+    EXPECT_EQ(LabelText(rig, 5), "e");
+    EXPECT_EQ(LabelColour(rig, 5), kRed);
+    EXPECT_EQ(rig.serial.opens, 0);
+    EXPECT_FALSE(rig.w->SerialPortChange);
+}
+
+TEST(PortSearch, UnreadableNameNeverStandsForAnUnchosenPort) {
+    Rig rig;
+    rig.serial.ports = {"a", "b", "c"};
+    rig.serial.shrink_after_count = 1;
+    rig.w->SetSerialPort();  // no port chosen: the empty names must not be "opened"
+    EXPECT_EQ(rig.serial.opens, 0);
+    EXPECT_EQ(LabelColour(rig, 1), kGrey);
+    EXPECT_EQ(rig.w->ErrorTextNext, "Select Port");
+}
+
+TEST(PortSearch, OtherNameErrorIsLoggedAndTheSearchGoesOn) {
+    Rig rig;
+    rig.serial.ports = {"a", "b", "c"};
+    rig.serial.name_fails = {1};
+    rig.w->CommPort = "c";
+    EXPECT_NO_THROW(rig.w->SetSerialPort());
+    EXPECT_EQ(LabelText(rig, 1), "");
+    EXPECT_EQ(LogCount(rig, "Port name exception"), 1);
+    EXPECT_TRUE(rig.w->SerialPortOpen);
+    EXPECT_EQ(rig.serial.chosen, 2);
+}
+
+TEST(PortSearch, ChoosingTheOpenPortAgainClosesAndReopensIt) {
+    Rig rig;
+    rig.serial.ports = {"ttyUSB0"};
+    rig.w->CommPort = "ttyUSB0";
+    rig.w->SetSerialPort();
+    ASSERT_TRUE(rig.w->SerialPortOpen);
+    rig.w->SaveChanges = false;
+    EXPECT_FALSE(rig.controls.label("PortList0").Press(3, 3));
+    EXPECT_TRUE(rig.w->SerialPortChange);
+    EXPECT_TRUE(rig.w->SaveChanges);
+    rig.w->SetSerialPort();
+    EXPECT_EQ(rig.serial.closes, 1);
+    EXPECT_EQ(rig.serial.opens, 2);
+    EXPECT_TRUE(rig.w->SerialPortOpen);
+    EXPECT_EQ(LabelColour(rig, 0), kBlack);
+}
+
+TEST(PortSearch, ClickOnAnEmptyLabelChoosesNoPort) {
+    Rig rig;
+    rig.serial.ports = {"ttyUSB0"};
+    rig.w->CommPort = "ttyUSB0";
+    rig.w->SetSerialPort();
+    ASSERT_TRUE(rig.w->SerialPortOpen);
+    EXPECT_FALSE(rig.controls.label("PortList4").Press(3, 3));
+    EXPECT_EQ(rig.w->CommPort, "");
+    rig.w->SetSerialPort();
+    EXPECT_FALSE(rig.w->SerialPortOpen);
+    EXPECT_EQ(rig.serial.opens, 1);
+    EXPECT_EQ(rig.w->ErrorTextNext, "Select Port");
+}
+
+TEST(PortSearch, SerialPortHeadingAsksForASearch) {
+    Rig rig;
+    rig.w->SerialPortChange = false;
+    EXPECT_FALSE(rig.controls.label("PortText").Press(1, 1));
+    EXPECT_TRUE(rig.w->SerialPortChange);
+}
+
+TEST(PortSearch, UnchangedLabelTextIsNotRewritten) {
+    Rig rig;
+    rig.serial.ports = {"ttyUSB0"};
+    rig.w->SetSerialPort();
+    const int writes = rig.controls.label("PortList0").text_writes;
+    rig.w->SetSerialPort();
+    EXPECT_EQ(rig.controls.label("PortList0").text_writes, writes);
+}
+
+}  // namespace
+}  // namespace vig

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link/frames.h"
+#include "support/fake_platform.h"
+
+namespace vig {
+namespace {
+
+using fake::Rig;
+using testing::Bytes;
+
+struct RequestCase {
+    const char* what;
+    int show_select;
+    int monitor_min, monitor_max, monitor_show, tube_show, data_rtn;
+    std::vector<int> bytes;
+    int data_rtn_after;
+};
+
+class Request : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(Request, BytesOfTheRequest) {
+    const auto& c = GetParam();
+    Rig rig;
+    auto& w = *rig.w;
+    w.ShowSelect = c.show_select;
+    w.MonitorMin = c.monitor_min;
+    w.MonitorMax = c.monitor_max;
+    w.MonitorShow = c.monitor_show;
+    w.TubeShow = c.tube_show;
+    w.DataRtn = c.data_rtn;
+    w.Transmit();
+    ASSERT_EQ(rig.serial.sent.size(), 1u);
+    EXPECT_EQ(Bytes(rig.serial.sent[0]), c.bytes);
+    EXPECT_EQ(w.DataRtn, c.data_rtn_after);
+}
+
+const std::vector<int> kZeros7 = {0, 0, 0, 0, 0, 0, 0};
+std::vector<int> Req(int b1, int b2, int b3, int check) {
+    std::vector<int> v = {255, b1, b2, b3};
+    v.insert(v.end(), kZeros7.begin(), kZeros7.end());
+    v.push_back(check);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, Request,
+    ::testing::Values(
+        RequestCase{"counts 1..1", kScreenCounts, 1, 1, 1, 0, 0, Req(1, 1, 128, 0x81), 128},
+        RequestCase{"levels of monitor 3", kScreenLevels, 1, 4, 3, 0, 0, Req(3, 1, 131, 0x86), 131},
+        // 255 + 126 + 3 + 127 = 511, whose low byte is 255: the checksum is 0, never 255.
+        RequestCase{"dump sum 511", kScreenDump, 100, 130, 126, 3, 127, Req(126, 3, 127, 0), 127},
+        RequestCase{"status screen polls the range", kScreenStatus, 5, 36, 7, 2, 131,
+                    Req(5, 36, 128, (255 + 5 + 36 + 128) % 256 % 255), 128},
+        RequestCase{"preferences", kScreenPrefs, 200, 231, 7, 2, 0,
+                    Req(200, 231, 128, (255 + 200 + 231 + 128) % 256 % 255), 128},
+        RequestCase{"dwell", kScreenDwell, 2, 3, 2, 0, 0, Req(2, 3, 128, (255 + 2 + 3 + 128) % 256),
+                    128},
+        RequestCase{"moves", kScreenMoves, 2, 3, 2, 0, 0, Req(2, 3, 128, (255 + 2 + 3 + 128) % 256),
+                    128}));
+
+TEST(Transmit, FrameScreenKeepsSendingThePreviousRequest) {
+    Rig rig;
+    auto& w = *rig.w;
+    w.ShowSelect = kScreenLevels;
+    w.MonitorShow = 3;
+    w.Transmit();
+    w.ShowSelect = kScreenFrame;
+    w.MonitorShow = 9;
+    w.MonitorMin = 20;
+    w.MonitorMax = 22;
+    w.Transmit();
+    ASSERT_EQ(rig.serial.sent.size(), 2u);
+    EXPECT_EQ(rig.serial.sent[1], rig.serial.sent[0]);
+    EXPECT_EQ(w.DataRtn, 131);
+}
+
+TEST(Transmit, BusyPortDropsTheRequestAndCountsIt) {
+    Rig rig;
+    auto& w = *rig.w;
+    rig.serial.bytes_left_to_send = 12;
+    w.Transmit();
+    w.Transmit();
+    EXPECT_TRUE(rig.serial.sent.empty());
+    EXPECT_EQ(w.Status[0][8][1], 2);
+    w.Status[0][8][1] = 99999;
+    w.Transmit();
+    EXPECT_EQ(w.Status[0][8][1], 99999);
+    // Nothing was queued: once the port is free exactly one request goes out.
+    rig.serial.bytes_left_to_send = 0;
+    w.Transmit();
+    EXPECT_EQ(rig.serial.sent.size(), 1u);
+}
+
+TEST(Transmit, FirstDumpRequestAsksForCodeOneOfTubeOne) {
+    Rig rig;
+    auto& w = *rig.w;
+    w.MonitorShow = 4;
+    w.TubeShow = 1;  // what entering the Dump screen sets
+    w.DataRtn = 1;
+    w.ShowSelect = kScreenDump;
+    w.Transmit();
+    EXPECT_EQ(Bytes(rig.serial.sent.at(0)), Req(4, 1, 1, (255 + 4 + 1 + 1) % 256));
+}
+
+}  // namespace
+}  // namespace vig
