@@ -154,6 +154,11 @@ public:
     int SaveMonitorIndex = 0;
     Array1<std::unique_ptr<std::uint8_t[]>, kWriteBuffers> WriteBuffer{};
     Array1<int, kWriteBuffers> WriteBufferIndex{};
+    // Pending lines belong to a monitor, not to a place in the range: the address whose lines a
+    // buffer holds (meaningful while it holds any), and whether its first byte continues a line
+    // that a partial write already began in the file.
+    Array1<int, kWriteBuffers> WriteBufferMonitor{};
+    Array1<bool, kWriteBuffers> WriteBufferMidLine{};
     int FaultLogCount = 0;
     std::string HTab;
     std::string CR;
@@ -286,6 +291,7 @@ public:
 
     // recording/: data files, settings file, fault log, date and time text.
     void SaveMonitorData();
+    void FlushWriteBuffers();  // one more try for every buffer still holding lines (at quit)
     void ReadWriteSettingFile(bool write);
     void WriteFaultLog(const std::string& text);
     static std::string Seconds2String(int seconds);

@@ -94,6 +94,10 @@ void MainWindow::Event_Open() {
 }
 
 void MainWindow::Event_Close() {
+    // A reading still being written, and lines held back by failed writes, would end with the
+    // program: finish the pass and try every pending buffer once more before the last entry.
+    while (SaveMonitorIndex > 0) SaveMonitorData();
+    FlushWriteBuffers();
     WriteFaultLog("System 1 shutdown");
     if (SerialPortOpen) {
         Platform.serial.Close();

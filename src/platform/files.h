@@ -2,6 +2,7 @@
 // platform could resolve. Text streams report failures through LastError or by raising FileError.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -17,7 +18,11 @@ public:
 class TextStream {
 public:
     virtual ~TextStream() = default;
-    virtual void Write(const std::string& text) = 0;
+    // Returns how many bytes of `text` reached the file: all of them on success, fewer when the
+    // write failed part way (LastError then tells why). Data files rely on the count so that a
+    // retry after a partial write never repeats what already got there. A write that raises
+    // FileError must have written nothing.
+    virtual std::size_t Write(const std::string& text) = 0;
     // The next line without its line end (CR LF, LF or CR); nullopt at the end.
     virtual std::optional<std::string> ReadLine() = 0;
     virtual bool AtEnd() = 0;

@@ -135,23 +135,24 @@ class MemoryStream : public platform::TextStream {
 public:
     MemoryStream(FakeFiles& owner, std::string path, bool reading)
         : owner_(owner), path_(std::move(path)), reading_(reading) {}
-    void Write(const std::string& text) override {
+    std::size_t Write(const std::string& text) override {
         if (reading_) {
             error_ = 1;
-            return;
+            return 0;
         }
         if (owner_.throw_on_write.count(path_) > 0) throw platform::FileError("write raised");
         if (owner_.write_error.count(path_) > 0) {
             error_ = 5;
-            return;
+            return 0;
         }
         auto partial = owner_.partial_write.find(path_);
-        if (partial != owner_.partial_write.end()) {
-            owner_.files[path_] += text.substr(0, std::min(partial->second, text.size()));
+        if (partial != owner_.partial_write.end() && partial->second < text.size()) {
+            owner_.files[path_] += text.substr(0, partial->second);
             error_ = 28;  // no space left
-            return;
+            return partial->second;
         }
         owner_.files[path_] += text;
+        return text.size();
     }
     std::optional<std::string> ReadLine() override {
         const std::string& s = owner_.files[path_];

@@ -223,12 +223,17 @@ public:
     std::set<std::string> throw_on_write;
     std::map<std::string, std::size_t> partial_write;  // write only this many bytes, then error
     bool rename_fails = false;
+    bool exists_raises = false;  // Exists and IsFolder raise FileError
 
     std::optional<std::string> Resolve(const std::string& relative_name) override;
     bool Exists(const std::string& path) override {
+        if (exists_raises) throw platform::FileError("exists raised");
         return files.count(path) > 0 || folders.count(path) > 0;
     }
-    bool IsFolder(const std::string& path) override { return folders.count(path) > 0; }
+    bool IsFolder(const std::string& path) override {
+        if (exists_raises) throw platform::FileError("exists raised");
+        return folders.count(path) > 0;
+    }
     bool CreateFolder(const std::string& path) override;
     std::unique_ptr<platform::TextStream> Create(const std::string& path) override;
     std::unique_ptr<platform::TextStream> Append(const std::string& path) override;

@@ -1,0 +1,453 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/fake_platform.h"
+
+namespace vig {
+namespace {
+
+using fake::Rig;
+
+const std::string kFolder = "/prog/VIGSystem4 Data";
+const std::string kStamp = "5 Mar 10 07:04:09 ";  // the rig's clock stands still in these tests
+
+std::string PathOf(int m) {
+    return kFolder + "/Monitor" + std::to_string(m) + ".txt";
+}
+std::string FileOf(int m) {
+    return "VIGSystem4 Data/Monitor" + std::to_string(m) + ".txt";
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while (true) {
+        const auto tab = line.find('\t', pos);
+        out.push_back(line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos));
+        if (tab == std::string::npos) return out;
+        pos = tab + 1;
+    }
+}
+
+// Fault-log entries without their time stamp.
+std::vector<std::string> Logged(const Rig& rig) {
+    std::vector<std::string> out;
+    for (const auto& line : rig.files.lines("VIGSystem4 Log.txt")) {
+        out.push_back(line.rfind(kStamp, 0) == 0 ? line.substr(kStamp.size()) : line);
+    }
+    return out;
+}
+
+void TickBoxes(MainWindow& w, std::vector<int> ticked) {
+    for (int k = 0; k < 6; ++k) w.OFcheckG[k]->SetFill(platform::kWhite);
+    for (int k : ticked) w.OFcheckG[k]->SetFill(platform::kGrey);
+}
+
+// Frozen values that tell every field apart.
+void FillReading(MainWindow& w, int m) {
+    w.MonitorStatusBinP[m] = 1;
+    for (int t = 1; t <= 16; ++t) {
+        w.PositionP[m][t] = t;
+        w.PositionMP[m][t] = 17 - t;
+        w.RestCountP[m][t] = 40000 + t;
+        for (int j = 0; j <= 17; ++j) {
+            w.CountsP[m][t][j] = 10 * t + j;
+            w.MovesP[m][t][j] = 500 + 10 * t + j;
+            w.DwellP[m][t][j] = 9000 + 10 * t + j;
+        }
+    }
+}
+
+// A rig with the data folder in place, the range 3..4 and a reading stamped like reading 7.
+void Prepare(Rig& rig, std::vector<int> ticked = {0, 1, 2, 3, 4, 5}) {
+    rig.files.folders.insert(kFolder);
+    MainWindow& w = *rig.w;
+    w.MonitorMin = 3;
+    w.MonitorMax = 4;
+    w.ReadingIndex = 7;
+    w.ReadingStringDate = "5 Mar 10";
+    w.ReadingStringTime = "07:04:09";
+    for (int m = 1; m <= 6; ++m) FillReading(w, m);
+    TickBoxes(w, std::move(ticked));
+}
+
+// One saving pass over the range, one monitor per call as the cycle makes them.
+void SavePass(MainWindow& w) {
+    w.SaveMonitorIndex = w.MonitorMin;
+    for (int calls = 0; w.SaveMonitorIndex > 0 && calls < 40; ++calls) w.SaveMonitorData();
+    ASSERT_EQ(w.SaveMonitorIndex, 0);
+}
+
+void NextReading(MainWindow& w) {
+    ++w.ReadingIndex;
+    w.ReadingStringTime = "07:" + std::to_string(10 + w.ReadingIndex) + ":00";
+}
+
+TEST(SaveMonitorData, SixKindsExactBytesInTheirOrder) {
+    Rig rig;
+    Prepare(rig);
+    rig.w->SaveMonitorIndex = 3;
+    rig.w->SaveMonitorData();
+    EXPECT_EQ(rig.w->SaveMonitorIndex, 4);
+
+    const std::string text = rig.files.at(FileOf(3));
+    ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+    const auto lines = rig.files.lines(FileOf(3));
+    ASSERT_EQ(lines.size(), 51u);
+    // One line of each kind, tube lines of tube 2.
+    const struct {
+        std::size_t index;
+        const char* bytes;
+    } expected[] = {
+        {0,
+         "7\t5 Mar 10\t07:04:09\t1\t0\t3\t0\tCt\t0\t0\t10\t20\t30\t40\t50\t60\t70\t80\t90\t100\t110"
+         "\t120\t130\t140\t150\t160\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0"},
+        {2,
+         "7\t5 Mar "
+         "10\t07:04:09\t1\t0\t3\t2\tCt\t0\t0\t2\t20\t21\t22\t23\t24\t25\t26\t27\t28\t29\t30"
+         "\t31\t32\t33\t34\t35\t36\t37\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0"},
+        {17,
+         "7\t5 Mar 10\t07:04:09\t1\t0\t3\t0\tMv\t0\t0\t510\t520\t530\t540\t550\t560\t570\t580\t590"
+         "\t600\t610\t620\t630\t640\t650\t660\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0"},
+        {19,
+         "7\t5 Mar 10\t07:04:09\t1\t0\t3\t2\tMv\t0\t0\t15\t520\t521\t522\t523\t524\t525\t526\t527"
+         "\t528\t529\t530\t531\t532\t533\t534\t535\t536\t537\t40002\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0"
+         "\t0\t0"},
+        {34,
+         "7\t5 Mar 10\t07:04:09\t1\t0\t3\t0\tPn\t0\t0\t16\t15\t14\t13\t12\t11\t10\t9\t8\t7\t6\t5\t4"
+         "\t3\t2\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0"},
+        {36,
+         "7\t5 Mar 10\t07:04:09\t1\t0\t3\t2\tDw\t0\t0\t15\t9020\t9021\t9022\t9023\t9024\t9025\t9026"
+         "\t9027\t9028\t9029\t9030\t9031\t9032\t9033\t9034\t9035\t9036\t9037\t0\t0\t0\t0\t0\t0\t0"
+         "\t0\t0\t0\t0\t0\t0"},
+    };
+    for (const auto& e : expected) EXPECT_EQ(lines[e.index], e.bytes) << "line " << e.index;
+
+    // The order of kinds: Ct monitor, Ct tubes 1..16, Mv monitor, Mv tubes, Pn monitor, Dw tubes.
+    std::vector<std::string> order;
+    for (const auto& line : lines) {
+        const auto f = Fields(line);
+        ASSERT_EQ(f.size(), 42u) << line;
+        order.push_back(f[7] + f[6]);
+    }
+    std::vector<std::string> want{"Ct0"};
+    for (int t = 1; t <= 16; ++t) want.push_back("Ct" + std::to_string(t));
+    want.push_back("Mv0");
+    for (int t = 1; t <= 16; ++t) want.push_back("Mv" + std::to_string(t));
+    want.push_back("Pn0");
+    for (int t = 1; t <= 16; ++t) want.push_back("Dw" + std::to_string(t));
+    EXPECT_EQ(order, want);
+}
+
+TEST(SaveMonitorData, TickedKindsChooseTheLines) {
+    const struct {
+        std::vector<int> ticked;
+        std::vector<std::string> kinds;  // field 8 of each line, runs of tube lines as one
+        std::size_t lines;
+    } cases[] = {
+        {{}, {}, 0},  // the file is still created, empty
+        {{0}, {"Ct"}, 1}, {{5}, {"Dw"}, 16}, {{4, 1}, {"Ct", "Pn"}, 17}, {{3, 2}, {"Mv"}, 17},
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        Prepare(rig, c.ticked);
+        SavePass(*rig.w);
+        for (int m : {3, 4}) {
+            ASSERT_EQ(rig.files.files.count(PathOf(m)), 1u);
+            const auto lines = rig.files.lines(FileOf(m));
+            EXPECT_EQ(lines.size(), c.lines);
+            std::vector<std::string> kinds;
+            for (const auto& line : lines) {
+                const auto f = Fields(line);
+                EXPECT_EQ(f[5], std::to_string(m));
+                if (kinds.empty() || kinds.back() != f[7]) kinds.push_back(f[7]);
+            }
+            EXPECT_EQ(kinds, c.kinds);
+        }
+    }
+}
+
+TEST(SaveMonitorData, MonitorThatMissedAPassRecordsItsStatusZerosAndDwell) {
+    Rig rig;
+    Prepare(rig, {0, 5});
+    MainWindow& w = *rig.w;
+    w.MonitorStatusBin[3] = 51;
+    w.Counts[3][1][0] = 12;
+    w.Dwell[3][1][0] = 34;
+    w.FreezeMonitorData();
+    w.SaveMonitorIndex = 3;
+    w.SaveMonitorData();
+    const auto lines = rig.files.lines(FileOf(3));
+    ASSERT_EQ(lines.size(), 17u);
+    const auto counts = Fields(lines[0]);
+    EXPECT_EQ(counts[3], "51");
+    EXPECT_EQ(counts[10], "0");
+    const auto dwell = Fields(lines[1]);
+    EXPECT_EQ(dwell[10], "0");  // position
+    EXPECT_EQ(dwell[11], "34");
+}
+
+// Every failure of a save, made by the fake file layer and then cleared.
+struct Fault {
+    const char* name;
+    std::function<void(Rig&)> make, clear;
+    const char* text;
+    bool both_monitors;  // the fault hits every file, not only monitor 3's
+};
+
+std::vector<Fault> Faults() {
+    const std::string p3 = PathOf(3);
+    return {
+        {"no data folder reference", [](Rig& r) { r.w->DataFolder.reset(); },
+         [](Rig& r) { r.w->DataFolder = kFolder; }, "Unable to access data folder", true},
+        {"data folder cannot be created",
+         [](Rig& r) {
+             r.files.folders.erase(kFolder);
+             r.files.create_folder_fails = true;
+         },
+         [](Rig& r) { r.files.create_folder_fails = false; }, "Unable to create data folder", true},
+        {"no stream", [p3](Rig& r) { r.files.no_stream.insert(p3); },
+         [](Rig& r) { r.files.no_stream.clear(); }, "Write buffer", false},
+        {"open raises", [p3](Rig& r) { r.files.throw_on_open.insert(p3); },
+         [](Rig& r) { r.files.throw_on_open.clear(); }, "File stream exception", false},
+        {"write error", [p3](Rig& r) { r.files.write_error.insert(p3); },
+         [](Rig& r) { r.files.write_error.clear(); }, "File write error", false},
+        {"write raises", [p3](Rig& r) { r.files.throw_on_write.insert(p3); },
+         [](Rig& r) { r.files.throw_on_write.clear(); }, "File write exception", false},
+        {"partial write of 100 bytes", [p3](Rig& r) { r.files.partial_write[p3] = 100; },
+         [](Rig& r) { r.files.partial_write.clear(); }, "File write error", false},
+        {"partial write of one byte", [p3](Rig& r) { r.files.partial_write[p3] = 1; },
+         [](Rig& r) { r.files.partial_write.clear(); }, "File write error", false},
+    };
+}
+
+TEST(SaveMonitorData, ThreeFailedSavesThenAGoodOneAppendEveryReadingOnce) {
+    for (const auto& fault : Faults()) {
+        SCOPED_TRACE(fault.name);
+        Rig reference;  // the same four readings without a fault
+        Prepare(reference);
+        Rig rig;
+        Prepare(rig);
+        MainWindow& w = *rig.w;
+        fault.make(rig);
+        for (int reading = 1; reading <= 3; ++reading) {
+            NextReading(w);
+            NextReading(*reference.w);
+            SavePass(*reference.w);
+            const std::size_t logged = Logged(rig).size();
+            SavePass(w);  // the pass goes on after the failure
+            const auto log = Logged(rig);
+            ASSERT_GT(log.size(), logged);
+            EXPECT_EQ(log.back(),
+                      std::string("M") + (fault.both_monitors ? "4" : "3") + ": " + fault.text);
+            EXPECT_EQ(w.ErrorTextNext, fault.text);
+            EXPECT_GT(w.WriteBufferIndex[0], 0);
+            if (!fault.both_monitors) {
+                EXPECT_EQ(rig.files.at(FileOf(4)), reference.files.at(FileOf(4)));
+            }
+        }
+        fault.clear(rig);
+        NextReading(w);
+        NextReading(*reference.w);
+        SavePass(*reference.w);
+        SavePass(w);
+        for (int m : {3, 4}) {
+            EXPECT_EQ(rig.files.lines(FileOf(m)).size(), 4u * 51u);
+            EXPECT_EQ(rig.files.at(FileOf(m)), reference.files.at(FileOf(m)));
+        }
+        EXPECT_EQ(w.WriteBufferIndex[0], 0);
+        EXPECT_EQ(w.WriteBufferIndex[1], 0);
+    }
+}
+
+TEST(SaveMonitorData, OverflowDropsPendingLinesButNeverLeavesHalfALine) {
+    Rig rig;
+    Prepare(rig);
+    MainWindow& w = *rig.w;
+    w.MonitorMax = 3;
+    rig.files.partial_write[PathOf(3)] = 100;  // the first try leaves part of a line in the file
+    NextReading(w);
+    SavePass(w);
+    ASSERT_EQ(rig.files.at(FileOf(3)).size(), 100u);
+    rig.files.partial_write.clear();
+    rig.files.write_error.insert(PathOf(3));
+    int overflow_at = 0;
+    for (int reading = 2; reading <= 10 && overflow_at == 0; ++reading) {
+        NextReading(w);
+        SavePass(w);
+        if (Logged(rig).back() == "M3: Write buffer overflow") overflow_at = w.ReadingIndex;
+    }
+    ASSERT_GT(overflow_at, 0);
+    EXPECT_EQ(w.ErrorTextNext, "Write buffer overflow");
+    // Only the rest of the line already begun is kept.
+    EXPECT_GT(w.WriteBufferIndex[0], 0);
+    EXPECT_LT(w.WriteBufferIndex[0], 300);
+    rig.files.write_error.clear();
+    NextReading(w);
+    SavePass(w);
+    const auto lines = rig.files.lines(FileOf(3));
+    ASSERT_EQ(lines.size(), 1u + 51u);
+    for (const auto& line : lines) ASSERT_EQ(Fields(line).size(), 42u) << line;
+    EXPECT_EQ(Fields(lines[0])[0], "8");  // the first line of the first reading, whole
+    EXPECT_EQ(Fields(lines[1])[0], std::to_string(overflow_at + 1));
+    EXPECT_EQ(w.WriteBufferIndex[0], 0);
+}
+
+TEST(SaveMonitorData, OverflowWithNothingBegunDropsEverything) {
+    Rig rig;
+    Prepare(rig);
+    MainWindow& w = *rig.w;
+    w.MonitorMax = 3;
+    rig.files.write_error.insert(PathOf(3));
+    int readings = 0;
+    while (readings < 10 &&
+           (Logged(rig).empty() || Logged(rig).back() != "M3: Write buffer overflow")) {
+        NextReading(w);
+        SavePass(w);
+        ++readings;
+    }
+    ASSERT_LT(readings, 10);
+    EXPECT_EQ(w.WriteBufferIndex[0], 0);
+    EXPECT_EQ(rig.files.at(FileOf(3)), "");
+    rig.files.write_error.clear();
+    NextReading(w);
+    SavePass(w);
+    const auto lines = rig.files.lines(FileOf(3));
+    ASSERT_EQ(lines.size(), 51u);
+    EXPECT_EQ(Fields(lines[0])[0], std::to_string(w.ReadingIndex));
+}
+
+TEST(SaveMonitorData, AnyOtherErrorEndsThePassWithoutPrefix) {
+    Rig rig;
+    Prepare(rig);
+    MainWindow& w = *rig.w;
+    w.ErrorTextNext = "before";
+    rig.files.exists_raises = true;
+    w.SaveMonitorIndex = 3;
+    w.SaveMonitorData();
+    EXPECT_EQ(Logged(rig).back(), "Write Data Exception");
+    EXPECT_EQ(w.ErrorTextNext, "before");
+    EXPECT_EQ(w.SaveMonitorIndex, 0);
+    EXPECT_EQ(w.WriteBufferIndex[0], 0);
+    rig.files.exists_raises = false;
+    NextReading(w);
+    SavePass(w);
+    EXPECT_EQ(rig.files.lines(FileOf(3)).size(), 51u);
+    EXPECT_EQ(rig.files.lines(FileOf(4)).size(), 51u);
+}
+
+TEST(SaveMonitorData, MissingDataFolderIsCreatedAndLogged) {
+    Rig rig;
+    Prepare(rig, {0});
+    MainWindow& w = *rig.w;
+    rig.files.folders.erase(kFolder);
+    w.SaveMonitorIndex = 3;
+    w.SaveMonitorData();
+    EXPECT_EQ(Logged(rig).back(), "Create data folder");
+    EXPECT_EQ(w.ErrorTextNext, "New data folder");
+    EXPECT_EQ(rig.files.lines(FileOf(3)).size(), 1u);
+    // Removed while the program runs: made again, and the file starts afresh.
+    rig.files.folders.erase(kFolder);
+    rig.files.files.erase(PathOf(3));
+    w.ErrorTextNext.clear();
+    NextReading(w);
+    w.SaveMonitorIndex = 3;
+    w.SaveMonitorData();
+    EXPECT_EQ(w.ErrorTextNext, "New data folder");
+    EXPECT_EQ(rig.files.lines(FileOf(3)).size(), 1u);
+}
+
+TEST(SaveMonitorData, IndexOutsideTheRangeIsClampedAndEndsThePass) {
+    const struct {
+        int min, max, index;
+        int saved, next;
+    } cases[] = {
+        {3, 4, 6, 4, 0},  // the range was narrowed during the pass
+        {3, 4, 1, 3, 4},
+        {5, 5, 5, 5, 0},  // a one-monitor range is a single call
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        Prepare(rig, {0});
+        MainWindow& w = *rig.w;
+        w.MonitorMin = c.min;
+        w.MonitorMax = c.max;
+        w.SaveMonitorIndex = c.index;
+        w.SaveMonitorData();
+        EXPECT_EQ(w.SaveMonitorIndex, c.next);
+        EXPECT_EQ(rig.files.lines(FileOf(c.saved)).size(), 1u);
+    }
+}
+
+TEST(SaveMonitorData, PendingLinesStayWithTheirMonitorWhenTheRangeMoves) {
+    const struct {
+        const char* name;
+        int new_min, new_max;
+    } cases[] = {
+        {"range shifted, monitor 2 still in it", 2, 5},
+        {"monitor 2 left the range", 3, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        Prepare(rig, {0});
+        MainWindow& w = *rig.w;
+        w.MonitorMin = 1;
+        w.MonitorMax = 4;
+        rig.files.write_error.insert(PathOf(2));
+        NextReading(w);
+        SavePass(w);
+        rig.files.write_error.clear();
+        w.MonitorMin = c.new_min;
+        w.MonitorMax = c.new_max;
+        NextReading(w);
+        SavePass(w);
+        for (int m = 1; m <= 6; ++m) {
+            for (const auto& line : rig.files.lines(FileOf(m))) {
+                EXPECT_EQ(Fields(line)[5], std::to_string(m)) << "in the file of monitor " << m;
+            }
+        }
+        // Monitor 2's first reading reached its own file, before any later one.
+        const auto lines = rig.files.lines(FileOf(2));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(Fields(lines[0])[0], "8");
+        EXPECT_EQ(lines.size(), c.new_min <= 2 ? 2u : 1u);
+        for (int s = 0; s < 33; ++s) EXPECT_EQ(w.WriteBufferIndex[s], 0);
+    }
+}
+
+TEST(SaveMonitorData, QuitFinishesThePassAndRetriesPendingLines) {
+    Rig rig;
+    Prepare(rig, {0});
+    MainWindow& w = *rig.w;
+    w.MonitorMin = 1;
+    w.MonitorMax = 4;
+    rig.files.write_error.insert(PathOf(3));
+    rig.files.write_error.insert(PathOf(4));
+    NextReading(w);
+    SavePass(w);
+    rig.files.write_error.erase(PathOf(3));  // monitor 3 recovers, monitor 4 does not
+    NextReading(w);
+    w.SaveMonitorIndex = 1;
+    w.SaveMonitorData();  // only monitor 1 of the second reading is written before the quit
+    ASSERT_EQ(w.SaveMonitorIndex, 2);
+    w.Event_Close();
+    EXPECT_EQ(w.SaveMonitorIndex, 0);
+    for (int m : {1, 2, 3}) {
+        const auto lines = rig.files.lines(FileOf(m));
+        ASSERT_EQ(lines.size(), 2u) << m;
+        EXPECT_EQ(Fields(lines[0])[0], "8");
+        EXPECT_EQ(Fields(lines[1])[0], "9");
+    }
+    EXPECT_EQ(rig.files.at(FileOf(4)), "");
+    const auto log = Logged(rig);
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[log.size() - 1], "System 1 shutdown");
+    EXPECT_EQ(log[log.size() - 2], "M4: File write error");  // the last try at quit
+}
+
+}  // namespace
+}  // namespace vig
