@@ -73,6 +73,8 @@ void QtLabel::SetText(const std::string& text) {
 }
 
 void QtLabel::SetTextColour(platform::Colour colour) {
+    // The grid's colours are set on every refresh; a palette change costs a repaint.
+    if (colour == colour_ && palette().color(QPalette::WindowText) == ToQColor(colour)) return;
     colour_ = colour;
     QPalette p = palette();
     p.setColor(QPalette::WindowText, ToQColor(colour));
@@ -80,6 +82,7 @@ void QtLabel::SetTextColour(platform::Colour colour) {
 }
 
 void QtLabel::SetAlignment(platform::Align align) {
+    if (align == align_) return;
     align_ = align;
     ApplyAlignment();
 }
