@@ -201,7 +201,7 @@ void Unit::AdvanceAnimals(std::int64_t until_us) {
                         const double mean = (Uniform(f.rng) < 0.1 ? 1200.0 : 90.0) / activity;
                         f.rest_end_us =
                             at + std::max<std::int64_t>(2 * kSecond, ExpMicros(f.rng, mean));
-                        f.next_us = std::min(f.rest_end_us, at + ExpMicros(f.rng, 25));
+                        f.next_us = std::min(f.rest_end_us, at + ExpMicros(f.rng, 25 / activity));
                         continue;
                     }
                     if (Uniform(f.rng) < 0.12) f.dir = -f.dir;
@@ -222,7 +222,7 @@ void Unit::AdvanceAnimals(std::int64_t until_us) {
                     // Grooming in place breaks the same beam again: a count without a move.
                     ++f.pending[f.pos];
                     ++f.crossed[f.pos];
-                    f.next_us = std::min(f.rest_end_us, at + 1 + ExpMicros(f.rng, 25));
+                    f.next_us = std::min(f.rest_end_us, at + 1 + ExpMicros(f.rng, 25 / activity));
                 }
             }
         }
