@@ -1,8 +1,201 @@
-// The settings file.
+// The settings file "VIGSystem4 Settings.txt" beside the program: seven lines of "key: value".
+// Reading is tolerant (unknown lines are skipped, bad values ignored or clamped) and whatever the
+// file holds, the monitor range comes out within 1..254 and at most 32 addresses, because the
+// write buffers and the status boxes depend on it. Writing goes to a temporary file that then
+// replaces the old one in one step, so a crash or a full disk never leaves half a settings file.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+#include <stdexcept>
+#include <string>
+
 #include "core/main_window.h"
 
 namespace vig {
 
-void MainWindow::ReadWriteSettingFile(bool) {}
+namespace {
+
+constexpr std::array<int, 23> kIntervals = {1,   2,   3,   4,   5,    6,    10,  12,
+                                            15,  20,  30,  60,  120,  180,  240, 300,
+                                            360, 600, 720, 900, 1200, 1800, 3600};
+
+// A failure whose text the operator sees.
+struct SettingsFailure {
+    std::string text;
+};
+
+bool SameText(const std::string& a, const char* b) {
+    const std::size_t n = std::char_traits<char>::length(b);
+    if (a.size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The leading decimal number of a text after any spaces, 0 when there is none; numbers beyond
+// the range of an integer stop at its ends.
+int LeadingNumber(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        value = std::min<long long>(value * 10 + (text[i] - '0'), 1LL + INT_MAX);
+        ++i;
+    }
+    if (negative) value = -value;
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+std::string WithoutLeadingSpaces(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+// What the operator's controls keep, whatever the file said.
+void LimitRange(MainWindow& w) {
+    w.MonitorMin = std::clamp(w.MonitorMin, 1, 254);
+    w.MonitorMax = std::max(w.MonitorMax, w.MonitorMin);
+    w.MonitorMax = std::min(w.MonitorMax, w.MonitorMin + 31);
+    w.MonitorMax = std::min(w.MonitorMax, 254);
+}
+
+void ReadLine(MainWindow& w, const std::string& line) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) return;
+    const std::string key = line.substr(0, colon + 1);
+    const std::string value = line.substr(colon + 1);
+    if (SameText(key, "Update Interval:")) {
+        const int interval = LeadingNumber(value);
+        if (std::find(kIntervals.begin(), kIntervals.end(), interval) != kIntervals.end()) {
+            w.UpdateInt = interval;
+        }
+    } else if (SameText(key, "Monitor Min:")) {
+        w.MonitorMin = std::clamp(LeadingNumber(value), 1, 254);
+    } else if (SameText(key, "Monitor Max:")) {
+        w.MonitorMax = LeadingNumber(value);
+    } else if (SameText(key, "Comm Port:")) {
+        // Trailing spaces belong to the name.
+        std::string port = WithoutLeadingSpaces(value);
+        if (port.size() > 2) w.CommPort = std::move(port);
+    } else if (SameText(key, "Output File Checkboxes:")) {
+        // The digits start one character after the colon (the space the writer puts there).
+        const std::string digits = colon + 2 <= line.size() ? line.substr(colon + 2) : "";
+        const std::size_t count = std::min<std::size_t>(digits.size(), 10);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k >= w.OFcheckG.size()) throw std::out_of_range("only six output boxes");
+            if (w.OFcheckG[k] == nullptr) continue;
+            w.OFcheckG[k]->SetFill(digits[k] == '1' ? platform::kGrey : platform::kWhite);
+        }
+    }
+}
+
+void ReadSettings(MainWindow& w, const std::string& path) {
+    auto& files = w.Platform.files;
+    if (!files.Exists(path)) throw SettingsFailure{"Settings file not found"};
+    std::unique_ptr<platform::TextStream> stream;
+    try {
+        stream = files.Read(path);
+    } catch (...) {
+        throw SettingsFailure{"Read stream exception"};
+    }
+    if (!stream) throw SettingsFailure{"Read stream exception"};
+
+    std::string failure;
+    try {
+        // The keys stand within the first 15 lines; nothing after them is looked at.
+        for (int step = 0; step < 15; ++step) {
+            if (stream->AtEnd()) continue;
+            const auto line = stream->ReadLine();
+            if (line) ReadLine(w, *line);
+        }
+    } catch (...) {
+        failure = "File read exception";
+    }
+    // Also after a failed read: the rest of the program relies on the limits.
+    LimitRange(w);
+    try {
+        stream->Close();
+    } catch (...) {
+        if (failure.empty()) failure = "Read stream exception";
+    }
+    if (!failure.empty()) throw SettingsFailure{failure};
+}
+
+void WriteSettings(MainWindow& w, const std::string& path) {
+    std::string digits;
+    for (RoundRect* box : w.OFcheckG) {
+        digits += box != nullptr && box->Fill() != platform::kWhite ? "1" : "0";
+    }
+    const std::string& crlf = w.CRLF;
+    const std::string text =
+        "VIGSystem4 Settings File" + crlf + "Update Interval: " + std::to_string(w.UpdateInt) +
+        crlf + "Monitor Min: " + std::to_string(w.MonitorMin) + crlf +
+        "Monitor Max: " + std::to_string(w.MonitorMax) + crlf + "Comm Port: " + w.CommPort + crlf +
+        "Output File Checkboxes: " + digits + crlf + "End of File" + crlf;
+
+    auto& files = w.Platform.files;
+    const std::string temporary = path + ".new";
+    std::string failure;
+    std::unique_ptr<platform::TextStream> stream;
+    try {
+        stream = files.Create(temporary);
+    } catch (...) {
+        failure = "Write stream exception";
+    }
+    if (failure.empty() && !stream) failure = "Write buffer";
+    if (stream) {
+        try {
+            const std::size_t done = stream->Write(text);
+            if (stream->LastError() != 0 || done != text.size()) failure = "File write error";
+        } catch (...) {
+            failure = "File write exception";
+        }
+        try {
+            stream->Close();
+            if (failure.empty() && stream->LastError() != 0) failure = "Write stream exception";
+        } catch (...) {
+            if (failure.empty()) failure = "Write stream exception";
+        }
+    }
+    // Only a complete file takes the place of the old one.
+    if (failure.empty() && !files.Rename(temporary, path)) failure = "Write stream exception";
+    if (!failure.empty()) {
+        try {
+            files.Remove(temporary);
+        } catch (...) {
+        }
+        throw SettingsFailure{failure};
+    }
+}
+
+}  // namespace
+
+void MainWindow::ReadWriteSettingFile(bool write) {
+    try {
+        const auto path = Platform.files.Resolve("VIGSystem4 Settings.txt");
+        if (!path) throw SettingsFailure{"Unable to access settings file"};
+        if (write) {
+            WriteSettings(*this, *path);
+        } else {
+            ReadSettings(*this, *path);
+        }
+    } catch (const SettingsFailure& failure) {
+        WriteFaultLog("Prefs: " + failure.text);
+        ErrorTextNext = failure.text;
+    } catch (...) {
+        WriteFaultLog("Prefs: Write Data Exception");
+    }
+    if (!write) LimitRange(*this);
+}
 
 }  // namespace vig
