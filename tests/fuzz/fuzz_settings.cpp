@@ -1,0 +1,72 @@
+// libFuzzer target: any content of the settings file, read at start-up. Whatever the file holds,
+// the range must come out within the limits the write buffers and status boxes rely on, the
+// interval must be one the controls know, and writing the settings back and reading them again
+// must give the same settings.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "support/fake_platform.h"
+
+namespace {
+
+using vig::MainWindow;
+using vig::fake::Rig;
+
+constexpr std::array<int, 23> kIntervals = {1,   2,   3,   4,   5,    6,    10,  12,
+                                            15,  20,  30,  60,  120,  180,  240, 300,
+                                            360, 600, 720, 900, 1200, 1800, 3600};
+const std::string kSettings = "/prog/VIGSystem4 Settings.txt";
+const std::string kLog = "/prog/VIGSystem4 Log.txt";
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+void CheckLimits(const MainWindow& w) {
+    Check(1 <= w.MonitorMin && w.MonitorMin <= w.MonitorMax && w.MonitorMax <= 254);
+    Check(w.MonitorMax - w.MonitorMin < 32);
+    Check(std::find(kIntervals.begin(), kIntervals.end(), w.UpdateInt) != kIntervals.end());
+}
+
+std::string Boxes(const MainWindow& w) {
+    std::string out;
+    for (auto* box : w.OFcheckG) out += box->Fill() == vig::platform::kWhite ? "0" : "1";
+    return out;
+}
+
+void Defaults(MainWindow& w) {
+    w.UpdateInt = 1800;
+    w.MonitorMin = 1;
+    w.MonitorMax = 1;
+    w.CommPort.clear();
+    for (int k = 0; k < 6; ++k) w.OFcheckG[k]->SetFill(k == 0 ? 0x808080 : 0xFFFFFF);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // One window for the whole run: building it is far slower than reading a file.
+    static Rig* rig = new Rig();
+    MainWindow& w = *rig->w;
+    Defaults(w);
+    w.FaultLogCount = 0;
+    rig->files.files.erase(kLog);
+    rig->files.files[kSettings] = std::string(reinterpret_cast<const char*>(data), size);
+
+    w.ReadWriteSettingFile(false);
+    CheckLimits(w);
+
+    const int update = w.UpdateInt, min = w.MonitorMin, max = w.MonitorMax;
+    const std::string port = w.CommPort, boxes = Boxes(w);
+    w.ReadWriteSettingFile(true);
+    Defaults(w);
+    w.ReadWriteSettingFile(false);
+    CheckLimits(w);
+    Check(w.UpdateInt == update && w.MonitorMin == min && w.MonitorMax == max);
+    Check(w.CommPort == port && Boxes(w) == boxes);
+    return 0;
+}
