@@ -1,0 +1,458 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link/frames.h"
+#include "support/fake_platform.h"
+
+namespace vig {
+namespace {
+
+using fake::MakeFrame;
+using fake::Rig;
+using testing::CountsFrame;
+using testing::NextStart;
+using testing::OpenPort;
+using testing::TubeBlock;
+
+const char* kLog = "VIGSystem4 Log.txt";
+
+std::string F(int monitor, int sequence = 0) {
+    return MakeFrame(monitor, 0, 0, sequence);
+}
+std::string Stray(int n, int value = 1) {
+    return std::string(n, static_cast<char>(value));
+}
+std::string BadChecksum(int monitor) {
+    std::string f = F(monitor);
+    const int c = static_cast<unsigned char>(f[63]);
+    f[63] = static_cast<char>(c == 254 ? 253 : c + 1);  // never 255: that would be a frame start
+    return f;
+}
+
+// ---------------------------------------------------------------------------- frame scan
+
+struct ScanCase {
+    const char* what;
+    std::vector<std::string> reads;           // one read of the port per scan
+    std::vector<int> monitors;                // monitors of the frames dispatched, in order
+    int no_start, bad_spacing, bad_checksum;  // cells 0,10,1  0,11,1  0,12,1
+    std::size_t left;                         // bytes kept in InputStr
+};
+
+class Scan : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(Scan, FramesAndCounters) {
+    const auto& c = GetParam();
+    Rig rig;
+    auto& w = *rig.w;
+    w.FrameLogIndex = 1;  // the frame log records the dispatched frames in order
+    for (const auto& bytes : c.reads) {
+        rig.serial.incoming = bytes;
+        w.ScanInput();
+    }
+    std::vector<int> monitors;
+    for (int n = 1; n < w.FrameLogIndex; ++n) {
+        const int col = (n - 1) / 16 + 1, row = n - 16 * (col - 1);
+        monitors.push_back(w.FrameLogData[row][col][2]);
+    }
+    EXPECT_EQ(monitors, c.monitors);
+    EXPECT_EQ(w.Status[0][10][1], c.no_start);
+    EXPECT_EQ(w.Status[0][11][1], c.bad_spacing);
+    EXPECT_EQ(w.Status[0][12][1], c.bad_checksum);
+    EXPECT_EQ(w.InputStr.size(), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stream, Scan,
+    ::testing::Values(
+        ScanCase{"100 bytes from a start: not yet", {F(1) + NextStart(35)}, {}, 0, 0, 0, 100},
+        ScanCase{"101 bytes", {F(1) + NextStart(36)}, {1}, 0, 0, 0, 37},
+        ScanCase{"frame and 36 bytes waits, then one more byte",
+                 {F(1) + NextStart(35), Stray(1, 0)},
+                 {1},
+                 0,
+                 0,
+                 0,
+                 37},
+        ScanCase{"three stray bytes", {Stray(3) + F(1) + F(2) + NextStart()}, {1, 2}, 1, 0, 0, 37},
+        ScanCase{
+            "fifty stray bytes: one count", {Stray(50) + F(1) + NextStart()}, {1}, 1, 0, 0, 37},
+        ScanCase{"start and 100 bytes without 255", {NextStart(0) + Stray(100)}, {}, 0, 1, 0, 0},
+        ScanCase{"101 bytes without any 255", {Stray(101)}, {}, 1, 0, 0, 0},
+        ScanCase{
+            "starts 40 apart", {NextStart(39) + F(1) + F(2) + NextStart()}, {1, 2}, 0, 1, 0, 37},
+        ScanCase{"checksum off by one",
+                 {BadChecksum(1) + F(2) + F(3) + NextStart()},
+                 {2, 3},
+                 0,
+                 0,
+                 1,
+                 37},
+        ScanCase{"several frames in stream order",
+                 {F(4) + F(2) + F(9) + F(1) + NextStart()},
+                 {4, 2, 9, 1},
+                 0,
+                 0,
+                 0,
+                 37},
+        ScanCase{"frames split across reads",
+                 {F(5).substr(0, 20), F(5).substr(20) + F(6).substr(0, 50),
+                  F(6).substr(50) + NextStart()},
+                 {5, 6},
+                 0,
+                 0,
+                 0,
+                 37}));
+
+TEST(Scan, ReadSizesOfTheSecond) {
+    Rig rig;
+    auto& w = *rig.w;
+    for (int n : {70, 3, 200}) {
+        rig.serial.incoming = Stray(n);
+        w.ScanInput();
+    }
+    EXPECT_EQ(w.RcvCharCountMin, 3);
+    EXPECT_EQ(w.RcvCharCountMax, 200);
+}
+
+// ---------------------------------------------------------------------------- dispatch
+
+class Cycle : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        OpenPort(rig);
+        ASSERT_TRUE(rig.w->SerialPortOpen);
+        ASSERT_FALSE(rig.w->SerialPortChange);
+    }
+    // The bytes arrive before the next tick, followed by the start of another frame.
+    void Receive(const std::string& bytes) {
+        rig.serial.incoming += bytes + NextStart();
+        rig.Tick();
+        rig.w->InputStr.clear();
+    }
+    Rig rig;
+};
+
+TEST_F(Cycle, MonitorFrameOfAnotherKindMarksTheMonitorButIsNotDecoded) {
+    auto& w = *rig.w;
+    TubeBlock b;
+    b.inc.fill(2);
+    b.position = 9;
+    for (int kind : {0, 130, 129, 200}) {
+        std::string f = CountsFrame(5, 0, 0, {b, b, b, b});
+        f[3] = static_cast<char>(kind);
+        int sum = 0;
+        for (int i = 0; i < 63; ++i) sum += static_cast<unsigned char>(f[i]);
+        f[63] = static_cast<char>(sum % 256 % 255);
+        w.ActiveMonitor[5] = false;
+        rig.serial.incoming += f + NextStart();
+        w.ScanInput();
+        w.InputStr.clear();
+        EXPECT_TRUE(w.ActiveMonitor[5]) << kind;
+        EXPECT_EQ(w.Counts[5][1][0], 0) << kind;
+        EXPECT_EQ(w.Position[5][1], 0) << kind;
+    }
+}
+
+TEST_F(Cycle, UnitFrameWhileTheLogRecordsClosesNoPass) {
+    auto& w = *rig.w;
+    w.FrameLogIndex = 1;
+    w.NoStatusFrame = 10;
+    Receive(F(0));
+    EXPECT_EQ(w.NoStatusFrame, 11);
+    EXPECT_EQ(w.MonitorStatus[1], 0);
+    // With nothing else closing a pass, the range turns 50 after more than 62 ticks.
+    for (int i = 0; i < 51; ++i) Receive(F(0));
+    EXPECT_EQ(w.NoStatusFrame, 62);
+    EXPECT_EQ(w.MonitorStatus[1], 0);
+    Receive(F(0));
+    EXPECT_EQ(w.MonitorStatus[1], 50);
+    EXPECT_EQ(w.MonitorStatusBin[1], 50);
+    EXPECT_EQ(w.Status[0][15][2], 1);
+    // Logged frames do not count as a pass closed, but they are valid frames.
+    EXPECT_EQ(w.NoFrameCount, 0);
+}
+
+TEST_F(Cycle, UnitFrameEndsTheTickAtOne) {
+    auto& w = *rig.w;
+    w.NoStatusFrame = 40;
+    Receive(F(0));
+    EXPECT_EQ(w.NoStatusFrame, 1);
+}
+
+struct PassCase {
+    int bin_before;
+    int bin_after;
+};
+
+class SilentMonitor : public ::testing::TestWithParam<PassCase> {
+  protected:
+    Rig rig;
+};
+
+TEST_P(SilentMonitor, IsMarked51) {
+    OpenPort(rig);
+    auto& w = *rig.w;
+    w.MonitorMin = 1;
+    w.MonitorMax = 4;
+    for (int m = 1; m <= 4; ++m) w.MonitorStatusBin[m] = GetParam().bin_before;
+    rig.serial.incoming = F(1, 1) + F(2, 2) + F(4, 3) + F(0, 4) + NextStart();
+    rig.Tick();
+    EXPECT_EQ(w.MonitorStatus[1], 1);
+    EXPECT_EQ(w.MonitorStatus[2], 1);
+    EXPECT_EQ(w.MonitorStatus[3], 51);
+    EXPECT_EQ(w.MonitorStatus[4], 1);
+    EXPECT_EQ(w.Status[3][15][3], 1);
+    EXPECT_EQ(w.Status[1][15][3], 0);
+    EXPECT_EQ(w.MonitorStatusBin[3], GetParam().bin_after);
+    for (int m = 1; m <= 4; ++m) EXPECT_FALSE(w.ActiveMonitor[m]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bins, SilentMonitor,
+                         ::testing::Values(PassCase{0, 51}, PassCase{1, 51}, PassCase{51, 51},
+                                           PassCase{50, 50}));
+
+TEST_F(Cycle, SearchAfter251TicksWithoutAValidFrame) {
+    auto& w = *rig.w;
+    Receive(F(0));
+    ASSERT_EQ(w.NoFrameCount, 0);
+    const std::size_t sent = rig.serial.sent.size();
+    rig.Ticks(250);
+    EXPECT_FALSE(w.SerialPortChange);
+    EXPECT_EQ(w.NoFrameCount, 250);
+    // Requests went out on every tick meanwhile.
+    EXPECT_EQ(rig.serial.sent.size(), sent + 250);
+    rig.Tick();
+    EXPECT_TRUE(w.SerialPortChange);
+    // A bad frame is no frame.
+    Rig other;
+    OpenPort(other);
+    other.w->NoFrameCount = 250;
+    other.serial.incoming = BadChecksum(1) + NextStart();
+    other.Tick();
+    EXPECT_TRUE(other.w->SerialPortChange);
+}
+
+TEST_F(Cycle, SearchTickReadsAndSendsNothing) {
+    auto& w = *rig.w;
+    // No port chosen: the search comes at once.
+    w.CommPort.clear();
+    w.SerialPortChange = true;
+    const int searches = w.Status[0][15][1];
+    const std::size_t sent = rig.serial.sent.size();
+    rig.serial.incoming = F(1) + NextStart();
+    rig.Tick();
+    EXPECT_EQ(w.Status[0][15][1], searches + 1);
+    EXPECT_EQ(rig.serial.sent.size(), sent);
+    EXPECT_EQ(rig.serial.incoming.size(), 101u);
+    EXPECT_FALSE(w.SerialPortOpen);
+    EXPECT_EQ(w.ErrorTextNext, "Select Port");
+}
+
+TEST(CycleBanner, PortSearchWaitsForTheBannerHold) {
+    Rig rig;
+    auto& w = *rig.w;
+    rig.Tick();  // no port chosen: "Select Port" on the empty banner at once
+    ASSERT_EQ(w.ErrorBanner->Text(), "Select Port");
+    const int shown_at = w.TicksError;
+    rig.serial.ports = {"ttyUSB0"};
+    w.CommPort = "ttyUSB0";
+    w.SerialPortChange = true;
+    const int searches = w.Status[0][15][1];
+    int banner_tick = 0;
+    for (int i = 0; i < 100 && banner_tick == 0; ++i) {
+        rig.Tick();
+        if (w.ErrorBanner->Text() == "Port Search") {
+            banner_tick = w.TicksEntry;
+        } else {
+            EXPECT_LE(w.TicksEntry - shown_at, 75);
+        }
+        EXPECT_EQ(rig.serial.opens, 0);  // no search while the banner still holds
+        EXPECT_EQ(w.Status[0][15][1], searches);
+    }
+    ASSERT_NE(banner_tick, 0);
+    EXPECT_GT(banner_tick - shown_at, 75);
+    EXPECT_LE(banner_tick - shown_at, 78);
+    rig.Tick();  // the search comes at the tick after
+    EXPECT_EQ(rig.serial.opens, 1);
+    EXPECT_TRUE(w.SerialPortOpen);
+    EXPECT_EQ(w.Status[0][15][1], searches + 1);
+}
+
+TEST(CycleBanner, MessageHeldSeventyFiveClockTicksLastOneWins) {
+    Rig rig;
+    auto& w = *rig.w;
+    rig.Tick();
+    w.ErrorTextNext = "";
+    rig.Ticks(40);  // "Select Port" gives way to the empty text after its hold
+    ASSERT_EQ(w.ErrorBanner->Text(), "");
+    w.ErrorTextNext = "Late reading";
+    rig.Tick();
+    EXPECT_EQ(w.ErrorBanner->Text(), "Late reading");  // an empty banner shows it at once
+    const int shown_at = w.TicksEntry;
+    w.ErrorTextNext = "first";
+    rig.Tick();
+    w.ErrorTextNext = "second";
+    std::vector<std::string> seen;
+    while (w.ErrorBanner->Text() == "Late reading") {
+        rig.Tick();
+        if (w.ErrorBanner->Text() == "Late reading") EXPECT_LE(w.TicksEntry - shown_at, 75);
+    }
+    EXPECT_EQ(w.ErrorBanner->Text(), "second");
+    EXPECT_GT(w.TicksEntry - shown_at, 75);
+}
+
+TEST(CycleQuit, ConfirmationTimesOutAfter300ClockTicks) {
+    Rig rig;
+    auto& w = *rig.w;
+    rig.Tick();
+    w.QuitText_MouseDown(w.QuitText->Width() / 2 + 1, 1);
+    ASSERT_EQ(w.QuitText->Text(), "Quit Now / Cancel");
+    const int asked = w.QuitTimer;
+    ASSERT_GT(asked, 0);
+    while (w.QuitTimer != 0) {
+        rig.Tick();
+        if (w.QuitTimer != 0) {
+            EXPECT_LE(w.TicksEntry - asked, 300);
+            EXPECT_EQ(w.QuitText->Text(), "Quit Now / Cancel");
+        }
+    }
+    EXPECT_GT(w.TicksEntry - asked, 300);
+    EXPECT_LE(w.TicksEntry - asked, 303);
+    EXPECT_EQ(w.QuitText->Text(), "Quit");
+    EXPECT_EQ(rig.controls.window.quit_requests, 0);
+}
+
+// ---------------------------------------------------------------------------- press and hold
+
+TEST(CycleRepeat, FirstAfterMoreThan34ThenEveryMoreThan4) {
+    Rig rig;
+    auto& w = *rig.w;
+    rig.Tick();
+    w.MouseGo = 4;  // held on the monitor stepper
+    rig.Tick();
+    const int pressed = w.TicksEntry;
+    ASSERT_EQ(w.MouseGoTicks, pressed + 30);
+    std::vector<int> repeats;
+    int last = pressed;
+    for (int i = 0; i < 60; ++i) {
+        const int before = w.MouseGoTicks;
+        rig.Tick();
+        if (w.MouseGoTicks == w.TicksEntry && w.MouseGoTicks != before) {
+            const int gap = w.TicksEntry - last;
+            if (repeats.empty()) {
+                EXPECT_GT(w.TicksEntry - pressed, 34);
+                EXPECT_LE(w.TicksEntry - pressed, 37);
+            } else {
+                EXPECT_GT(gap, 4);
+                EXPECT_LE(gap, 7);
+            }
+            repeats.push_back(w.TicksEntry);
+            last = w.TicksEntry;
+        } else if (!repeats.empty()) {
+            EXPECT_LE(w.TicksEntry - last, 4);
+        } else {
+            EXPECT_LE(w.TicksEntry - pressed, 34);
+        }
+    }
+    EXPECT_GE(repeats.size(), 10u);
+    // Released: no more repeats.
+    w.MouseGo = 0;
+    rig.Tick();
+    const int after = w.MouseGoTicks;
+    rig.Ticks(30);
+    EXPECT_EQ(w.MouseGoTicks, after);
+}
+
+TEST(CycleRepeat, ImpossibleCodeIsLoggedOnceAndCleared) {
+    Rig rig;
+    auto& w = *rig.w;
+    rig.Tick();
+    w.MouseGo = 101;
+    rig.Ticks(60);
+    int faults = 0;
+    for (const auto& line : rig.files.lines(kLog)) {
+        if (line.find("MouseGo State Fault") != std::string::npos) ++faults;
+    }
+    EXPECT_EQ(faults, 1);
+    EXPECT_EQ(w.MouseGo, 0);
+}
+
+// ---------------------------------------------------------------------------- clock
+
+TEST_F(Cycle, ClockSetBackStopsThePerSecondWorkUntilItCatchesUp) {
+    auto& w = *rig.w;
+    rig.Ticks(60);
+    ASSERT_GT(w.Dwell[1][1][0], 0);
+    const int last_second = w.SecondsNowP;
+    rig.clock.seconds -= 3600;
+    w.Status[0][1][1] = -7;  // would be overwritten by a per-second step
+    const int dwell = w.Dwell[1][1][0];
+    const std::size_t sent = rig.serial.sent.size();
+    for (int i = 0; i < 100; ++i) {
+        rig.serial.incoming += F(0, i % 255) + NextStart();
+        rig.Tick();
+        w.InputStr.clear();
+        ASSERT_EQ(w.NoStatusFrame, 1);  // frames are still taken
+    }
+    EXPECT_EQ(w.Status[0][1][1], -7);
+    EXPECT_EQ(w.Dwell[1][1][0], dwell);
+    EXPECT_EQ(w.SecondsNowP, last_second);
+    EXPECT_EQ(rig.serial.sent.size(), sent + 100);  // requests go on
+    // Caught up: the same second as before is still not new; the next one is.
+    rig.clock.seconds = last_second;
+    rig.Tick();
+    EXPECT_EQ(w.Status[0][1][1], -7);
+    rig.clock.seconds = last_second + 1;
+    rig.Tick();
+    EXPECT_NE(w.Status[0][1][1], -7);
+    EXPECT_EQ(w.Dwell[1][1][0], dwell + 1);
+}
+
+// ---------------------------------------------------------------------------- start-up
+
+TEST(CycleStart, StateBeforeAndAfterTheFirstTick) {
+    Rig rig;
+    auto& w = *rig.w;
+    const auto lines = rig.files.lines(kLog);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find("System 1 startup"), std::string::npos);
+    EXPECT_EQ(w.ShowSelect, kScreenLevels);
+    EXPECT_EQ(w.ShowSelectNext, kScreenCounts);
+    EXPECT_FALSE(w.ShowCurrent);
+    EXPECT_TRUE(w.ShowCurrentNext);
+    EXPECT_TRUE(w.SerialPortChange);
+    for (int m = 0; m <= 254; ++m)
+        for (int r = 0; r <= 16; ++r)
+            for (int c = 0; c <= 20; ++c) ASSERT_EQ(w.StatusType[m][r][c], 4);
+    rig.Tick();
+    EXPECT_EQ(w.StatusType[0][3][1], 2);
+    EXPECT_EQ(w.StatusType[0][4][1], 2);
+    EXPECT_EQ(w.StatusType[0][5][1], 4);
+    EXPECT_EQ(w.ShowSelect, kScreenCounts);
+    EXPECT_TRUE(w.ShowCurrent);
+    EXPECT_EQ(w.Status[0][15][1], 1);  // the first search, with no port chosen
+    EXPECT_EQ(w.ErrorBanner->Text(), "Select Port");
+}
+
+TEST_F(Cycle, PerSecondLinkCounters) {
+    auto& w = *rig.w;
+    // Reads of 64 and 128 bytes in turn; the second new second publishes a whole second of them.
+    int new_seconds = 0;
+    for (int i = 0; new_seconds < 2; ++i) {
+        rig.serial.incoming = std::string(i % 2 ? 64 : 128, '\x01');
+        rig.Tick();
+        if (rig.ms % 1000 == 0) ++new_seconds;
+    }
+    EXPECT_EQ(w.Status[0][4][1], 64);
+    EXPECT_EQ(w.Status[0][5][1], 128);
+    EXPECT_LE(w.Status[0][3][1], 64);
+    EXPECT_GE(w.Status[0][6][1], 128);
+    EXPECT_EQ(w.Status[0][1][1], 3);  // ticks come 2 or 3 clock ticks apart
+    EXPECT_GE(w.Status[0][2][1], 3);
+}
+
+}  // namespace
+}  // namespace vig
