@@ -265,8 +265,12 @@ TEST(QtLayout, CanvasDrawsIntoItsImageAndClears) {
     const QImage& image = dynamic_cast<qt::QtCanvas*>(canvas)->Image();
     EXPECT_EQ(image.size(), QSize(40, 30));
     EXPECT_EQ(image.pixelColor(25, 20), QColor(255, 0, 0));
+    // Cleared parts take the window's background and hide what lies beneath.
+    const QColor background = dynamic_cast<qt::QtCanvas*>(canvas)->Background();
+    EXPECT_EQ(image.pixelColor(39, 5), background);  // grown part
     canvas->ClearRect(0, 0, 20, 30);
-    EXPECT_EQ(image.pixelColor(10, 20).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(10, 20), background);
+    EXPECT_EQ(image.pixelColor(10, 20).alpha(), 255);
     EXPECT_EQ(image.pixelColor(25, 20), QColor(255, 0, 0));
 }
 

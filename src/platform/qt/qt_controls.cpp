@@ -219,13 +219,14 @@ void QtRoundRect::mouseReleaseEvent(QMouseEvent* event) {
 
 // ------------------------------------------------------------------------------------ canvas
 
-QtCanvas::QtCanvas(QWidget* parent, const platform::CanvasSpec& spec) : QWidget(parent) {
-    // The plot lies over the grid; clicks go through to the cells below.
+QtCanvas::QtCanvas(QWidget* parent, const platform::CanvasSpec& spec)
+    : QWidget(parent), background_(parent->palette().color(QPalette::Window)) {
+    // The plot is laid over the grid and hides what lies under it; clicks go through to the cells.
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setGeometry(spec.left, spec.top, spec.width, spec.height);
-    image_ = QImage(std::max(1, spec.width), std::max(1, spec.height),
-                    QImage::Format_ARGB32_Premultiplied);
-    image_.fill(Qt::transparent);
+    image_ = QImage(std::max(1, spec.width), std::max(1, spec.height), QImage::Format_RGB32);
+    image_.fill(background_);
     setVisible(spec.visible);
 }
 
@@ -233,12 +234,12 @@ void QtCanvas::SetSize(int width, int height) {
     width = std::max(1, width);
     height = std::max(1, height);
     if (width != image_.width() || height != image_.height()) {
-        QImage bigger(width, height, QImage::Format_ARGB32_Premultiplied);
-        bigger.fill(Qt::transparent);
-        QPainter p(&bigger);
+        QImage resized(width, height, QImage::Format_RGB32);
+        resized.fill(background_);
+        QPainter p(&resized);
         p.drawImage(0, 0, image_);
         p.end();
-        image_ = std::move(bigger);
+        image_ = std::move(resized);
     }
     resize(width, height);
     update();
@@ -246,8 +247,7 @@ void QtCanvas::SetSize(int width, int height) {
 
 void QtCanvas::ClearRect(int left, int top, int width, int height) {
     QPainter p(&image_);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(QRect(left, top, width, height), Qt::transparent);
+    p.fillRect(QRect(left, top, width, height), background_);
     p.end();
     update(QRect(left, top, width, height));
 }

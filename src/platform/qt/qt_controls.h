@@ -150,11 +150,13 @@ class QtCanvas : public QWidget, public platform::Canvas {
     void DrawLine(int x1, int y1, int x2, int y2) override;
 
     const QImage& Image() const { return image_; }
+    QColor Background() const { return background_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    QColor background_;  // the window's own, so a cleared plot looks like the window
     QImage image_;
     platform::Colour pen_ = platform::kBlack;
 };
