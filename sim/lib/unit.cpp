@@ -68,6 +68,7 @@ struct Unit::Tube {
     std::array<std::uint64_t, kBeams + 1> crossed{}, sent{}, intact{};
     std::array<std::uint64_t, kBeams + 1> crossed_at_dump{};
     std::array<int, kBeams + 1> base_level{};
+    int brightest = 0;
 };
 
 struct Unit::Monitor {
@@ -98,7 +99,10 @@ Unit::Unit(Options options) : options_(std::move(options)), monitors_(kMaxAddres
             tube.dir = UniformInt(tube.rng, 0, 1) ? 1 : -1;
             tube.rest_end_us = ExpMicros(tube.rng, 60);
             tube.next_us = tube.rest_end_us;
-            for (int b = 1; b <= kBeams; ++b) tube.base_level[b] = UniformInt(tube.rng, 1450, 1900);
+            for (int b = 1; b <= kBeams; ++b) {
+                tube.base_level[b] = UniformInt(tube.rng, 1450, 1900);
+                tube.brightest = std::max(tube.brightest, tube.base_level[b]);
+            }
         }
         monitors_[m] = std::move(mon);
     }
@@ -475,13 +479,11 @@ void Unit::BuildCounts(const Job& job, std::string& f, bool dropped) {
     if (dropped) return;
     // Two more items in the last bytes of the tube blocks: the darkest and the brightest beam
     // level of one tube of the group, in 16ths.
+    // (The darkest beam is the animal's; the brightest is the tube's brightest at rest.)
     const int r = mon.group_item++ % 4 + 1;
     const Tube& tube = mon.tubes[job.tube + r];
-    int lo = 2047, hi = 0;
-    for (int b = 1; b <= kBeams; ++b) {
-        const int level = LevelOf(tube, b, level_rng_);
-        lo = std::min(lo, level), hi = std::max(hi, level);
-    }
+    const int lo = LevelOf(tube, tube.pos, level_rng_);
+    const int hi = std::min(2047, tube.brightest + UniformInt(level_rng_, 0, 15));
     f[17] = static_cast<char>(ItemAddress(r, 2));
     f[26] = static_cast<char>(lo / 16);
     f[35] = static_cast<char>(ItemAddress(r, 3));
