@@ -1,0 +1,169 @@
+// Cost of a reading: writing one monitor's lines with every kind ticked (51 lines) to a real
+// file, and freezing the accumulators, for a range of 32 monitors. The per-monitor figure is
+// printed as the counter "per_monitor" (wall-clock time); a monitor's save may take 1% of the
+// 40 ms tick (0.4 ms).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "support/fake_platform.h"
+
+namespace {
+
+using vig::MainWindow;
+
+// Files in a real folder through stdio, flushed at every write like the program's own.
+class StdioStream : public vig::platform::TextStream {
+  public:
+    explicit StdioStream(std::FILE* file) : file_(file) {}
+    ~StdioStream() override { Close(); }
+    std::size_t Write(const std::string& text) override {
+        const std::size_t done = std::fwrite(text.data(), 1, text.size(), file_);
+        if (done != text.size() || std::fflush(file_) != 0) error_ = errno != 0 ? errno : EIO;
+        return done;
+    }
+    std::optional<std::string> ReadLine() override { return std::nullopt; }
+    bool AtEnd() override { return true; }
+    int LastError() override { return error_; }
+    void Close() override {
+        if (file_ != nullptr) std::fclose(file_);
+        file_ = nullptr;
+    }
+
+  private:
+    std::FILE* file_;
+    int error_ = 0;
+};
+
+class StdioFiles : public vig::platform::Files {
+  public:
+    explicit StdioFiles(std::string folder) : folder_(std::move(folder)) {}
+    std::optional<std::string> Resolve(const std::string& name) override {
+        return folder_ + "/" + name;
+    }
+    bool Exists(const std::string& path) override { return std::filesystem::exists(path); }
+    bool IsFolder(const std::string& path) override { return std::filesystem::is_directory(path); }
+    bool CreateFolder(const std::string& path) override {
+        std::error_code ec;
+        return std::filesystem::create_directory(path, ec);
+    }
+    std::unique_ptr<vig::platform::TextStream> Create(const std::string& path) override {
+        return Open(path, "wb");
+    }
+    std::unique_ptr<vig::platform::TextStream> Append(const std::string& path) override {
+        return Open(path, "ab");
+    }
+    std::unique_ptr<vig::platform::TextStream> Read(const std::string&) override { return nullptr; }
+    bool Rename(const std::string& from, const std::string& to) override {
+        return std::rename(from.c_str(), to.c_str()) == 0;
+    }
+    bool Remove(const std::string& path) override { return std::remove(path.c_str()) == 0; }
+
+  private:
+    static std::unique_ptr<vig::platform::TextStream> Open(const std::string& path,
+                                                           const char* mode) {
+        std::FILE* f = std::fopen(path.c_str(), mode);
+        if (f == nullptr) return nullptr;
+        return std::make_unique<StdioStream>(f);
+    }
+    std::string folder_;
+};
+
+// A window on fake controls and real files in a fresh temporary folder, range 1..32, every kind
+// ticked, and a reading of busy monitors frozen.
+struct Setup {
+    std::string folder;
+    vig::fake::FakeControls controls;
+    vig::fake::FakeSerial serial;
+    vig::fake::FakeClock clock;
+    std::unique_ptr<StdioFiles> files;
+    std::unique_ptr<MainWindow> w;
+
+    Setup() {
+        char name[] = "/tmp/vig-bench-XXXXXX";
+        folder = mkdtemp(name);
+        files = std::make_unique<StdioFiles>(folder);
+        clock.seconds = vig::fake::At(2010, 3, 5, 7, 4, 9);
+        w = vig::MakeMainWindow({controls, serial, *files, clock});
+        w->Event_Open();
+        w->MonitorMin = 1;
+        w->MonitorMax = 32;
+        for (auto* box : w->OFcheckG) box->SetFill(vig::platform::kGrey);
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> value(0, 99999), position(1, 17);
+        for (int m = 1; m <= 32; ++m) {
+            w->MonitorStatusBin[m] = 1;
+            for (int t = 1; t <= 16; ++t) {
+                w->Position[m][t] = w->PositionM[m][t] = position(rng);
+                w->RestCount[m][t] = value(rng);
+                for (int b = 0; b <= 17; ++b) {
+                    w->Counts[m][t][b] = value(rng);
+                    w->Moves[m][t][b] = value(rng);
+                    w->Dwell[m][t][b] = value(rng);
+                }
+            }
+        }
+        w->ReadingIndex = 1234;
+        w->ReadingTime = static_cast<int>(clock.seconds);
+        w->ShowReadingInfo();
+        w->FreezeMonitorData();
+    }
+    ~Setup() {
+        w.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    void RemoveDataFiles() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder + "/VIGSystem4 Data", ec);
+    }
+};
+
+void BM_SaveMonitorData32(benchmark::State& state) {
+    Setup s;
+    // One pass first, for the size of a reading.
+    s.w->SaveMonitorIndex = 1;
+    while (s.w->SaveMonitorIndex > 0) s.w->SaveMonitorData();
+    const auto reading_bytes =
+        std::filesystem::file_size(s.folder + "/VIGSystem4 Data/Monitor1.txt");
+    s.RemoveDataFiles();
+    std::int64_t passes = 0;
+    for (auto _ : state) {
+        s.w->SaveMonitorIndex = 1;
+        while (s.w->SaveMonitorIndex > 0) s.w->SaveMonitorData();
+        // Keep the files small; the cost of an append does not depend on the size.
+        if (++passes % 200 == 0) {
+            state.PauseTiming();
+            s.RemoveDataFiles();
+            state.ResumeTiming();
+        }
+    }
+    for (int b = 0; b < 32; ++b) {
+        if (s.w->WriteBufferIndex[b] != 0) state.SkipWithError("a write failed");
+    }
+    state.counters["per_monitor"] = benchmark::Counter(
+        32, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["bytes_per_monitor"] = static_cast<double>(reading_bytes);
+}
+BENCHMARK(BM_SaveMonitorData32)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_FreezeMonitorData32(benchmark::State& state) {
+    Setup s;
+    for (auto _ : state) {
+        s.w->FreezeMonitorData();
+        benchmark::DoNotOptimize(s.w->CountsP[32][16][17]);
+    }
+    state.counters["per_monitor"] = benchmark::Counter(
+        32, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FreezeMonitorData32)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
