@@ -9,8 +9,19 @@ using fake::Rig;
 
 const char* kLog = "VIGSystem4 Log.txt";
 
+// A rig whose settings file exists, so that start-up writes its one "System 1 startup" entry and
+// nothing about a missing settings file.
+struct LogRig : Rig {
+    LogRig() : Rig(false) {
+        files.files["/prog/VIGSystem4 Settings.txt"] =
+            "VIGSystem4 Settings File\r\nUpdate Interval: 1800\r\nMonitor Min: 1\r\n"
+            "Monitor Max: 1\r\nComm Port: \r\nOutput File Checkboxes: 100000\r\nEnd of File\r\n";
+        Open();
+    }
+};
+
 TEST(FaultLog, StartupEntryIsFirstAndStamped) {
-    Rig rig;  // 5 March 2010 07:04:09
+    LogRig rig;  // 5 March 2010 07:04:09
     const auto lines = rig.files.lines(kLog);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "5 Mar 10 07:04:09 System 1 startup");
@@ -20,7 +31,7 @@ TEST(FaultLog, StartupEntryIsFirstAndStamped) {
 }
 
 TEST(FaultLog, StopsAfterThousandEntriesWithOneClosingLine) {
-    Rig rig;  // the startup entry is call 1
+    LogRig rig;  // the startup entry is call 1
     for (int i = 2; i <= 1005; ++i) rig.w->WriteFaultLog("entry " + std::to_string(i));
     const auto lines = rig.files.lines(kLog);
     ASSERT_EQ(lines.size(), 1001u);
@@ -33,9 +44,11 @@ TEST(FaultLog, UnopenableLogLosesEntriesButStillCounts) {
     Rig rig(false);
     rig.files.no_stream.insert("/prog/VIGSystem4 Log.txt");
     rig.Open();
+    const int after_startup = rig.w->FaultLogCount;
+    ASSERT_GE(after_startup, 1);
     rig.w->WriteFaultLog("lost");
     EXPECT_EQ(rig.files.at(kLog), "");
-    EXPECT_EQ(rig.w->FaultLogCount, 2);
+    EXPECT_EQ(rig.w->FaultLogCount, after_startup + 1);
     // Once the file can be opened again, entries reach it.
     rig.files.no_stream.clear();
     rig.w->WriteFaultLog("kept");
@@ -43,7 +56,7 @@ TEST(FaultLog, UnopenableLogLosesEntriesButStillCounts) {
 }
 
 TEST(FaultLog, RaisedErrorSilencesTheLogForTheRun) {
-    Rig rig;
+    LogRig rig;
     rig.files.throw_on_write.insert("/prog/VIGSystem4 Log.txt");
     EXPECT_NO_THROW(rig.w->WriteFaultLog("boom"));
     EXPECT_EQ(rig.w->FaultLogCount, 1001);
@@ -53,7 +66,7 @@ TEST(FaultLog, RaisedErrorSilencesTheLogForTheRun) {
 }
 
 TEST(FaultLog, MultiLineEntryIsStampedOnce) {
-    Rig rig;
+    LogRig rig;
     rig.w->WriteFaultLog("Monitor 3 Status:\r\n1\t2\t\r\n");
     const auto lines = rig.files.lines(kLog);
     // The entry's own CR LF follows the text's last CR LF, which leaves an empty line.
