@@ -1,0 +1,208 @@
+// The built program and the built simulator on a pseudo-terminal, in real time: the program finds
+// the unit by its name in the ports folder, records readings of monitors that answered, loses the
+// unit when its plug is pulled and takes it up again by itself when it is back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Split(const std::string& text, const std::string& sep) {
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        const std::size_t end = text.find(sep, pos);
+        if (end == std::string::npos) {
+            if (pos < text.size()) out.push_back(text.substr(pos));
+            break;
+        }
+        out.push_back(text.substr(pos, end - pos));
+        pos = end + sep.size();
+    }
+    return out;
+}
+
+struct Folder {
+    Folder() {
+        std::string pattern = (fs::temp_directory_path() / "vig_sim_e2e_XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& out_path,
+            const std::string& runtime_dir) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+        const int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The exit status, or -1 when the process has not ended within `seconds` (it is then killed).
+int Stop(pid_t pid, int seconds) {
+    kill(pid, SIGTERM);
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < until) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+bool WaitUntil(int seconds, const std::function<bool()>& done) {
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < until) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return done();
+}
+
+struct Reading {
+    int index;
+    int status;
+};
+
+// The counts lines of a monitor's data file: reading number and the monitor's status code.
+std::vector<Reading> Readings(const std::string& file) {
+    std::vector<Reading> out;
+    for (const std::string& line : Split(ReadFile(file), "\r\n")) {
+        const auto fields = Split(line, "\t");
+        if (fields.size() != 42 || fields[7] != "Ct") continue;
+        out.push_back({std::atoi(fields[0].c_str()), std::atoi(fields[3].c_str())});
+    }
+    return out;
+}
+
+TEST(RealProgramWithSimulator, OpensRecordsLosesThePlugAndReconnects) {
+    const std::string sim_program = VIG_SIM_PROGRAM;
+    if (sim_program.empty()) GTEST_SKIP() << "hbox-sim is not built";
+    Folder folder;
+    const std::string& dir = folder.path;
+    fs::copy_file(VIG_PROGRAM, dir + "/vigsystem4");
+    fs::create_directory(dir + "/VIGSystem4 Ports");
+    {
+        std::ofstream settings(dir + "/VIGSystem4 Settings.txt", std::ios::binary);
+        settings << "VIGSystem4 Settings File\r\nUpdate Interval: 10\r\nMonitor Min: 1\r\n"
+                    "Monitor Max: 4\r\nComm Port: OrbelanHBOX\r\n"
+                    "Output File Checkboxes: 100000\r\nEnd of File\r\n";
+    }
+    const std::string link = dir + "/VIGSystem4 Ports/SLAB_USBtoUART";
+    const std::string sim_out = dir + "/hbox-sim.out";
+    // The plug comes out after 30 s, enough for two readings of monitors that answered.
+    const pid_t sim =
+        Spawn({sim_program, "--link", link, "--monitors", "1-4", "--seed", "2", "--time-of-day",
+               "08:00", "--report", "1", "--pull-plug-after", "30", "--pull-plug-for", "5"},
+              sim_out, dir);
+    ASSERT_GT(sim, 0);
+    ASSERT_TRUE(WaitUntil(10, [&] { return fs::is_symlink(link); })) << ReadFile(sim_out);
+
+    const pid_t program = Spawn({dir + "/vigsystem4"}, dir + "/vigsystem4.out", dir);
+    ASSERT_GT(program, 0);
+    const std::string data = dir + "/VIGSystem4 Data/Monitor1.txt";
+    auto count_status = [&](int status, int after_index) {
+        int n = 0;
+        for (const Reading& r : Readings(data)) n += r.status == status && r.index > after_index;
+        return n;
+    };
+
+    // The port opens and frames flow: readings record the monitor as answering (status 1).
+    const bool answered = WaitUntil(30, [&] { return count_status(1, 0) >= 1; });
+    EXPECT_TRUE(answered) << ReadFile(dir + "/VIGSystem4 Log.txt") << ReadFile(sim_out);
+
+    // The plug is pulled: the link goes, the passes stop, a reading records the silence (50).
+    EXPECT_TRUE(WaitUntil(40, [&] {
+        return ReadFile(sim_out).find("plug pulled") != std::string::npos;
+    })) << ReadFile(sim_out);
+    EXPECT_TRUE(WaitUntil(20, [&] { return count_status(50, 0) >= 1; }))
+        << ReadFile(dir + "/VIGSystem4 Log.txt");
+    int silent_reading = 0;
+    for (const Reading& r : Readings(data)) {
+        if (r.status == 50) silent_reading = std::max(silent_reading, r.index);
+    }
+
+    // The plug is back under the same link: the program searches again by itself (about every
+    // 10 s) and records answering monitors again.
+    EXPECT_TRUE(WaitUntil(15, [&] {
+        return ReadFile(sim_out).find("plug back") != std::string::npos;
+    })) << ReadFile(sim_out);
+    EXPECT_TRUE(WaitUntil(45, [&] { return count_status(1, silent_reading) >= 1; }))
+        << ReadFile(dir + "/VIGSystem4 Log.txt") << ReadFile(sim_out);
+
+    const int program_status = Stop(program, 30);
+    const int sim_status = Stop(sim, 10);
+    ASSERT_NE(program_status, -1) << "the program did not end after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(program_status) && WEXITSTATUS(program_status) == 0) << program_status;
+    ASSERT_NE(sim_status, -1) << "hbox-sim did not end after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(sim_status) && WEXITSTATUS(sim_status) == 0) << sim_status;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "hbox-sim removes its link on exit";
+
+    // The simulator served requests after the plug came back.
+    const std::string out = ReadFile(sim_out);
+    const std::size_t back = out.find("plug back");
+    ASSERT_NE(back, std::string::npos);
+    auto requests_in = [](const std::string& line) {
+        const std::size_t p = line.find("requests=");
+        return p == std::string::npos ? -1LL : std::atoll(line.c_str() + p + 9);
+    };
+    long long at_back = -1, at_end = -1;
+    bool seen_back = false;
+    for (const std::string& line : Split(out, "\n")) {
+        seen_back = seen_back || line.find("plug back") != std::string::npos;
+        const long long r = requests_in(line);
+        if (r < 0) continue;
+        if (!seen_back) at_back = r;
+        at_end = r;
+    }
+    EXPECT_GT(at_end, at_back + 100) << out;
+
+    // The lost link is in the log, but only once or twice, not once per error repeat.
+    int port_errors = 0;
+    for (const std::string& line : Split(ReadFile(dir + "/VIGSystem4 Log.txt"), "\r\n")) {
+        port_errors += line.find("Serial port error") != std::string::npos;
+    }
+    EXPECT_LE(port_errors, 2);
+}
+
+}  // namespace
