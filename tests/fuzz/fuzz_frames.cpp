@@ -1,0 +1,108 @@
+// libFuzzer target: any bytes on the serial line, read over several ticks of the cycle with the
+// port open, on the different screens and with the frame log idle, recording or showing a frame.
+// Whatever arrives, nothing may be written outside the arrays, the leftover input stays short,
+// and every accumulator keeps within its bounds.
+//
+// The first bytes steer the run; the rest is the line. With the "framed" flag set, the line is
+// cut into 63-byte bodies that are given a frame start and a right checksum, so that the fuzzer
+// reaches the decoders with frames that pass the scan.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "support/fake_platform.h"
+
+namespace {
+
+using vig::MainWindow;
+using vig::fake::Rig;
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+constexpr int kScreens[] = {0, 1, 2, 3, 4, 6, 7, 8};
+constexpr int kLogIndex[] = {0, 0, 0, 1, 17, 320, -45, -(16 * 21 + 20), -1, 321};
+
+std::string Framed(const std::uint8_t* data, std::size_t size) {
+    std::string out;
+    for (std::size_t at = 0; at < size; at += 63) {
+        std::string f(64, '\0');
+        f[0] = static_cast<char>(255);
+        int sum = 255;
+        for (std::size_t i = 1; i < 63; ++i) {
+            const std::uint8_t b = at + i - 1 < size ? data[at + i - 1] : 0;
+            f[i] = static_cast<char>(b == 255 ? 254 : b);
+            sum += static_cast<unsigned char>(f[i]);
+        }
+        f[63] = static_cast<char>(sum % 256 % 255);
+        out += f;
+    }
+    return out;
+}
+
+// Every int of a fixed-size array, read flat (the arrays hold no padding). Kept out of the
+// coverage feedback: it is the harness, and instrumented it would cost more than the ticks.
+template <class A>
+__attribute__((no_sanitize("coverage"))) bool AllWithin(const A& a, int lo, int hi) {
+    const int* p = reinterpret_cast<const int*>(&a);
+    const std::size_t n = sizeof(A) / sizeof(int);
+    bool ok = true;
+    for (std::size_t i = 0; i < n; ++i) ok &= p[i] >= lo && p[i] <= hi;
+    return ok;
+}
+
+// Checked once per input: the tick checks would cost more than the ticks.
+void CheckState(const MainWindow& w) {
+    for (int i = 64; i <= 100; ++i) Check(w.MyFrame[i] == 0);
+    Check(w.FrameLogIndex >= -356 && w.FrameLogIndex <= 321);  // 321 only as the run set it
+    Check(AllWithin(w.Position, 0, 17));
+    Check(AllWithin(w.PositionM, 0, 17));
+    Check(AllWithin(w.Counts, 0, 99999));
+    Check(AllWithin(w.Moves, 0, 99999));
+    for (int r = 1; r <= 16; ++r) Check(w.Status[0][r][1] >= 0 && w.Status[0][r][1] <= 99999);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // One window for the whole run: building it costs far more than a run of ticks.
+    static Rig* rig = [] {
+        auto* r = new Rig();
+        r->serial.ports = {"ttyUSB0"};
+        r->w->CommPort = "ttyUSB0";
+        r->Ticks(3);  // the banner shows "Port Search", then the port opens
+        return r;
+    }();
+    MainWindow& w = *rig->w;
+    if (size < 4) return 0;
+    const std::uint8_t steer = data[0];
+    const int ticks = 1 + data[1] % 8;
+    w.MonitorMin = 1 + data[2] % 200;
+    w.MonitorMax = w.MonitorMin + data[3] % 32;
+    w.MonitorShow = w.MonitorMin + data[3] % (w.MonitorMax - w.MonitorMin + 1);
+    data += 4, size -= 4;
+
+    const std::string line =
+        (steer & 1) ? Framed(data, size) : std::string(reinterpret_cast<const char*>(data), size);
+    w.InputStr.clear();
+    w.SerialPortChange = false;
+    w.SerialPortOpen = true;
+    w.FaultLogCount = 0;
+    rig->files.files.clear();
+
+    const std::size_t piece = line.size() / ticks + 1;
+    for (int k = 0; k < ticks; ++k) {
+        // Screens and the frame log change between ticks, as the operator's clicks would.
+        w.ShowSelectNext = kScreens[(steer >> 1) % 8 + k & 7];
+        w.ShowCurrentNext = ((steer >> 4) + k) & 1;
+        if (k == 0 || (steer & 0x80)) w.FrameLogIndex = kLogIndex[(steer >> 3 ^ k) % 10];
+        const std::size_t from = piece * k;
+        if (from < line.size()) rig->serial.incoming = line.substr(from, piece);
+        rig->Tick();
+        Check(w.InputStr.size() <= 100);
+    }
+    CheckState(w);
+    return 0;
+}
