@@ -27,8 +27,10 @@ void MainWindow::RcvCountsData() {
             const int byte = b <= 16 ? MyFrame[o + 1 + (b - 1) / 4] : MyFrame[o + 5];
             const int shift = b <= 16 ? 6 - 2 * ((b - 1) % 4) : 6;
             const int k = (byte >> shift) & 3;
-            if (k > 0) flags[b] = true;
-            counts[b] = CapAdd(counts[b], k);
+            if (k > 0) {  // most beams count nothing in a frame
+                flags[b] = true;
+                counts[b] = CapAdd(counts[b], k);
+            }
             sum += counts[b];
         }
 
