@@ -126,10 +126,10 @@ class Controls {
 public:
     virtual ~Controls() = default;
     virtual Window& MainWindowFrame() = 0;
-    virtual Label* MakeLabel(const std::string& name, const LabelSpec& spec) = 0;
-    virtual Line* MakeLine(const std::string& name, const LineSpec& spec) = 0;
-    virtual RoundRect* MakeRoundRect(const std::string& name, const RoundRectSpec& spec) = 0;
-    virtual Canvas* MakeCanvas(const std::string& name, const CanvasSpec& spec) = 0;
+    virtual Label* MakeLabel(const std::string& name, const LabelSpec& props) = 0;
+    virtual Line* MakeLine(const std::string& name, const LineSpec& props) = 0;
+    virtual RoundRect* MakeRoundRect(const std::string& name, const RoundRectSpec& props) = 0;
+    virtual Canvas* MakeCanvas(const std::string& name, const CanvasSpec& props) = 0;
     virtual Label* CloneLabel(const Label& tmpl) = 0;
     virtual RoundRect* CloneRoundRect(const RoundRect& tmpl) = 0;
 };

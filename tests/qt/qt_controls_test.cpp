@@ -135,16 +135,16 @@ TEST(QtLayout, FixedAndClonedControlsStandWhereTheLayoutPutsThem) {
 TEST(QtLayout, ClonesCarryEveryPropertyOfTheirTemplate) {
     qt_test::App();
     qt::QtControls controls;
-    platform::LabelSpec spec;
-    spec.left = 10, spec.top = 20, spec.width = 70, spec.height = 40;
-    spec.text = "Tmpl";
-    spec.align = Align::Right;
-    spec.colour = platform::kRed;
-    spec.underline = true;
-    spec.visible = false;
-    spec.regular_font = true;
-    spec.wrap = true;
-    platform::Label* tmpl = controls.MakeLabel("Tmpl", spec);
+    platform::LabelSpec props;
+    props.left = 10, props.top = 20, props.width = 70, props.height = 40;
+    props.text = "Tmpl";
+    props.align = Align::Right;
+    props.colour = platform::kRed;
+    props.underline = true;
+    props.visible = false;
+    props.regular_font = true;
+    props.wrap = true;
+    platform::Label* tmpl = controls.MakeLabel("Tmpl", props);
     tmpl->SetBold(true);
     int template_presses = 0;
     tmpl->OnMouseDown([&](int, int) { return ++template_presses, false; });
@@ -191,11 +191,11 @@ TEST(QtLayout, ClonesCarryEveryPropertyOfTheirTemplate) {
 TEST(QtLayout, MouseUpReachesOnlyAPressWhoseHandlerAskedForIt) {
     qt_test::App();
     qt::QtControls controls;
-    platform::LabelSpec spec;
-    spec.width = 100, spec.height = 20;
+    platform::LabelSpec props;
+    props.width = 100, props.height = 20;
     for (bool wants_up : {true, false}) {
         SCOPED_TRACE(wants_up);
-        platform::Label* label = controls.MakeLabel("L", spec);
+        platform::Label* label = controls.MakeLabel("L", props);
         QPoint down_at, up_at;
         int downs = 0, ups = 0;
         label->OnMouseDown([&](int x, int y) {
@@ -256,9 +256,9 @@ TEST(QtLayout, TypedKeysReachTheWindowAsOneCharacter) {
 TEST(QtLayout, CanvasDrawsIntoItsImageAndClears) {
     qt_test::App();
     qt::QtControls controls;
-    platform::CanvasSpec spec;
-    spec.width = 15, spec.height = 15;
-    platform::Canvas* canvas = controls.MakeCanvas("C", spec);
+    platform::CanvasSpec props;
+    props.width = 15, props.height = 15;
+    platform::Canvas* canvas = controls.MakeCanvas("C", props);
     canvas->SetSize(40, 30);
     canvas->SetPenColour(platform::kRed);
     canvas->DrawLine(0, 20, 39, 20);

@@ -27,7 +27,7 @@ struct Geometry {
 
 class FakeLabel : public platform::Label {
 public:
-    FakeLabel(std::string name, const platform::LabelSpec& spec);
+    FakeLabel(std::string name, const platform::LabelSpec& props);
     FakeLabel(const FakeLabel& tmpl, std::string name);
     std::string name;
     Geometry g;
@@ -68,7 +68,7 @@ public:
 
 class FakeLine : public platform::Line {
 public:
-    FakeLine(std::string name, const platform::LineSpec& spec);
+    FakeLine(std::string name, const platform::LineSpec& props);
     std::string name;
     int x1, y1, x2, y2;
     Colour colour;
@@ -89,7 +89,7 @@ public:
 
 class FakeRoundRect : public platform::RoundRect {
 public:
-    FakeRoundRect(std::string name, const platform::RoundRectSpec& spec);
+    FakeRoundRect(std::string name, const platform::RoundRectSpec& props);
     FakeRoundRect(const FakeRoundRect& tmpl, std::string name);
     std::string name;
     Geometry g;
@@ -121,7 +121,7 @@ struct DrawnLine {
 
 class FakeCanvas : public platform::Canvas {
 public:
-    FakeCanvas(std::string name, const platform::CanvasSpec& spec);
+    FakeCanvas(std::string name, const platform::CanvasSpec& props);
     std::string name;
     Geometry g;
     Colour pen = platform::kBlack;

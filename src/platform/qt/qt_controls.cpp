@@ -29,22 +29,22 @@ Fonts Fonts::FromSystem() {
 
 // ------------------------------------------------------------------------------------ label
 
-QtLabel::QtLabel(QWidget* parent, const Fonts& fonts, const platform::LabelSpec& spec)
+QtLabel::QtLabel(QWidget* parent, const Fonts& fonts, const platform::LabelSpec& props)
     : QLabel(parent),
       fonts_(fonts),
-      colour_(spec.colour),
-      align_(spec.align),
-      underline_(spec.underline),
-      regular_font_(spec.regular_font),
-      wrap_(spec.wrap) {
-    setGeometry(spec.left, spec.top, spec.width, spec.height);
+      colour_(props.colour),
+      align_(props.align),
+      underline_(props.underline),
+      regular_font_(props.regular_font),
+      wrap_(props.wrap) {
+    setGeometry(props.left, props.top, props.width, props.height);
     setWordWrap(wrap_);
     setTextFormat(Qt::PlainText);
     ApplyFont();
     ApplyAlignment();
     SetTextColour(colour_);
-    SetText(spec.text);
-    setVisible(spec.visible);
+    SetText(props.text);
+    setVisible(props.visible);
 }
 
 QtLabel::QtLabel(QWidget* parent, const Fonts& fonts, const QtLabel& t)
@@ -132,11 +132,11 @@ void QtLabel::mouseReleaseEvent(QMouseEvent* event) {
 
 // ------------------------------------------------------------------------------------ line
 
-QtLine::QtLine(QWidget* parent, const platform::LineSpec& spec) : QWidget(parent) {
+QtLine::QtLine(QWidget* parent, const platform::LineSpec& props) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    colour_ = spec.colour;
-    SetEnds(spec.x1, spec.y1, spec.x2, spec.y2);
-    setVisible(spec.visible);
+    colour_ = props.colour;
+    SetEnds(props.x1, props.y1, props.x2, props.y2);
+    setVisible(props.visible);
 }
 
 void QtLine::SetEnds(int x1, int y1, int x2, int y2) {
@@ -174,10 +174,10 @@ void QtLine::paintEvent(QPaintEvent*) {
 
 // ------------------------------------------------------------------------------------ rect
 
-QtRoundRect::QtRoundRect(QWidget* parent, const platform::RoundRectSpec& spec)
-    : QWidget(parent), fill_(spec.fill), border_(spec.border) {
-    setGeometry(spec.left, spec.top, spec.width, spec.height);
-    setVisible(spec.visible);
+QtRoundRect::QtRoundRect(QWidget* parent, const platform::RoundRectSpec& props)
+    : QWidget(parent), fill_(props.fill), border_(props.border) {
+    setGeometry(props.left, props.top, props.width, props.height);
+    setVisible(props.visible);
 }
 
 QtRoundRect::QtRoundRect(QWidget* parent, const QtRoundRect& t)
@@ -219,15 +219,15 @@ void QtRoundRect::mouseReleaseEvent(QMouseEvent* event) {
 
 // ------------------------------------------------------------------------------------ canvas
 
-QtCanvas::QtCanvas(QWidget* parent, const platform::CanvasSpec& spec)
+QtCanvas::QtCanvas(QWidget* parent, const platform::CanvasSpec& props)
     : QWidget(parent), background_(parent->palette().color(QPalette::Window)) {
     // The plot is laid over the grid and hides what lies under it; clicks go through to the cells.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setGeometry(spec.left, spec.top, spec.width, spec.height);
-    image_ = QImage(std::max(1, spec.width), std::max(1, spec.height), QImage::Format_RGB32);
+    setGeometry(props.left, props.top, props.width, props.height);
+    image_ = QImage(std::max(1, props.width), std::max(1, props.height), QImage::Format_RGB32);
     image_.fill(background_);
-    setVisible(spec.visible);
+    setVisible(props.visible);
 }
 
 void QtCanvas::SetSize(int width, int height) {
@@ -330,31 +330,31 @@ QtControls::QtControls() : fonts_(Fonts::FromSystem()), window_(std::make_unique
 
 QtControls::~QtControls() = default;
 
-platform::Label* QtControls::MakeLabel(const std::string& name, const platform::LabelSpec& spec) {
-    auto* label = new QtLabel(window_->Content(), fonts_, spec);
+platform::Label* QtControls::MakeLabel(const std::string& name, const platform::LabelSpec& props) {
+    auto* label = new QtLabel(window_->Content(), fonts_, props);
     label->setObjectName(QString::fromStdString(name));
     KeepCanvasOnTop();
     return label;
 }
 
-platform::Line* QtControls::MakeLine(const std::string& name, const platform::LineSpec& spec) {
-    auto* line = new QtLine(window_->Content(), spec);
+platform::Line* QtControls::MakeLine(const std::string& name, const platform::LineSpec& props) {
+    auto* line = new QtLine(window_->Content(), props);
     line->setObjectName(QString::fromStdString(name));
     KeepCanvasOnTop();
     return line;
 }
 
 platform::RoundRect* QtControls::MakeRoundRect(const std::string& name,
-                                               const platform::RoundRectSpec& spec) {
-    auto* rect = new QtRoundRect(window_->Content(), spec);
+                                               const platform::RoundRectSpec& props) {
+    auto* rect = new QtRoundRect(window_->Content(), props);
     rect->setObjectName(QString::fromStdString(name));
     KeepCanvasOnTop();
     return rect;
 }
 
 platform::Canvas* QtControls::MakeCanvas(const std::string& name,
-                                         const platform::CanvasSpec& spec) {
-    auto* canvas = new QtCanvas(window_->Content(), spec);
+                                         const platform::CanvasSpec& props) {
+    auto* canvas = new QtCanvas(window_->Content(), props);
     canvas->setObjectName(QString::fromStdString(name));
     canvas_ = canvas;
     return canvas;

@@ -26,7 +26,7 @@ struct Fonts {
 
 class QtLabel : public QLabel, public platform::Label {
   public:
-    QtLabel(QWidget* parent, const Fonts& fonts, const platform::LabelSpec& spec);
+    QtLabel(QWidget* parent, const Fonts& fonts, const platform::LabelSpec& props);
     // A clone: every property of the template, no handlers.
     QtLabel(QWidget* parent, const Fonts& fonts, const QtLabel& tmpl);
 
@@ -78,7 +78,7 @@ class QtLabel : public QLabel, public platform::Label {
 
 class QtLine : public QWidget, public platform::Line {
   public:
-    QtLine(QWidget* parent, const platform::LineSpec& spec);
+    QtLine(QWidget* parent, const platform::LineSpec& props);
 
     int Left() const override { return x(); }
     int Top() const override { return y(); }
@@ -103,7 +103,7 @@ class QtLine : public QWidget, public platform::Line {
 
 class QtRoundRect : public QWidget, public platform::RoundRect {
   public:
-    QtRoundRect(QWidget* parent, const platform::RoundRectSpec& spec);
+    QtRoundRect(QWidget* parent, const platform::RoundRectSpec& props);
     QtRoundRect(QWidget* parent, const QtRoundRect& tmpl);
 
     int Left() const override { return x(); }
@@ -134,7 +134,7 @@ class QtRoundRect : public QWidget, public platform::RoundRect {
 
 class QtCanvas : public QWidget, public platform::Canvas {
   public:
-    QtCanvas(QWidget* parent, const platform::CanvasSpec& spec);
+    QtCanvas(QWidget* parent, const platform::CanvasSpec& props);
 
     int Left() const override { return x(); }
     int Top() const override { return y(); }
@@ -198,12 +198,12 @@ class QtControls : public platform::Controls {
     ~QtControls() override;
 
     platform::Window& MainWindowFrame() override { return *window_; }
-    platform::Label* MakeLabel(const std::string& name, const platform::LabelSpec& spec) override;
-    platform::Line* MakeLine(const std::string& name, const platform::LineSpec& spec) override;
+    platform::Label* MakeLabel(const std::string& name, const platform::LabelSpec& props) override;
+    platform::Line* MakeLine(const std::string& name, const platform::LineSpec& props) override;
     platform::RoundRect* MakeRoundRect(const std::string& name,
-                                       const platform::RoundRectSpec& spec) override;
+                                       const platform::RoundRectSpec& props) override;
     platform::Canvas* MakeCanvas(const std::string& name,
-                                 const platform::CanvasSpec& spec) override;
+                                 const platform::CanvasSpec& props) override;
     platform::Label* CloneLabel(const platform::Label& tmpl) override;
     platform::RoundRect* CloneRoundRect(const platform::RoundRect& tmpl) override;
 
