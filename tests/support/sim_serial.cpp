@@ -70,7 +70,7 @@ void SimRig::Open(int monitor_min, int monitor_max, int update_interval, const s
         "VIGSystem4 Settings File\r\nUpdate Interval: " + std::to_string(update_interval) +
         "\r\nMonitor Min: " + std::to_string(monitor_min) +
         "\r\nMonitor Max: " + std::to_string(monitor_max) + "\r\nComm Port: " + port +
-        "\r\nOutput File Checkboxes: 100000\r\nEnd of File\r\n";
+        "\r\nOutput File Checkboxes: " + output_boxes + "\r\nEnd of File\r\n";
     w->Event_Open();
     if (w->MonitorMin != monitor_min || w->MonitorMax != monitor_max || w->CommPort != port ||
         w->UpdateInt != update_interval) {

@@ -55,6 +55,8 @@ struct SimRig {
     std::unique_ptr<MainWindow> w;
     std::int64_t tick_count = 0;
     std::int64_t ms = 0;
+    // The six output-file boxes as the settings file stores them ("1" ticked), written by Open.
+    std::string output_boxes = "100000";
 
     explicit SimRig(sim::Options options);
     platform::Platform platform() { return {controls, serial, files, clock}; }
