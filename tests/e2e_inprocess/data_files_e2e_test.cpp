@@ -1,0 +1,83 @@
+// The program core on the simulated unit for hours of simulated time, writing its monitor data
+// files with every kind of line: read back as an analysis would, the files hold one whole reading
+// for every interval, in the format, and exactly the beam crossings the unit sent.
+#include <gtest/gtest.h>
+
+#include "e2e_inprocess/data_file_check.h"
+
+namespace vig::simtest {
+namespace {
+
+TEST(DataFilesEndToEnd, SixHoursOfEightMonitorsWithEveryKindLoseAndInventNothing) {
+    sim::Options o;
+    o.SetAnswering(1, 8);
+    o.seed = 17;
+    o.start_time_of_day = 7 * 3600 + 4 * 60 + 9;  // the rig's clock: 07:04:09
+    SimRig rig(o);
+    rig.output_boxes = "111111";
+    rig.Open(1, 8, 60);
+    MainWindow& w = *rig.w;
+    // The boxes come from the settings file, ticked boxes filled grey.
+    for (RoundRect* box : w.OFcheckG) ASSERT_EQ(box->Fill(), platform::kGrey);
+
+    const datafile::RunResult run = datafile::RunAndCheck(rig, 6 * 3600);
+    EXPECT_EQ(run.mismatches, 0u) << run.report;
+    EXPECT_GE(run.intervals, 6 * 60 + 2);
+    EXPECT_GT(run.counts_sent, 50000u) << "a busy morning gives many crossings";
+
+    // Nothing went wrong on the way: the log holds the start and the data folder made at the
+    // first reading, nothing else.
+    int folder_made = 0;
+    for (const std::string& line : rig.files.lines("VIGSystem4 Log.txt")) {
+        const bool made = line.find("Create data folder") != std::string::npos;
+        folder_made += made;
+        EXPECT_TRUE(made || line.find("System 1 startup") != std::string::npos) << line;
+    }
+    EXPECT_EQ(folder_made, 1);
+}
+
+// The check above can fail: a lost line, a changed count, a partial last line, a reading of
+// one monitor missing.
+TEST(DataFilesEndToEnd, CheckFindsDamagedFiles) {
+    sim::Options o;
+    o.SetAnswering(1, 2);
+    o.seed = 5;
+    o.start_time_of_day = 7 * 3600 + 4 * 60 + 9;
+    SimRig rig(o);
+    rig.output_boxes = "111111";
+    rig.Open(1, 2, 60);
+    const datafile::Ran ran = datafile::RunThenSettle(rig, 300);
+    const datafile::RunResult clean = datafile::CheckAgainstUnit(rig, ran);
+    ASSERT_EQ(clean.mismatches, 0u) << clean.report;
+    const std::string path = rig.files.program_folder + "/VIGSystem4 Data/Monitor2.txt";
+    const std::string good = rig.files.files[path];
+    const std::size_t line2 = good.find("\r\n") + 2;
+    const std::size_t line3 = good.find("\r\n", line2) + 2;
+    const std::size_t reading2 = [&] {
+        std::size_t p = 0;
+        for (int i = 0; i < 51; ++i) p = good.find("\r\n", p) + 2;
+        return p;
+    }();
+    const std::string counted = good.substr(line2, line3 - line2);  // Ct tube 1 of reading 1
+    std::string more = counted;
+    const std::size_t beam_field = [&] {
+        std::size_t p = 0;
+        for (int i = 0; i < 12; ++i) p = more.find('\t', p) + 1;
+        return p;
+    }();
+    more.insert(beam_field, "1");  // field 13: beam 1 now counts 10 times more, or 1 if it was 0
+    const std::vector<std::pair<const char*, std::string>> damaged = {
+        {"lost line", good.substr(0, line2) + good.substr(line3)},
+        {"changed count", good.substr(0, line2) + more + good.substr(line3)},
+        {"partial last line", good.substr(0, good.size() - 2)},
+        {"missing reading", good.substr(reading2)},
+    };
+    for (const auto& [what, text] : damaged) {
+        rig.files.files[path] = text;
+        const datafile::RunResult again = datafile::CheckAgainstUnit(rig, ran);
+        EXPECT_GT(again.mismatches, 0u) << what;
+    }
+}
+
+}  // namespace
+}  // namespace vig::simtest
