@@ -1,0 +1,81 @@
+// The built program recording three simulated monitors every 2 s with every kind of line, ended
+// by SIGTERM at whatever point of a saving pass: its data files hold whole lines only, in the
+// format, every reading complete in every file, and every reading after the first from monitors
+// that answered every pass.
+#include <gtest/gtest.h>
+
+#include "e2e_inprocess/data_file_check.h"
+#include "e2e_real/real_process.h"
+
+namespace vig::realtest {
+namespace {
+
+TEST(RealProgramDataFiles, WholeLinesInTheFormatAfterSigterm) {
+    const std::string sim_program = VIG_SIM_PROGRAM;
+    if (sim_program.empty()) GTEST_SKIP() << "hbox-sim is not built";
+    Folder folder("vig_data_e2e_");
+    ASSERT_FALSE(folder.path.empty());
+    const std::string& dir = folder.path;
+    fs::copy_file(VIG_PROGRAM, dir + "/vigsystem4");
+    fs::create_directory(dir + "/VIGSystem4 Ports");
+    {
+        std::ofstream settings(dir + "/VIGSystem4 Settings.txt", std::ios::binary);
+        settings << "VIGSystem4 Settings File\r\nUpdate Interval: 2\r\nMonitor Min: 1\r\n"
+                    "Monitor Max: 3\r\nComm Port: OrbelanHBOX\r\n"
+                    "Output File Checkboxes: 111111\r\nEnd of File\r\n";
+    }
+    const std::string link = dir + "/VIGSystem4 Ports/SLAB_USBtoUART";
+    const std::string sim_out = dir + "/hbox-sim.out";
+    const pid_t sim = Spawn(
+        {sim_program, "--link", link, "--monitors", "1-3", "--seed", "7", "--time-of-day", "08:00"},
+        sim_out, dir);
+    ASSERT_GT(sim, 0);
+    ASSERT_TRUE(WaitUntil(10, [&] { return fs::is_symlink(link); })) << ReadFile(sim_out);
+
+    const pid_t program = Spawn({dir + "/vigsystem4"}, dir + "/vigsystem4.out", dir);
+    ASSERT_GT(program, 0);
+    const std::string data = dir + "/VIGSystem4 Data/Monitor";
+    std::this_thread::sleep_for(std::chrono::seconds(12));
+    // A slow start (sanitizers, a busy machine) gets a little longer to record a few readings.
+    WaitUntil(20, [&] {
+        return datafile::CheckAllKindsFile(ReadFile(data + "3.txt"), 3).readings.size() >= 4;
+    });
+
+    const int program_status = Stop(program, 30);
+    const int sim_status = Stop(sim, 10);
+    const std::string log = ReadFile(dir + "/VIGSystem4 Log.txt");
+    EXPECT_TRUE(ExitedWithZero(program_status)) << program_status << "\n"
+                                                << ReadFile(dir + "/vigsystem4.out") << log;
+    EXPECT_TRUE(ExitedWithZero(sim_status)) << sim_status << "\n" << ReadFile(sim_out);
+
+    std::vector<datafile::Reading> first_file;
+    for (int m = 1; m <= 3; ++m) {
+        SCOPED_TRACE("Monitor" + std::to_string(m) + ".txt");
+        const std::string path = data + std::to_string(m) + ".txt";
+        ASSERT_TRUE(fs::exists(path)) << log;
+        const std::string text = ReadFile(path);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "the file ends in a whole line";
+        const datafile::Checked file = datafile::CheckAllKindsFile(text, m);
+        EXPECT_EQ(file.problem_count, 0u) << file.Problems();
+        EXPECT_GE(file.readings.size(), 4u) << log;
+        for (std::size_t k = 1; k < file.readings.size(); ++k) {
+            EXPECT_EQ(file.readings[k].status, 1) << "reading " << file.readings[k].index << "\n"
+                                                  << log;
+        }
+        // Quitting finishes the saving pass under way: every file holds the same readings.
+        if (m == 1) {
+            first_file = file.readings;
+            continue;
+        }
+        ASSERT_EQ(file.readings.size(), first_file.size());
+        for (std::size_t k = 0; k < first_file.size(); ++k) {
+            EXPECT_EQ(file.readings[k].date + " " + file.readings[k].time,
+                      first_file[k].date + " " + first_file[k].time)
+                << "reading " << k + 1;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vig::realtest
