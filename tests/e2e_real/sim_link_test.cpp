@@ -1,33 +1,16 @@
 // The built program and the built simulator on a pseudo-terminal, in real time: the program finds
 // the unit by its name in the ports folder, records readings of monitors that answered, loses the
 // unit when its plug is pulled and takes it up again by itself when it is back.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "e2e_real/real_process.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using namespace vig::realtest;
 
 std::vector<std::string> Split(const std::string& text, const std::string& sep) {
     std::vector<std::string> out;
@@ -42,61 +25,6 @@ std::vector<std::string> Split(const std::string& text, const std::string& sep) 
         pos = end + sep.size();
     }
     return out;
-}
-
-struct Folder {
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "vig_sim_e2e_XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string path;
-};
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& out_path,
-            const std::string& runtime_dir) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
-        const int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-        }
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// The exit status, or -1 when the process has not ended within `seconds` (it is then killed).
-int Stop(pid_t pid, int seconds) {
-    kill(pid, SIGTERM);
-    const auto until = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < until) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
-bool WaitUntil(int seconds, const std::function<bool()>& done) {
-    const auto until = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < until) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return done();
 }
 
 struct Reading {
@@ -118,7 +46,7 @@ std::vector<Reading> Readings(const std::string& file) {
 TEST(RealProgramWithSimulator, OpensRecordsLosesThePlugAndReconnects) {
     const std::string sim_program = VIG_SIM_PROGRAM;
     if (sim_program.empty()) GTEST_SKIP() << "hbox-sim is not built";
-    Folder folder;
+    Folder folder("vig_sim_e2e_");
     const std::string& dir = folder.path;
     fs::copy_file(VIG_PROGRAM, dir + "/vigsystem4");
     fs::create_directory(dir + "/VIGSystem4 Ports");
