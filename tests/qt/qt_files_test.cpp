@@ -159,6 +159,15 @@ TEST(QtClock, CivilSecondsAndTicks) {
     usleep(120 * 1000);
     const std::int32_t later = clock.Ticks();
     EXPECT_GE(later - first, 6);  // at least 100 ms at 60 a second
+    // Months and years of running: the count stays positive and far from the 32-bit limit.
+    constexpr std::int64_t kDayMs = 86400LL * 1000;
+    EXPECT_EQ(qt::QtClock::TicksAfter(0), 60);
+    EXPECT_EQ(qt::QtClock::TicksAfter(kDayMs), 60 + 86400 * 60);
+    for (std::int64_t days : {100, 206, 207, 208, 414, 415, 1000, 3650}) {
+        const std::int32_t t = qt::QtClock::TicksAfter(days * kDayMs);
+        EXPECT_GE(t, 60) << days;
+        EXPECT_LT(t, (1 << 30) + 60) << days;
+    }
     // Local wall-clock time read as if it were UTC gives the same count from 2000.
     const std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -6,11 +6,20 @@ namespace vig::qt {
 
 QtClock::QtClock() : start_(std::chrono::steady_clock::now()) {}
 
+std::int32_t QtClock::TicksAfter(std::int64_t ms) {
+    // The cycle subtracts tick values and adds small offsets to them in 32-bit arithmetic, so the
+    // count folds back to 60 every 2^30 ticks (about 207 days of running) instead of ever coming
+    // near the 32-bit limit. At the fold one interval reads as negative: a held stepper stops repeating until released
+    // and a pending quit confirmation lapses, nothing worse.
+    constexpr std::int64_t kPeriod = std::int64_t{1} << 30;
+    return static_cast<std::int32_t>(60 + (ms * 60 / 1000) % kPeriod);
+}
+
 std::int32_t QtClock::Ticks() {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start_)
                         .count();
-    return static_cast<std::int32_t>(60 + ms * 60 / 1000);
+    return TicksAfter(ms);
 }
 
 std::int64_t QtClock::CivilSecondsSince2000(std::int64_t year, int month, int day, int hour,

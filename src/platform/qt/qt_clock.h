@@ -10,9 +10,10 @@ namespace vig::qt {
 class QtClock : public platform::Clock {
   public:
     QtClock();
-    // 60 a second, counted from the start of the program (from 60, so never 0 or negative for
-    // more than a year of running).
+    // 60 a second, counted from 60 at the start of the program; never 0 or negative, and far
+    // enough from the 32-bit limit that differences and small offsets cannot overflow.
     std::int32_t Ticks() override;
+    static std::int32_t TicksAfter(std::int64_t ms);
     std::int64_t LocalSecondsSince2000() override;
 
     // Seconds since 1 January 2000 of a civil date and time, without any time-zone step.
