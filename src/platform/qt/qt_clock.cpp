@@ -9,8 +9,8 @@ QtClock::QtClock() : start_(std::chrono::steady_clock::now()) {}
 std::int32_t QtClock::TicksAfter(std::int64_t ms) {
     // The cycle subtracts tick values and adds small offsets to them in 32-bit arithmetic, so the
     // count folds back to 60 every 2^30 ticks (about 207 days of running) instead of ever coming
-    // near the 32-bit limit. At the fold one interval reads as negative: a held stepper stops repeating until released
-    // and a pending quit confirmation lapses, nothing worse.
+    // near the 32-bit limit. At the fold one interval reads as negative: a held stepper stops
+    // repeating until released and a pending quit confirmation lapses, nothing worse.
     constexpr std::int64_t kPeriod = std::int64_t{1} << 30;
     return static_cast<std::int32_t>(60 + (ms * 60 / 1000) % kPeriod);
 }
