@@ -16,14 +16,10 @@ TEST(RealProgramDataFiles, WholeLinesInTheFormatAfterSigterm) {
     Folder folder("vig_data_e2e_");
     ASSERT_FALSE(folder.path.empty());
     const std::string& dir = folder.path;
-    fs::copy_file(VIG_PROGRAM, dir + "/vigsystem4");
-    fs::create_directory(dir + "/VIGSystem4 Ports");
-    {
-        std::ofstream settings(dir + "/VIGSystem4 Settings.txt", std::ios::binary);
-        settings << "VIGSystem4 Settings File\r\nUpdate Interval: 2\r\nMonitor Min: 1\r\n"
-                    "Monitor Max: 3\r\nComm Port: OrbelanHBOX\r\n"
-                    "Output File Checkboxes: 111111\r\nEnd of File\r\n";
-    }
+    InstallProgram(dir,
+                   "VIGSystem4 Settings File\r\nUpdate Interval: 2\r\nMonitor Min: 1\r\n"
+                   "Monitor Max: 3\r\nComm Port: OrbelanHBOX\r\n"
+                   "Output File Checkboxes: 111111\r\nEnd of File\r\n");
     const std::string link = dir + "/VIGSystem4 Ports/SLAB_USBtoUART";
     const std::string sim_out = dir + "/hbox-sim.out";
     const pid_t sim = Spawn(

@@ -65,10 +65,9 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const std::string& out_
     return pid;
 }
 
-// Sends SIGTERM and waits: the wait status, or -1 when the process has not ended within
-// `seconds` (it is then killed).
-inline int Stop(pid_t pid, int seconds) {
-    kill(pid, SIGTERM);
+// Waits for the process to end: the wait status, or -1 when it has not ended within `seconds`
+// (it is then killed).
+inline int WaitExit(pid_t pid, int seconds) {
     const auto until = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < until) {
         int status = 0;
@@ -78,6 +77,23 @@ inline int Stop(pid_t pid, int seconds) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return -1;
+}
+
+// Sends a quit signal (SIGTERM unless told) and waits as WaitExit does.
+inline int Stop(pid_t pid, int seconds, int sig = SIGTERM) {
+    kill(pid, sig);
+    return WaitExit(pid, seconds);
+}
+
+// Makes `dir` the program's own folder: a copy of the built program (it keeps its files beside
+// itself), an empty ports folder and, unless empty, the given settings file text.
+inline void InstallProgram(const std::string& dir, const std::string& settings = "") {
+    fs::copy_file(VIG_PROGRAM, dir + "/vigsystem4");
+    fs::create_directory(dir + "/VIGSystem4 Ports");
+    if (!settings.empty()) {
+        std::ofstream out(dir + "/VIGSystem4 Settings.txt", std::ios::binary);
+        out << settings;
+    }
 }
 
 // True as soon as done() holds, false if it still does not after `seconds`.

@@ -48,14 +48,10 @@ TEST(RealProgramWithSimulator, OpensRecordsLosesThePlugAndReconnects) {
     if (sim_program.empty()) GTEST_SKIP() << "hbox-sim is not built";
     Folder folder("vig_sim_e2e_");
     const std::string& dir = folder.path;
-    fs::copy_file(VIG_PROGRAM, dir + "/vigsystem4");
-    fs::create_directory(dir + "/VIGSystem4 Ports");
-    {
-        std::ofstream settings(dir + "/VIGSystem4 Settings.txt", std::ios::binary);
-        settings << "VIGSystem4 Settings File\r\nUpdate Interval: 10\r\nMonitor Min: 1\r\n"
-                    "Monitor Max: 4\r\nComm Port: OrbelanHBOX\r\n"
-                    "Output File Checkboxes: 100000\r\nEnd of File\r\n";
-    }
+    InstallProgram(dir,
+                   "VIGSystem4 Settings File\r\nUpdate Interval: 10\r\nMonitor Min: 1\r\n"
+                   "Monitor Max: 4\r\nComm Port: OrbelanHBOX\r\n"
+                   "Output File Checkboxes: 100000\r\nEnd of File\r\n");
     const std::string link = dir + "/VIGSystem4 Ports/SLAB_USBtoUART";
     const std::string sim_out = dir + "/hbox-sim.out";
     // The plug comes out after 30 s, enough for two readings of monitors that answered.

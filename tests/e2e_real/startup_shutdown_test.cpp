@@ -14,54 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "e2e_real/real_process.h"
+
+namespace vig::realtest {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct ProgramFolder {
-    ProgramFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vig_e2e_XXXXXX").string();
-        path = mkdtemp(pattern.data());
-        // The program keeps its files beside itself, so it runs from a copy.
-        fs::copy_file(VIG_PROGRAM, path + "/vigsystem4");
-    }
-    ~ProgramFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string path;
-};
-
-pid_t Start(const std::string& folder) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        const std::string program = folder + "/vigsystem4";
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
-// The exit status, or -1 when the program has not ended within `seconds`.
-int WaitFor(pid_t pid, int seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
+// The log's lines; a last line without its CR LF is marked so that it cannot pass for a whole one.
 std::vector<std::string> LogLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::string text = s.str();
+    const std::string text = ReadFile(path);
     std::vector<std::string> lines;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -79,12 +39,14 @@ std::vector<std::string> LogLines(const std::string& path) {
 TEST(RealProgram, StartsAndShutsDownInOrderOnASignal) {
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
-        ProgramFolder folder;
-        const pid_t pid = Start(folder.path);
+        Folder folder("vig_e2e_");
+        ASSERT_FALSE(folder.path.empty());
+        InstallProgram(folder.path);
+        const pid_t pid =
+            Spawn({folder.path + "/vigsystem4"}, folder.path + "/vigsystem4.out", folder.path);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        ASSERT_EQ(kill(pid, sig), 0);
-        const int status = WaitFor(pid, 30);
+        const int status = Stop(pid, 30, sig);
         ASSERT_NE(status, -1) << "the program did not end after the signal";
         ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -111,3 +73,4 @@ TEST(RealProgram, StartsAndShutsDownInOrderOnASignal) {
 }
 
 }  // namespace
+}  // namespace vig::realtest
