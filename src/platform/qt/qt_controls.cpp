@@ -30,7 +30,7 @@ Fonts Fonts::FromSystem() {
 // ------------------------------------------------------------------------------------ label
 
 QtLabel::QtLabel(QWidget* parent, const Fonts& fonts, const platform::LabelSpec& props)
-    : QLabel(parent),
+    : QtPlaced(parent),
       fonts_(fonts),
       colour_(props.colour),
       align_(props.align),
@@ -48,7 +48,7 @@ QtLabel::QtLabel(QWidget* parent, const Fonts& fonts, const platform::LabelSpec&
 }
 
 QtLabel::QtLabel(QWidget* parent, const Fonts& fonts, const QtLabel& t)
-    : QLabel(parent),
+    : QtPlaced(parent),
       fonts_(fonts),
       colour_(t.colour_),
       align_(t.align_),
@@ -132,7 +132,7 @@ void QtLabel::mouseReleaseEvent(QMouseEvent* event) {
 
 // ------------------------------------------------------------------------------------ line
 
-QtLine::QtLine(QWidget* parent, const platform::LineSpec& props) : QWidget(parent) {
+QtLine::QtLine(QWidget* parent, const platform::LineSpec& props) : QtPlaced(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     colour_ = props.colour;
     SetEnds(props.x1, props.y1, props.x2, props.y2);
@@ -175,13 +175,13 @@ void QtLine::paintEvent(QPaintEvent*) {
 // ------------------------------------------------------------------------------------ rect
 
 QtRoundRect::QtRoundRect(QWidget* parent, const platform::RoundRectSpec& props)
-    : QWidget(parent), fill_(props.fill), border_(props.border) {
+    : QtPlaced(parent), fill_(props.fill), border_(props.border) {
     setGeometry(props.left, props.top, props.width, props.height);
     setVisible(props.visible);
 }
 
 QtRoundRect::QtRoundRect(QWidget* parent, const QtRoundRect& t)
-    : QWidget(parent), fill_(t.fill_), border_(t.border_) {
+    : QtPlaced(parent), fill_(t.fill_), border_(t.border_) {
     setGeometry(t.geometry());
     setVisible(t.Visible());
 }
@@ -220,7 +220,7 @@ void QtRoundRect::mouseReleaseEvent(QMouseEvent* event) {
 // ------------------------------------------------------------------------------------ canvas
 
 QtCanvas::QtCanvas(QWidget* parent, const platform::CanvasSpec& props)
-    : QWidget(parent), background_(parent->palette().color(QPalette::Window)) {
+    : QtPlaced(parent), background_(parent->palette().color(QPalette::Window)) {
     // The plot is laid over the grid and hides what lies under it; clicks go through to the cells.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -24,21 +24,28 @@ struct Fonts {
     static Fonts FromSystem();
 };
 
-class QtLabel : public QLabel, public platform::Label {
+// Position, size and visibility of every control, read from and written to its own widget.
+template <class Widget, class Interface>
+class QtPlaced : public Widget, public Interface {
+  public:
+    using Widget::Widget;
+    int Left() const override { return this->x(); }
+    int Top() const override { return this->y(); }
+    int Width() const override { return this->width(); }
+    int Height() const override { return this->height(); }
+    void SetLeft(int left) override { this->move(left, this->y()); }
+    void SetTop(int top) override { this->move(this->x(), top); }
+    void SetSize(int width, int height) override { this->resize(width, height); }
+    bool Visible() const override { return !this->isHidden(); }
+    void SetVisible(bool visible) override { this->setVisible(visible); }
+};
+
+class QtLabel : public QtPlaced<QLabel, platform::Label> {
   public:
     QtLabel(QWidget* parent, const Fonts& fonts, const platform::LabelSpec& props);
     // A clone: every property of the template, no handlers.
     QtLabel(QWidget* parent, const Fonts& fonts, const QtLabel& tmpl);
 
-    int Left() const override { return x(); }
-    int Top() const override { return y(); }
-    int Width() const override { return width(); }
-    int Height() const override { return height(); }
-    void SetLeft(int left) override { move(left, y()); }
-    void SetTop(int top) override { move(x(), top); }
-    void SetSize(int width, int height) override { resize(width, height); }
-    bool Visible() const override { return !isHidden(); }
-    void SetVisible(bool visible) override { setVisible(visible); }
     const std::string& Text() const override { return text_; }
     void SetText(const std::string& text) override;
     platform::Colour TextColour() const override { return colour_; }
@@ -76,19 +83,14 @@ class QtLabel : public QLabel, public platform::Label {
     platform::MouseUpHandler up_;
 };
 
-class QtLine : public QWidget, public platform::Line {
+class QtLine : public QtPlaced<QWidget, platform::Line> {
   public:
     QtLine(QWidget* parent, const platform::LineSpec& props);
 
-    int Left() const override { return x(); }
-    int Top() const override { return y(); }
-    int Width() const override { return width(); }
-    int Height() const override { return height(); }
+    // A line's box follows its end points.
     void SetLeft(int left) override;
     void SetTop(int top) override;
     void SetSize(int width, int height) override;
-    bool Visible() const override { return !isHidden(); }
-    void SetVisible(bool visible) override { setVisible(visible); }
     void SetEnds(int x1, int y1, int x2, int y2) override;
     platform::Colour LineColour() const override { return colour_; }
     void SetLineColour(platform::Colour colour) override;
@@ -101,20 +103,11 @@ class QtLine : public QWidget, public platform::Line {
     platform::Colour colour_ = platform::kGrey;
 };
 
-class QtRoundRect : public QWidget, public platform::RoundRect {
+class QtRoundRect : public QtPlaced<QWidget, platform::RoundRect> {
   public:
     QtRoundRect(QWidget* parent, const platform::RoundRectSpec& props);
     QtRoundRect(QWidget* parent, const QtRoundRect& tmpl);
 
-    int Left() const override { return x(); }
-    int Top() const override { return y(); }
-    int Width() const override { return width(); }
-    int Height() const override { return height(); }
-    void SetLeft(int left) override { move(left, y()); }
-    void SetTop(int top) override { move(x(), top); }
-    void SetSize(int width, int height) override { resize(width, height); }
-    bool Visible() const override { return !isHidden(); }
-    void SetVisible(bool visible) override { setVisible(visible); }
     platform::Colour Fill() const override { return fill_; }
     void SetFill(platform::Colour colour) override;
     platform::Colour Border() const override { return border_; }
@@ -132,19 +125,11 @@ class QtRoundRect : public QWidget, public platform::RoundRect {
     platform::MouseDownHandler down_;
 };
 
-class QtCanvas : public QWidget, public platform::Canvas {
+class QtCanvas : public QtPlaced<QWidget, platform::Canvas> {
   public:
     QtCanvas(QWidget* parent, const platform::CanvasSpec& props);
 
-    int Left() const override { return x(); }
-    int Top() const override { return y(); }
-    int Width() const override { return width(); }
-    int Height() const override { return height(); }
-    void SetLeft(int left) override { move(left, y()); }
-    void SetTop(int top) override { move(x(), top); }
-    void SetSize(int width, int height) override;
-    bool Visible() const override { return !isHidden(); }
-    void SetVisible(bool visible) override { setVisible(visible); }
+    void SetSize(int width, int height) override;  // the image grows with it
     void ClearRect(int left, int top, int width, int height) override;
     void SetPenColour(platform::Colour colour) override { pen_ = colour; }
     void DrawLine(int x1, int y1, int x2, int y2) override;
