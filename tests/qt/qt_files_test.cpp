@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +134,42 @@ TEST(QtFiles, FoldersAndFailures) {
         EXPECT_EQ(files.Append(locked + "/f.txt"), nullptr);
         EXPECT_FALSE(files.CreateFolder(locked + "/sub"));
     }
+}
+
+TEST(QtFiles, TailCutAndSync) {
+    TempFolder tmp;
+    qt::QtFiles files(tmp.path);
+    const std::string a = *files.Resolve("Monitor1.txt");
+    EXPECT_EQ(files.ReadTail(a, 10), std::nullopt);         // absent
+    EXPECT_EQ(files.ReadTail(tmp.path, 10), std::nullopt);  // a folder
+    auto out = files.Append(a);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->Write("one\r\ntwo\r\nthr"), 13u);
+    EXPECT_TRUE(out->Sync());
+    EXPECT_TRUE(out->Close());
+    EXPECT_TRUE(out->Close());  // closing twice is harmless
+    EXPECT_EQ(out->LastError(), 0);
+    const struct {
+        std::size_t max;
+        const char* bytes;
+    } tails[] = {{0, ""}, {4, "\nthr"}, {13, "one\r\ntwo\r\nthr"}, {100, "one\r\ntwo\r\nthr"}};
+    for (const auto& t : tails) {
+        const auto tail = files.ReadTail(a, t.max);
+        ASSERT_TRUE(tail) << t.max;
+        EXPECT_EQ(tail->size, 13u);
+        EXPECT_EQ(tail->bytes, t.bytes);
+    }
+    EXPECT_TRUE(files.Truncate(a, 10));
+    EXPECT_EQ(Slurp(a), "one\r\ntwo\r\n");
+    EXPECT_FALSE(files.Truncate(*files.Resolve("absent.txt"), 0));
+
+    EXPECT_TRUE(files.SyncFolder(tmp.path));
+    EXPECT_FALSE(files.SyncFolder(a));  // not a folder
+    EXPECT_FALSE(files.SyncFolder(*files.Resolve("absent")));
+    auto in = files.Read(a);
+    ASSERT_TRUE(in);
+    EXPECT_TRUE(in->Sync());  // nothing of a reading stream to put on the disk
+    EXPECT_TRUE(in->Close());
 }
 
 TEST(QtClock, CivilSecondsAndTicks) {
