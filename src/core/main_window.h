@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,6 +161,15 @@ public:
     Array1<int, kWriteBuffers> WriteBufferMonitor{};
     Array1<bool, kWriteBuffers> WriteBufferMidLine{};
     int FaultLogCount = 0;
+    // Faults that may come back at every reading, by their source ("M3", "Prefs"): logged when
+    // they start, then at most once an hour with how often they came back, and when they stop.
+    struct RepeatedFault {
+        std::string text;
+        int times = 0;           // since it started
+        int unlogged = 0;        // since its last entry
+        std::int32_t entry = 0;  // tick clock at its last entry
+    };
+    std::map<std::string, RepeatedFault> FaultRepeats;
     std::string HTab;
     std::string CR;
     std::string CRLF;
@@ -294,6 +304,10 @@ public:
     void FlushWriteBuffers();  // one more try for every buffer still holding lines (at quit)
     void ReadWriteSettingFile(bool write);
     void WriteFaultLog(const std::string& text);
+    // A fault of `source` that may repeat (see FaultRepeats), and the end of it.
+    void ReportFault(const std::string& source, const std::string& text);
+    void ClearFault(const std::string& source);
+    void WriteFaultRepeats();  // how often each active fault came back since its last entry
     static std::string Seconds2String(int seconds);
 
     // display/: layout, screens, live display, operator controls.

@@ -98,6 +98,7 @@ void MainWindow::Event_Close() {
     // program: finish the pass and try every pending buffer once more before the last entry.
     while (SaveMonitorIndex > 0) SaveMonitorData();
     FlushWriteBuffers();
+    WriteFaultRepeats();
     WriteFaultLog("System 1 shutdown");
     if (SerialPortOpen) {
         Platform.serial.Close();
