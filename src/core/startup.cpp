@@ -104,10 +104,7 @@ void MainWindow::Event_Close() {
         Platform.serial.Close();
         SerialPortOpen = false;
     }
-    if (SaveChanges) {
-        ReadWriteSettingFile(true);
-        SaveChanges = false;
-    }
+    if (SaveChanges) ReadWriteSettingFile(true);  // clears SaveChanges once the file is written
 }
 
 bool MainWindow::QuitText_MouseDown(int x, int /*y*/) {
