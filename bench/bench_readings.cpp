@@ -1,7 +1,8 @@
 // Cost of a reading: writing one monitor's lines with every kind ticked (51 lines) to a real
 // file, and freezing the accumulators, for a range of 32 monitors. The per-monitor figure is
-// printed as the counter "per_monitor" (wall-clock time); a monitor's save may take 1% of the
-// 40 ms tick (0.4 ms).
+// printed as the counter "per_monitor" (wall-clock time). Every save puts its file on the disk
+// (fdatasync), which makes the disk's flush the bulk of it (1 to 3 ms on a local SSD); a monitor's
+// save must stay well inside the 40 ms tick that it runs in (goal: under 5 ms).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -42,9 +43,12 @@ constexpr std::size_t kBeams = 18;
 // Status table: address 0..254, row 0..16, column 0..20.
 constexpr std::size_t kStatusRows = 17;
 constexpr std::size_t kStatusColumns = 21;
-// Write buffers: one per monitor of the range (at most 32) and one spare, 60000 bytes each.
+// Write buffers: one per monitor of the range (at most 32) and one spare. Each starts at 64 KiB
+// and grows only while its lines wait for a file that cannot be written, up to 16 MiB: about 1300
+// readings of every kind (45 minutes at 2 s readings), 130000 of the counts-per-monitor line.
 constexpr std::size_t kWriteBuffers = 33;
-constexpr std::size_t kWriteBufferBytes = 60000;
+constexpr std::size_t kWriteBufferStartBytes = 64 * 1024;
+constexpr std::size_t kWriteBufferBytes = 16 * 1024 * 1024;
 
 // Every count, move, dwell or rest second and status counter stops here.
 constexpr int kCap = 99999;
@@ -153,13 +157,21 @@ public:
     // ---------------------------------------------------------------- 9. Files and output
     std::optional<std::string> DataFolder;  // nullopt: no reference was obtained
     int SaveMonitorIndex = 0;
-    Array1<std::unique_ptr<std::uint8_t[]>, kWriteBuffers> WriteBuffer{};
+    // The bytes allocated for each buffer (its size()); WriteBufferIndex of them are pending,
+    // always whole lines, oldest first.
+    Array1<std::vector<std::uint8_t>, kWriteBuffers> WriteBuffer{};
     Array1<int, kWriteBuffers> WriteBufferIndex{};
     // Pending lines belong to a monitor, not to a place in the range: the address whose lines a
-    // buffer holds (meaningful while it holds any), and whether its first byte continues a line
-    // that a partial write already began in the file.
+    // buffer holds (meaningful while it holds any).
     Array1<int, kWriteBuffers> WriteBufferMonitor{};
-    Array1<bool, kWriteBuffers> WriteBufferMidLine{};
+    // Readings dropped from a full buffer and not yet logged.
+    Array1<int, kWriteBuffers> WriteBufferDropped{};
+    // Whether a monitor's file is known to end with a whole line in this run. Not known at the
+    // start (the last run may have stopped part-way through a line) nor after a write that may
+    // have stopped part-way; the file is checked before it is next appended to.
+    Array1<bool, kAddresses> DataFileWhole{};
+    // The lines of the reading being saved, built here before they join the monitor's buffer.
+    std::string ReadingLines;
     int FaultLogCount = 0;
     // Faults that may come back at every reading, by their source ("M3", "Prefs"): logged when
     // they start, then at most once an hour with how often they came back, and when they stop.

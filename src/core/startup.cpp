@@ -88,9 +88,12 @@ void MainWindow::Event_Open() {
         for (auto& row : rows) row.fill(4);
     }
     for (std::size_t slot = 0; slot < kWriteBuffers; ++slot) {
-        WriteBuffer[slot] = std::make_unique<std::uint8_t[]>(kWriteBufferBytes);  // zero-filled
+        WriteBuffer[slot].assign(kWriteBufferStartBytes, 0);
         WriteBufferIndex[slot] = 0;
+        WriteBufferDropped[slot] = 0;
     }
+    ReadingLines.reserve(16 * 1024);  // a reading of every kind is about 12 KB
+    DataFileWhole.fill(false);
 }
 
 void MainWindow::Event_Close() {

@@ -14,6 +14,7 @@
 
 #include "platform/qt/qt_clock.h"
 #include "qt/qt_app.h"
+#include "support/fake_platform.h"
 
 namespace vig {
 namespace {
@@ -170,6 +171,36 @@ TEST(QtFiles, TailCutAndSync) {
     ASSERT_TRUE(in);
     EXPECT_TRUE(in->Sync());  // nothing of a reading stream to put on the disk
     EXPECT_TRUE(in->Close());
+}
+
+// The next run after a stop part-way through a line, on a real disk.
+TEST(QtFiles, DataFileLeftPartWayIsRepairedOnTheDisk) {
+    TempFolder tmp;
+    qt::QtFiles files(tmp.path);
+    const std::string folder = *files.Resolve("VIGSystem4 Data");
+    ASSERT_TRUE(files.CreateFolder(folder));
+    const std::string path = folder + "/Monitor1.txt";
+    const std::string whole = "1\tearlier line\r\n";
+    files.Create(path)->Write(whole + "2\tcut sh");
+
+    fake::FakeControls controls;
+    fake::FakeSerial serial;
+    fake::FakeClock clock;
+    auto w = MakeMainWindow({controls, serial, files, clock});
+    w->Event_Open();
+    w->ReadingIndex = 1;
+    w->ReadingStringDate = "5 Mar 10";
+    w->ReadingStringTime = "07:04:09";
+    w->SaveMonitorIndex = 1;
+    w->SaveMonitorData();
+
+    const std::string text = Slurp(path);
+    ASSERT_GT(text.size(), whole.size());
+    EXPECT_EQ(text.substr(0, whole.size()), whole);
+    EXPECT_EQ(text.substr(whole.size(), 2), "1\t");  // the new reading follows the whole line
+    EXPECT_TRUE(text.ends_with("\r\n"));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+    EXPECT_EQ(Slurp(path + ".partial"), "2\tcut sh\r\n");
 }
 
 TEST(QtClock, CivilSecondsAndTicks) {
