@@ -65,7 +65,7 @@ enum Screen : int {
 };
 
 class MainWindow {
-public:
+  public:
     explicit MainWindow(platform::Platform platform);
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -148,6 +148,13 @@ public:
     int ReadingIndex = 0;
     std::string ReadingStringDate;
     std::string ReadingStringTime;
+    // Readings stamped and placed in the zone's standard time all year (settings file
+    // "Time Stamps: Standard"), so that a data file never repeats or skips an hour.
+    bool TimeStampsStandard = false;
+    // The grid of intervals has been laid (LastBinStart alone cannot say so: 0 is a valid
+    // interval start, and any start before 2000 is negative), and the interval it was laid with.
+    bool GridPlaced = false;
+    int GridInterval = 0;
 
     // ---------------------------------------------------------------- 9. Files and output
     std::optional<std::string> DataFolder;  // nullopt: no reference was obtained
@@ -176,6 +183,16 @@ public:
     bool TickSeen = false;  // a previous tick exists, so an interval between ticks can be taken
     int TicksMax = 0;
     int SecondsNowP = 0;
+    bool SecondSeen = false;  // a previous tick read the wall clock
+    // Elapsed time: this tick's reading of the elapsed clock, and how far of it has been handed
+    // out as whole seconds of dwell and rest.
+    std::int64_t ElapsedMs = 0;
+    std::int64_t ElapsedMsP = 0;
+    // Where the wall clock stood at a known moment of the elapsed clock; the two disagreeing by
+    // more than 2 s means the wall clock was stepped.
+    int WallAnchor = 0;
+    std::int64_t WallAnchorMs = 0;
+    bool ClockBefore2000Logged = false;
     int RcvCharCountMin = 999;
     int RcvCharCountMax = 0;
     std::string InputStr;
@@ -267,7 +284,9 @@ public:
     bool QuitText_MouseDown(int x, int y);
     void MainTimer_Action();
     int GetTime();
-    void ReadingScheduleStep(int& dt);
+    void WatchWallClock();
+    int ElapsedSeconds();
+    void ReadingScheduleStep();
     void ShowTime2Go();
     void FreezeMonitorData();
     void SetCurrentPrevious();

@@ -68,6 +68,7 @@ void MainWindow::Event_Open() {
     CommPort.clear();
     SerialPortChange = true;
     UpdateInt = 1800;
+    TimeStampsStandard = false;
     MonitorMin = 1;
     MonitorMax = 1;
     MonitorShow = MonitorMin;
@@ -81,6 +82,7 @@ void MainWindow::Event_Open() {
     NoFrameCount = 0;
     NoStatusFrame = 0;
     LastBinStart = 0;
+    GridPlaced = false;
     ReadingIndex = 0;
     SaveMonitorIndex = 0;
     for (int m = 1; m <= 254; ++m) ActiveMonitor[m] = false;

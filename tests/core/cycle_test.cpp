@@ -382,33 +382,32 @@ TEST(CycleRepeat, ImpossibleCodeIsLoggedOnceAndCleared) {
 
 // ---------------------------------------------------------------------------- clock
 
-TEST_F(Cycle, ClockSetBackStopsThePerSecondWorkUntilItCatchesUp) {
+TEST_F(Cycle, ClockSetBackKeepsThePerSecondWorkGoing) {
     auto& w = *rig.w;
     rig.Ticks(60);
     ASSERT_GT(w.Dwell[1][1][0], 0);
-    const int last_second = w.SecondsNowP;
-    rig.clock.seconds -= 3600;
-    w.Status[0][1][1] = -7;  // would be overwritten by a per-second step
     const int dwell = w.Dwell[1][1][0];
     const std::size_t sent = rig.serial.sent.size();
+    rig.clock.seconds -= 3600;
+    int per_second_steps = 0;
     for (int i = 0; i < 100; ++i) {
         rig.serial.incoming += F(0, i % 255) + NextStart();
+        w.Status[0][1][1] = -7;  // overwritten by every per-second step
         rig.Tick();
         w.InputStr.clear();
         ASSERT_EQ(w.NoStatusFrame, 1);  // frames are still taken
+        if (w.Status[0][1][1] != -7) ++per_second_steps;
     }
-    EXPECT_EQ(w.Status[0][1][1], -7);
-    EXPECT_EQ(w.Dwell[1][1][0], dwell);
-    EXPECT_EQ(w.SecondsNowP, last_second);
+    // 100 ticks are 4 s of real time: the step at once, then every new second of the new clock;
+    // dwell counts the real seconds, not the clock's hour.
+    EXPECT_EQ(per_second_steps, 5);
+    EXPECT_EQ(w.Dwell[1][1][0], dwell + 4);
     EXPECT_EQ(rig.serial.sent.size(), sent + 100);  // requests go on
-    // Caught up: the same second as before is still not new; the next one is.
-    rig.clock.seconds = last_second;
-    rig.Tick();
-    EXPECT_EQ(w.Status[0][1][1], -7);
-    rig.clock.seconds = last_second + 1;
-    rig.Tick();
-    EXPECT_NE(w.Status[0][1][1], -7);
-    EXPECT_EQ(w.Dwell[1][1][0], dwell + 1);
+    int entries = 0;
+    for (const auto& line : rig.files.lines(kLog)) {
+        if (line.find("Clock set back 3600 s") != std::string::npos) ++entries;
+    }
+    EXPECT_EQ(entries, 1);
 }
 
 // ---------------------------------------------------------------------------- start-up

@@ -31,8 +31,7 @@ struct TickClock {
     std::int64_t ms = 0;
     void Tick(fake::FakeClock& clock, MainWindow& w) {
         ms += 40;
-        clock.ticks = 1000 + static_cast<std::int32_t>(ms * 60 / 1000);
-        if (ms % 1000 == 0) ++clock.seconds;
+        clock.Advance(40);
         w.MainTimer_Action();
     }
 };
