@@ -73,6 +73,7 @@ void MainWindow::MainTimer_Action() {
             MonitorStatus[m] = 50;
             MonitorStatusBin[m] = 50;
             ActiveMonitor[m] = false;
+            CountsTubesSeen[m] = 0;
         }
     }
 

@@ -135,6 +135,9 @@ class MainWindow {
 
     // ---------------------------------------------------------------- 7. Monitor status
     Array1<bool, kAddresses> ActiveMonitor{};
+    // Tubes whose counts arrived in the polling pass under way, one bit a tube (bit 0: tube 1):
+    // a monitor that sent some of its counts frames but not all has missed the pass.
+    Array1<std::uint16_t, kAddresses> CountsTubesSeen{};
     Array1<int, kAddresses> MonitorStatus{};
     Array1<int, kAddresses> MonitorStatusBin{};
     Array3<int, kAddresses, kStatusRows, kStatusColumns> Status{};
@@ -337,6 +340,7 @@ class MainWindow {
     void ChangeMonitorShow();
     void ChangeUpdateInt();
     void ChangeMonRange(bool lowerEnd);
+    void ClearLiveValues(int m);  // a monitor entering the range
     bool Event_KeyDown(const std::string& key);
     void ProcessKey();
     bool CountsText_MouseDown(int x, int y);

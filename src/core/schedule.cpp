@@ -163,19 +163,17 @@ void MainWindow::FreezeMonitorData() {
     const int first = ClampAddress(MonitorMin);
     const int last = ClampAddress(MonitorMax);
     for (int m = first; m <= last; ++m) {
-        const int st = MonitorStatusBin[m];
-        MonitorStatusBinP[m] = st;
+        // Counts that arrived are real crossings even when the monitor missed a polling pass:
+        // they are kept, and the frozen status (written with every line) tells a reader that the
+        // interval may be incomplete.
+        MonitorStatusBinP[m] = MonitorStatusBin[m];
         MonitorStatusBin[m] = 0;
-        // Counts, moves and positions of an interval in which the monitor missed a polling pass
-        // are incomplete, so they are recorded as zeros; dwell and rest are timed by this program
-        // and stay good.
-        const bool whole = st == 1;
         for (int t = 1; t <= 16; ++t) {
-            PositionP[m][t] = whole ? Position[m][t] : 0;
-            PositionMP[m][t] = whole ? PositionM[m][t] : 0;
+            PositionP[m][t] = Position[m][t];
+            PositionMP[m][t] = PositionM[m][t];
             for (int b = 0; b <= 17; ++b) {
-                CountsP[m][t][b] = whole ? Counts[m][t][b] : 0;
-                MovesP[m][t][b] = whole ? Moves[m][t][b] : 0;
+                CountsP[m][t][b] = Counts[m][t][b];
+                MovesP[m][t][b] = Moves[m][t][b];
                 Counts[m][t][b] = 0;
                 Moves[m][t][b] = 0;
                 DwellP[m][t][b] = Dwell[m][t][b];

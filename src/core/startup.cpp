@@ -85,7 +85,8 @@ void MainWindow::Event_Open() {
     GridPlaced = false;
     ReadingIndex = 0;
     SaveMonitorIndex = 0;
-    for (int m = 1; m <= 254; ++m) ActiveMonitor[m] = false;
+    ActiveMonitor.fill(false);
+    CountsTubesSeen.fill(0);
     for (auto& rows : StatusType) {
         for (auto& row : rows) row.fill(4);
     }

@@ -90,11 +90,14 @@ void MainWindow::DispatchFrame() {
 }
 
 // The unit's own frame ends one polling pass: every monitor of the range either answered in it
-// or did not.
+// or did not. A monitor whose counts frames arrived for some tubes only lost the others on the
+// link, and their crossings with them: that pass is missed too.
 void MainWindow::ClosePollingPass() {
     NoStatusFrame = 0;
     for (int m = MonitorMin; m <= MonitorMax; ++m) {
-        if (ActiveMonitor[m]) {
+        const bool partial = CountsTubesSeen[m] != 0 && CountsTubesSeen[m] != 0xFFFF;
+        CountsTubesSeen[m] = 0;
+        if (ActiveMonitor[m] && !partial) {
             MonitorStatus[m] = 1;
         } else {
             MonitorStatus[m] = 51;

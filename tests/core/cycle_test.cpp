@@ -214,6 +214,36 @@ INSTANTIATE_TEST_SUITE_P(Bins, SilentMonitor,
                          ::testing::Values(PassCase{0, 51}, PassCase{1, 51}, PassCase{51, 51},
                                            PassCase{50, 50}));
 
+// A pass in which some of a monitor's counts frames were lost on the link is a missed pass: the
+// crossings of the lost tubes are gone, and the reading's status must say so.
+TEST_F(Cycle, CountsPassWithAGroupMissingIsMissed) {
+    struct Case {
+        const char* what;
+        std::vector<int> groups;  // counts frames of monitor 1 in the pass, by group byte
+        int status;
+    };
+    const Case cases[] = {
+        {"all four groups", {0, 4, 8, 12}, 1},
+        {"in another order", {12, 0, 8, 4}, 1},
+        {"one group lost", {0, 4, 12}, 51},
+        {"only the first", {0}, 51},
+        {"a group twice, one lost", {0, 4, 4, 8}, 51},
+        {"no counts frame, another kind", {}, 1},
+    };
+    auto& w = *rig.w;
+    int sequence = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int missed = w.Status[1][15][3];
+        std::string pass = c.groups.empty() ? F(1, ++sequence) : "";
+        for (int g : c.groups) pass += CountsFrame(1, g, ++sequence);
+        Receive(pass + F(0, ++sequence));
+        EXPECT_EQ(w.MonitorStatus[1], c.status);
+        EXPECT_EQ(w.Status[1][15][3] - missed, c.status == 51 ? 1 : 0);
+        EXPECT_EQ(w.CountsTubesSeen[1], 0) << "every pass starts afresh";
+    }
+}
+
 TEST_F(Cycle, SearchAfter251TicksWithoutAValidFrame) {
     auto& w = *rig.w;
     Receive(F(0));

@@ -391,21 +391,17 @@ TEST(Countdown, UnchangedTextsAreNotRewritten) {
     EXPECT_EQ(unit.text_writes, unit_writes);
 }
 
-struct FreezeCase {
-    int status;
-    bool whole;  // counts, moves and positions are copied
-};
-
-TEST(FreezeMonitorData, MissedPassesZeroCountsMovesAndPositionsButKeepDwellAndRest) {
-    for (const FreezeCase c : {FreezeCase{1, true}, FreezeCase{51, false}, FreezeCase{50, false},
-                               FreezeCase{0, false}}) {
-        SCOPED_TRACE(c.status);
+// Whatever the monitor's status over the interval, what arrived is frozen as it stands: a missed
+// pass or a silent unit leave the counts that did come, and the status says why they may be few.
+TEST(FreezeMonitorData, EveryStatusKeepsWhatArrived) {
+    for (const int status : {1, 51, 50, 0}) {
+        SCOPED_TRACE(status);
         Rig rig;
         MainWindow& w = *rig.w;
         w.MonitorMin = 3;
         w.MonitorMax = 4;
         for (int m : {2, 3, 4, 5}) {
-            w.MonitorStatusBin[m] = c.status;
+            w.MonitorStatusBin[m] = status;
             for (int t = 1; t <= 16; ++t) {
                 w.Position[m][t] = w.PositionM[m][t] = t;
                 w.RestCount[m][t] = 100 + t;
@@ -419,17 +415,17 @@ TEST(FreezeMonitorData, MissedPassesZeroCountsMovesAndPositionsButKeepDwellAndRe
         }
         w.FreezeMonitorData();
         for (int m : {3, 4}) {
-            EXPECT_EQ(w.MonitorStatusBinP[m], c.status);
+            EXPECT_EQ(w.MonitorStatusBinP[m], status);
             EXPECT_EQ(w.MonitorStatusBin[m], 0);
             for (int t : {1, 16}) {
-                EXPECT_EQ(w.PositionP[m][t], c.whole ? t : 0);
-                EXPECT_EQ(w.PositionMP[m][t], c.whole ? t : 0);
+                EXPECT_EQ(w.PositionP[m][t], t);
+                EXPECT_EQ(w.PositionMP[m][t], t);
                 EXPECT_EQ(w.RestCountP[m][t], 100 + t);
                 EXPECT_EQ(w.Position[m][t], t);
                 EXPECT_EQ(w.RestCount[m][t], 100 + t);
                 for (int b : {0, 1, 17}) {
-                    EXPECT_EQ(w.CountsP[m][t][b], c.whole ? 1000 + b : 0);
-                    EXPECT_EQ(w.MovesP[m][t][b], c.whole ? 2000 + b : 0);
+                    EXPECT_EQ(w.CountsP[m][t][b], 1000 + b);
+                    EXPECT_EQ(w.MovesP[m][t][b], 2000 + b);
                     EXPECT_EQ(w.DwellP[m][t][b], 3000 + b);
                     EXPECT_EQ(w.Counts[m][t][b], 0);
                     EXPECT_EQ(w.Moves[m][t][b], 0);
@@ -441,7 +437,7 @@ TEST(FreezeMonitorData, MissedPassesZeroCountsMovesAndPositionsButKeepDwellAndRe
         for (int m : {2, 5}) {
             EXPECT_EQ(w.CountsP[m][1][1], -7);
             EXPECT_EQ(w.Counts[m][1][1], 1001);
-            EXPECT_EQ(w.MonitorStatusBin[m], c.status);
+            EXPECT_EQ(w.MonitorStatusBin[m], status);
         }
     }
 }
