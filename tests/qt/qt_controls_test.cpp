@@ -5,14 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "core/main_window.h"
 #include "qt/qt_app.h"
 #include "support/fake_platform.h"
+
+#ifndef VIG_ARTIFACT_DIR
+#define VIG_ARTIFACT_DIR "artifacts"
+#endif
 
 namespace vig {
 namespace {
@@ -251,6 +259,60 @@ TEST(QtLayout, TypedKeysReachTheWindowAsOneCharacter) {
             EXPECT_TRUE(keys.empty()) << c.key;
         }
     }
+}
+
+TEST(QtLayout, CarriageReturnInALabelBreaksTheLine) {
+    qt_test::App();
+    qt::QtControls controls;
+    platform::LabelSpec props;
+    props.width = 152, props.height = 180;
+    props.wrap = true;
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"plain", "plain"}, {"home/\rlab/\r", "home/\nlab/\n"}, {"one\r\ntwo", "one\ntwo"},
+        {"\r\r", "\n\n"},   {"no\nchange", "no\nchange"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        platform::Label* label = controls.MakeLabel("L", props);
+        label->SetText(c.text);
+        // The core reads back exactly what it wrote; only the display breaks the line.
+        EXPECT_EQ(label->Text(), c.text);
+        EXPECT_EQ(dynamic_cast<QLabel*>(label)->text(), QString(c.shown));
+    }
+}
+
+TEST(QtLayout, DataFolderPathShowsOnePathElementPerLine) {
+    QtRig rig;
+    rig.files.program_folder = "/home/lab/Lab Data 2026/Group A/Flies/Run 7";
+    rig.Open();
+    rig.w->ShowSelectNext = kScreenPrefs;
+    rig.w->SSChange();
+    auto* path = dynamic_cast<QLabel*>(rig.Named("DataFolderPath"));
+    ASSERT_NE(path, nullptr);
+    ASSERT_TRUE(path->isVisible());
+    const QStringList expected = {"home/",  "lab/",   "Lab Data 2026/",  "Group A/",
+                                  "Flies/", "Run 7/", "VIGSystem4 Data/"};
+    QStringList lines = path->text().split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.takeLast(), "");  // every element ends its line
+    EXPECT_EQ(lines, expected);
+    // Laid out in the label's width, the text takes one line per element: none of them ran
+    // into the next.
+    const QFontMetrics metrics(path->font());
+    const int height = path->heightForWidth(path->width());
+    EXPECT_GE(height, static_cast<int>(expected.size()) * metrics.lineSpacing());
+    EXPECT_LE(height, path->height()) << "the label cuts off its last lines";
+
+    // A picture of the screen to look at.
+    const std::string dir = VIG_ARTIFACT_DIR;
+    std::filesystem::create_directories(dir);
+    const std::string file = dir + "/preferences_screen.png";
+    ASSERT_TRUE(rig.controls.Frame().grab().toImage().save(QString::fromStdString(file), "PNG"));
+    std::printf("Screenshot of the Preferences screen: %s\n", file.c_str());
 }
 
 TEST(QtLayout, CanvasDrawsIntoItsImageAndClears) {
