@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
         timer.stop();
         window->Event_Close();
     };
+    frame.on_close_request = [&window] { window->Event_CloseRequest(); };
     frame.on_key = [&window](const std::string& key) { return window->Event_KeyDown(key); };
 
     std::unique_ptr<QSocketNotifier> signal_notifier;
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
     int rc = 0;
     if (!frame.Closed()) rc = app.exec();
     // However the loop ended, the close handler runs once before the window goes.
-    if (!frame.Closed()) frame.close();
+    if (!frame.Closed()) frame.CloseNow();
     serial.SetReporter(nullptr);
     window.reset();
     return rc;

@@ -44,6 +44,7 @@ struct QtRig {
             ++closes;
             w->Event_Close();
         };
+        controls.Frame().on_close_request = [this] { w->Event_CloseRequest(); };
         w->Event_Open();
         controls.Frame().show();
     }
@@ -354,6 +355,82 @@ TEST(QtLayout, TwoStepQuitClosesTheWindowThroughItsCloseHandler) {
     rig.controls.Frame().close();
     rig.controls.Frame().RequestQuit();
     EXPECT_EQ(rig.closes, 1);
+}
+
+// The window manager's close request (Alt+F4, a close button of the desktop) as Qt delivers it.
+bool SendCloseEvent(QWidget& window) {
+    QCloseEvent e;
+    QCoreApplication::sendEvent(&window, &e);
+    return e.isAccepted();
+}
+
+TEST(QtLayout, WindowManagerCloseAsksForTheSameConfirmationAsTheQuitLabel) {
+    enum class Then { QuitNow, Cancel, MenuQuit, LeftAlone };
+    struct Case {
+        const char* what;
+        Then then;
+        int closes;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"confirmed with Quit Now", Then::QuitNow, 1, "Quit Now / Cancel"},
+        {"cancelled", Then::Cancel, 0, "Quit"},
+        {"File > Quit still quits at once", Then::MenuQuit, 1, "Quit Now / Cancel"},
+        {"left alone for more than 5 s", Then::LeftAlone, 0, "Quit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QtRig rig;
+        rig.Open();
+        rig.clock.ticks = 5000;
+        rig.w->MainTimer_Action();
+        qt::QtWindow& frame = rig.controls.Frame();
+        auto* quit = dynamic_cast<QWidget*>(rig.w->QuitText);
+
+        EXPECT_FALSE(SendCloseEvent(frame)) << "the close was not refused";
+        EXPECT_EQ(rig.closes, 0);
+        EXPECT_FALSE(frame.Closed());
+        EXPECT_TRUE(frame.isVisible());
+        EXPECT_EQ(rig.w->QuitText->Text(), "Quit Now / Cancel");
+        EXPECT_EQ(rig.w->QuitTimer, 5000);
+        // Asked again while the question stands: still only asked.
+        rig.clock.ticks = 5100;
+        rig.w->MainTimer_Action();
+        EXPECT_FALSE(SendCloseEvent(frame));
+        EXPECT_EQ(rig.closes, 0);
+        EXPECT_EQ(rig.w->QuitTimer, 5100);
+
+        switch (c.then) {
+            case Then::QuitNow:
+                Click(quit, {10, 10});
+                break;
+            case Then::Cancel:
+                Click(quit, {100, 10});
+                break;
+            case Then::MenuQuit:
+                frame.RequestQuit();
+                break;
+            case Then::LeftAlone:
+                rig.clock.ticks = 5100 + 301;
+                rig.w->MainTimer_Action();
+                break;
+        }
+        EXPECT_EQ(rig.closes, c.closes);
+        EXPECT_EQ(frame.Closed(), c.closes == 1);
+        EXPECT_EQ(rig.w->QuitText->Text(), c.label);
+        const auto log = rig.files.lines("VIGSystem4 Log.txt");
+        int shutdowns = 0;
+        for (const std::string& line : log) {
+            shutdowns += line.find("System 1 shutdown") != std::string::npos;
+        }
+        EXPECT_EQ(shutdowns, c.closes);
+        if (c.closes == 0) {
+            // Still running: the cycle goes on and the label asks afresh after another request.
+            EXPECT_FALSE(SendCloseEvent(frame));
+            EXPECT_EQ(rig.w->QuitText->Text(), "Quit Now / Cancel");
+            EXPECT_EQ(rig.closes, 0);
+        }
+    }
 }
 
 }  // namespace

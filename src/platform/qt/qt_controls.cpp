@@ -301,8 +301,13 @@ void QtWindow::SetSize(int width, int height) {
     adjustSize();
 }
 
-void QtWindow::RequestQuit() {
+void QtWindow::CloseNow() {
+    closing_ = true;
     close();
+}
+
+void QtWindow::RequestQuit() {
+    CloseNow();
     QCoreApplication::quit();
 }
 
@@ -311,6 +316,11 @@ bool QtWindow::ShiftDown() const {
 }
 
 void QtWindow::closeEvent(QCloseEvent* event) {
+    if (!closed_ && !closing_ && on_close_request) {
+        event->ignore();
+        on_close_request();
+        return;
+    }
     event->accept();
     if (closed_) return;
     closed_ = true;
