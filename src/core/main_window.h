@@ -284,7 +284,10 @@ class MainWindow {
     // core/: start-up and shutdown, the cycle, the reading schedule.
     void Event_Open();
     void Event_Close();
+    // The window manager asks the window to close (Alt+F4, a close button of the desktop).
+    void Event_CloseRequest();
     bool QuitText_MouseDown(int x, int y);
+    void AskQuitConfirmation();
     void MainTimer_Action();
     int GetTime();
     void WatchWallClock();

@@ -112,13 +112,22 @@ void MainWindow::Event_Close() {
     }
 }
 
+// A close request from the window manager is as easy to make by mistake as a click on "Quit",
+// and weeks of recording hang on it: it only asks for the same confirmation. While the question
+// stands, a repeated request asks again and restarts its 5 s.
+void MainWindow::Event_CloseRequest() {
+    AskQuitConfirmation();
+}
+
+void MainWindow::AskQuitConfirmation() {
+    QuitText->SetText("Quit Now / Cancel");
+    QuitTimer = TicksEntry;
+}
+
 bool MainWindow::QuitText_MouseDown(int x, int /*y*/) {
     const int h = QuitText->Width() / 2;
     if (QuitText->Text() == "Quit") {
-        if (x > h) {
-            QuitText->SetText("Quit Now / Cancel");
-            QuitTimer = TicksEntry;
-        }
+        if (x > h) AskQuitConfirmation();
     } else if (x < h) {
         Platform.controls.MainWindowFrame().RequestQuit();
     } else if (x > h) {

@@ -100,6 +100,14 @@ inline void InstallProgram(const std::string& dir, const std::string& settings =
     }
 }
 
+// A settings file that chooses the unit's port, monitors `min` to `max`, a reading every
+// `interval` seconds and the given output boxes.
+inline std::string SettingsFor(int interval, int min, int max, const std::string& boxes) {
+    return "VIGSystem4 Settings File\r\nUpdate Interval: " + std::to_string(interval) +
+           "\r\nMonitor Min: " + std::to_string(min) + "\r\nMonitor Max: " + std::to_string(max) +
+           "\r\nComm Port: OrbelanHBOX\r\nOutput File Checkboxes: " + boxes + "\r\nEnd of File\r\n";
+}
+
 // True as soon as done() holds, false if it still does not after `seconds`.
 inline bool WaitUntil(int seconds, const std::function<bool()>& done) {
     const auto until = Clock::now() + std::chrono::seconds(seconds);

@@ -122,6 +122,7 @@ void FakeSerial::ChoosePort(int index) {
 
 bool FakeSerial::Open() {
     ++opens;
+    failed = false;
     if (chosen < 0 || unopenable.count(ports[chosen]) > 0) return false;
     open = true;
     return true;

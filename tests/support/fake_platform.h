@@ -192,20 +192,29 @@ public:
     std::vector<std::string> sent;  // every Write
     long bytes_left_to_send = 0;
     int opens = 0, closes = 0;
+    // The far end went away: `incoming` is what arrived before; writes go nowhere, and the
+    // close throws away whatever was not read.
+    bool failed = false;
 
     int PortCount() override { return static_cast<int>(ports.size()); }
     std::string PortName(int index) override;
     void ChoosePort(int index) override;
     void SetLine(int a, int b, int c, int d) override { line_settings = {a, b, c, d}; }
     bool Open() override;
-    void Close() override { open = false, ++closes; }
-    void Write(const std::string& bytes) override { sent.push_back(bytes); }
+    void Close() override {
+        if (failed) incoming.clear();
+        open = false, failed = false, ++closes;
+    }
+    void Write(const std::string& bytes) override {
+        if (!failed) sent.push_back(bytes);
+    }
     std::string ReadAll() override {
         std::string out;
         out.swap(incoming);
         return out;
     }
     long BytesLeftToSend() override { return bytes_left_to_send; }
+    bool Failed() override { return open && failed; }
 };
 
 // Files in memory under the program folder "/prog". Each operation can be made to fail.
