@@ -66,8 +66,7 @@ const std::string& FullLineStream() {
         w->Event_Open();
         for (int i = 0; i < 60 * 25; ++i) {
             ms += 40;
-            clock.ticks = 1000 + static_cast<std::int32_t>(ms * 60 / 1000);
-            if (ms % 1000 == 0) ++clock.seconds;
+            clock.Advance(40);
             w->MainTimer_Action();
         }
         // Whole frames only, so every chunk of 14 starts on a frame.
@@ -98,8 +97,7 @@ struct QtTickRig {
     }
     void Tick() {
         ms += 40;
-        clock.ticks = 1000 + static_cast<std::int32_t>(ms * 60 / 1000);
-        if (ms % 1000 == 0) ++clock.seconds;
+        clock.Advance(40);
         w->MainTimer_Action();
         serial.sent.clear();  // the requests are not kept
     }

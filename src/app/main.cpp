@@ -1,5 +1,5 @@
-// The program: the Qt application, the platform objects, the main window, its menu bar, the 40 ms
-// timer and an orderly end on SIGTERM and SIGINT.
+// The program: one running copy per folder, the Qt application, the platform objects, the main
+// window, its menu bar, the 40 ms timer and an orderly end on SIGTERM and SIGINT.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -13,13 +13,16 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "core/main_window.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_files.h"
 #include "platform/qt/qt_serial.h"
+#include "platform/qt/qt_single_copy.h"
 
 namespace {
 
@@ -68,6 +71,15 @@ int main(int argc, char** argv) {
     // The program reads no command line: Qt gets the program's name only.
     int qt_argc = argc > 0 ? 1 : 0;
     QApplication app(qt_argc, argv);
+    // Before anything is written beside the program: a second copy leaves every file alone.
+    vig::qt::SingleCopy single_copy(QCoreApplication::applicationDirPath());
+    if (!single_copy.Acquire()) {
+        vig::qt::TellOperator(single_copy.Refusal());
+        return 1;
+    }
+    if (const std::string warning = single_copy.Warning(); !warning.empty()) {
+        std::fprintf(stderr, "%s\n", warning.c_str());
+    }
     const bool signals_ok = InstallQuitSignals();
 
     vig::qt::QtControls controls;
@@ -89,6 +101,7 @@ int main(int argc, char** argv) {
         timer.stop();
         window->Event_Close();
     };
+    frame.on_close_request = [&window] { window->Event_CloseRequest(); };
     frame.on_key = [&window](const std::string& key) { return window->Event_KeyDown(key); };
 
     std::unique_ptr<QSocketNotifier> signal_notifier;
@@ -110,7 +123,7 @@ int main(int argc, char** argv) {
     int rc = 0;
     if (!frame.Closed()) rc = app.exec();
     // However the loop ended, the close handler runs once before the window goes.
-    if (!frame.Closed()) frame.close();
+    if (!frame.Closed()) frame.CloseNow();
     serial.SetReporter(nullptr);
     window.reset();
     return rc;

@@ -14,14 +14,17 @@ void MainWindow::MainTimer_Action() {
     if (TickSeen && TicksEntry - TicksEntryP > TicksMax) TicksMax = TicksEntry - TicksEntryP;
     TickSeen = true;
 
-    // 2. Per-second step. Nothing of it runs while the clock stands at or before the second it
-    // last ran (a clock set back waits until it has caught up).
+    // 2. Per-second step, at every new second of the wall clock. The seconds handed to dwell and
+    // rest are elapsed seconds, and they go in before the schedule may freeze a reading: the
+    // seconds that just passed belong to the interval they passed in.
+    ElapsedMs = Platform.clock.ElapsedMilliseconds();
     SecondsNow = GetTime();
-    int dt = SecondsNow - SecondsNowP;
-    if (dt > 0) {
+    WatchWallClock();
+    if (!SecondSeen || SecondsNow != SecondsNowP) {
+        SecondSeen = true;
         SecondsNowP = SecondsNow;
-        if (SaveMonitorIndex == 0) ReadingScheduleStep(dt);
-        RcvDwell(dt);
+        RcvDwell(ElapsedSeconds());
+        if (SaveMonitorIndex == 0) ReadingScheduleStep();
         auto& link = Status[0];
         link[1][1] = TicksMax;
         link[2][1] = std::max(link[2][1], TicksMax);
@@ -70,6 +73,7 @@ void MainWindow::MainTimer_Action() {
             MonitorStatus[m] = 50;
             MonitorStatusBin[m] = 50;
             ActiveMonitor[m] = false;
+            CountsTubesSeen[m] = 0;
         }
     }
 

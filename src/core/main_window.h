@@ -70,7 +70,7 @@ enum Screen : int {
 };
 
 class MainWindow {
-public:
+  public:
     explicit MainWindow(platform::Platform platform);
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -140,6 +140,9 @@ public:
 
     // ---------------------------------------------------------------- 7. Monitor status
     Array1<bool, kAddresses> ActiveMonitor{};
+    // Tubes whose counts arrived in the polling pass under way, one bit a tube (bit 0: tube 1):
+    // a monitor that sent some of its counts frames but not all has missed the pass.
+    Array1<std::uint16_t, kAddresses> CountsTubesSeen{};
     Array1<int, kAddresses> MonitorStatus{};
     Array1<int, kAddresses> MonitorStatusBin{};
     Array3<int, kAddresses, kStatusRows, kStatusColumns> Status{};
@@ -153,6 +156,13 @@ public:
     int ReadingIndex = 0;
     std::string ReadingStringDate;
     std::string ReadingStringTime;
+    // Readings stamped and placed in the zone's standard time all year (settings file
+    // "Time Stamps: Standard"), so that a data file never repeats or skips an hour.
+    bool TimeStampsStandard = false;
+    // The grid of intervals has been laid (LastBinStart alone cannot say so: 0 is a valid
+    // interval start, and any start before 2000 is negative), and the interval it was laid with.
+    bool GridPlaced = false;
+    int GridInterval = 0;
 
     // ---------------------------------------------------------------- 9. Files and output
     std::optional<std::string> DataFolder;  // nullopt: no reference was obtained
@@ -198,6 +208,16 @@ public:
     bool TickSeen = false;  // a previous tick exists, so an interval between ticks can be taken
     int TicksMax = 0;
     int SecondsNowP = 0;
+    bool SecondSeen = false;  // a previous tick read the wall clock
+    // Elapsed time: this tick's reading of the elapsed clock, and how far of it has been handed
+    // out as whole seconds of dwell and rest.
+    std::int64_t ElapsedMs = 0;
+    std::int64_t ElapsedMsP = 0;
+    // Where the wall clock stood at a known moment of the elapsed clock; the two disagreeing by
+    // more than 2 s means the wall clock was stepped.
+    int WallAnchor = 0;
+    std::int64_t WallAnchorMs = 0;
+    bool ClockBefore2000Logged = false;
     int RcvCharCountMin = 999;
     int RcvCharCountMax = 0;
     std::string InputStr;
@@ -286,10 +306,15 @@ public:
     // core/: start-up and shutdown, the cycle, the reading schedule.
     void Event_Open();
     void Event_Close();
+    // The window manager asks the window to close (Alt+F4, a close button of the desktop).
+    void Event_CloseRequest();
     bool QuitText_MouseDown(int x, int y);
+    void AskQuitConfirmation();
     void MainTimer_Action();
     int GetTime();
-    void ReadingScheduleStep(int& dt);
+    void WatchWallClock();
+    int ElapsedSeconds();
+    void ReadingScheduleStep();
     void ShowTime2Go();
     void FreezeMonitorData();
     void SetCurrentPrevious();
@@ -344,6 +369,7 @@ public:
     void ChangeMonitorShow();
     void ChangeUpdateInt();
     void ChangeMonRange(bool lowerEnd);
+    void ClearLiveValues(int m);  // a monitor entering the range
     bool Event_KeyDown(const std::string& key);
     void ProcessKey();
     bool CountsText_MouseDown(int x, int y);

@@ -1,6 +1,9 @@
 // The reading schedule: the grid of reading intervals, the countdown, the freeze of a reading and
 // the switch between live and frozen values.
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "core/main_window.h"
@@ -28,22 +31,82 @@ int ClampAddress(int m) {
 }  // namespace
 
 int MainWindow::GetTime() {
-    // Times are 32-bit counts since 2000; they reach 2068 before they overflow.
-    return static_cast<int>(Platform.clock.LocalSecondsSince2000());
+    // Times are 32-bit counts since 2000 (they reach 2068); a clock beyond them stops at the ends,
+    // far enough from the limit that adding an interval cannot overflow.
+    const std::int64_t now = TimeStampsStandard ? Platform.clock.StandardSecondsSince2000()
+                                                : Platform.clock.LocalSecondsSince2000();
+    constexpr std::int64_t kLimit = std::numeric_limits<int>::max() - 2 * 86400;
+    return static_cast<int>(std::clamp<std::int64_t>(now, -kLimit, kLimit));
 }
 
-void MainWindow::ReadingScheduleStep(int& dt) {
+void MainWindow::WatchWallClock() {
+    if (SecondsNow < 0 && !ClockBefore2000Logged) {
+        ClockBefore2000Logged = true;
+        WriteFaultLog("Clock before 2000");
+    }
+    if (!SecondSeen) {
+        WallAnchor = SecondsNow;
+        WallAnchorMs = ElapsedMs;
+        ElapsedMsP = ElapsedMs;
+        return;
+    }
+    // How far the wall clock has moved beyond the time that really passed since the anchor. The
+    // anchor is taken at the first tick of a wall-clock second, so without a step this stays
+    // within a second; the tolerance of 2 s leaves room for a tick held up for a while.
+    const std::int64_t drift_ms =
+        (static_cast<std::int64_t>(SecondsNow) - WallAnchor) * 1000 - (ElapsedMs - WallAnchorMs);
+    if (std::llabs(drift_ms) > 2000) {
+        // The wall clock read at the anchor lags the true time by a fraction of a second, so the
+        // step is the drift rounded up.
+        const std::int64_t step = drift_ms >= 0 ? (drift_ms + 999) / 1000 : -(-drift_ms / 1000);
+        WriteFaultLog(step > 0 ? "Clock set forward " + std::to_string(step) + " s"
+                               : "Clock set back " + std::to_string(-step) + " s");
+        // A changed clock is not elapsed time: the interval under way goes on collecting and ends
+        // at the next boundary of the new clock, or now when the new clock stands on one. Nothing
+        // was skipped.
+        if (GridPlaced) {
+            const int n = std::max(UpdateInt, 1);
+            const int b = IntervalStart(SecondsNow, n);
+            LastBinStart = SecondsNow == b ? b - n : b;
+            GridInterval = n;
+        }
+        WallAnchor = SecondsNow;
+        WallAnchorMs = ElapsedMs;
+    } else if (SecondsNow != WallAnchor) {
+        WallAnchor = SecondsNow;
+        WallAnchorMs = ElapsedMs;
+    }
+}
+
+int MainWindow::ElapsedSeconds() {
+    // Whole seconds to the nearest, the remainder carried to the next call: the seconds handed
+    // out never stray more than half a second from the elapsed clock, however they are split.
+    constexpr std::int64_t kMost = std::numeric_limits<int>::max() / 2;
+    const std::int64_t ms = std::max<std::int64_t>(0, ElapsedMs - ElapsedMsP);
+    const std::int64_t seconds = std::min((ms + 500) / 1000, kMost);
+    ElapsedMsP += seconds * 1000;
+    return static_cast<int>(seconds);
+}
+
+void MainWindow::ReadingScheduleStep() {
     const int s = SecondsNow;
     const int n = std::max(UpdateInt, 1);
     const int b = IntervalStart(s, n);
 
     // The first tick only lays the grid: the interval under way is not a whole one.
-    if (LastBinStart == 0) {
+    if (!GridPlaced) {
+        GridPlaced = true;
         LastBinStart = b;
-        dt = 0;
+        GridInterval = n;
+    }
+    // A new interval length takes effect at the next boundary of its own grid; the interval under
+    // way goes on until then, so a shorter interval does not look like readings were skipped.
+    if (n != GridInterval) {
+        LastBinStart = std::max(LastBinStart, b);
+        GridInterval = n;
     }
 
-    if (LastBinStart < b && ReadingTime < s) {
+    if (LastBinStart < b && (ReadingIndex == 0 || ReadingTime != s)) {
         Time2Go = 0;
         ShowTime2Go();
         ReadingTime = s;
@@ -51,7 +114,7 @@ void MainWindow::ReadingScheduleStep(int& dt) {
         ShowReadingInfo();
         ErrorTextNext.clear();
         if (b != s) ErrorTextNext = "Late reading";
-        if (LastBinStart > 0 && static_cast<long long>(LastBinStart) + n < b) {
+        if (static_cast<long long>(LastBinStart) + n < b) {
             ErrorTextNext = "Skipped reading";
             Status[0][9][1] = CapAdd(Status[0][9][1], 1);
         }
@@ -100,19 +163,17 @@ void MainWindow::FreezeMonitorData() {
     const int first = ClampAddress(MonitorMin);
     const int last = ClampAddress(MonitorMax);
     for (int m = first; m <= last; ++m) {
-        const int st = MonitorStatusBin[m];
-        MonitorStatusBinP[m] = st;
+        // Counts that arrived are real crossings even when the monitor missed a polling pass:
+        // they are kept, and the frozen status (written with every line) tells a reader that the
+        // interval may be incomplete.
+        MonitorStatusBinP[m] = MonitorStatusBin[m];
         MonitorStatusBin[m] = 0;
-        // Counts, moves and positions of an interval in which the monitor missed a polling pass
-        // are incomplete, so they are recorded as zeros; dwell and rest are timed by this program
-        // and stay good.
-        const bool whole = st == 1;
         for (int t = 1; t <= 16; ++t) {
-            PositionP[m][t] = whole ? Position[m][t] : 0;
-            PositionMP[m][t] = whole ? PositionM[m][t] : 0;
+            PositionP[m][t] = Position[m][t];
+            PositionMP[m][t] = PositionM[m][t];
             for (int b = 0; b <= 17; ++b) {
-                CountsP[m][t][b] = whole ? Counts[m][t][b] : 0;
-                MovesP[m][t][b] = whole ? Moves[m][t][b] : 0;
+                CountsP[m][t][b] = Counts[m][t][b];
+                MovesP[m][t][b] = Moves[m][t][b];
                 Counts[m][t][b] = 0;
                 Moves[m][t][b] = 0;
                 DwellP[m][t][b] = Dwell[m][t][b];

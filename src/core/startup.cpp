@@ -68,6 +68,7 @@ void MainWindow::Event_Open() {
     CommPort.clear();
     SerialPortChange = true;
     UpdateInt = 1800;
+    TimeStampsStandard = false;
     MonitorMin = 1;
     MonitorMax = 1;
     MonitorShow = MonitorMin;
@@ -81,9 +82,11 @@ void MainWindow::Event_Open() {
     NoFrameCount = 0;
     NoStatusFrame = 0;
     LastBinStart = 0;
+    GridPlaced = false;
     ReadingIndex = 0;
     SaveMonitorIndex = 0;
-    for (int m = 1; m <= 254; ++m) ActiveMonitor[m] = false;
+    ActiveMonitor.fill(false);
+    CountsTubesSeen.fill(0);
     for (auto& rows : StatusType) {
         for (auto& row : rows) row.fill(4);
     }
@@ -110,13 +113,22 @@ void MainWindow::Event_Close() {
     if (SaveChanges) ReadWriteSettingFile(true);  // clears SaveChanges once the file is written
 }
 
+// A close request from the window manager is as easy to make by mistake as a click on "Quit",
+// and weeks of recording hang on it: it only asks for the same confirmation. While the question
+// stands, a repeated request asks again and restarts its 5 s.
+void MainWindow::Event_CloseRequest() {
+    AskQuitConfirmation();
+}
+
+void MainWindow::AskQuitConfirmation() {
+    QuitText->SetText("Quit Now / Cancel");
+    QuitTimer = TicksEntry;
+}
+
 bool MainWindow::QuitText_MouseDown(int x, int /*y*/) {
     const int h = QuitText->Width() / 2;
     if (QuitText->Text() == "Quit") {
-        if (x > h) {
-            QuitText->SetText("Quit Now / Cancel");
-            QuitTimer = TicksEntry;
-        }
+        if (x > h) AskQuitConfirmation();
     } else if (x < h) {
         Platform.controls.MainWindowFrame().RequestQuit();
     } else if (x > h) {

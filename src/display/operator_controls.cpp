@@ -95,6 +95,7 @@ void MainWindow::ChangeMonRange(bool lowerEnd) {
     MonitorMin = std::clamp(MonitorMin, 1, 254);
     MonitorMax = std::clamp(MonitorMax, 1, 254);
     MonitorMax = std::max(MonitorMax, MonitorMin);
+    const int old_min = MonitorMin, old_max = MonitorMax;
     if (lowerEnd) {
         if (MouseGo > 0 && MonitorMin < 254) ++MonitorMin;
         if (MouseGo <= 0 && MonitorMin > 1) --MonitorMin;
@@ -106,6 +107,11 @@ void MainWindow::ChangeMonRange(bool lowerEnd) {
         MonitorMin = std::min(MonitorMin, MonitorMax);
         MonitorMin = std::max(MonitorMin, MonitorMax - 31);
     }
+    // A monitor entering the range starts afresh: what it held from before it left (or from
+    // frames that came while it was outside) belongs to no interval of this range.
+    for (int m = MonitorMin; m <= MonitorMax; ++m) {
+        if (m < old_min || m > old_max) ClearLiveValues(m);
+    }
     ShowMonitorRange();
     ShowStatusBoxes();
     const int show = std::clamp(MonitorShow, MonitorMin, MonitorMax);
@@ -114,6 +120,22 @@ void MainWindow::ChangeMonRange(bool lowerEnd) {
         MonitorText->SetText("Monitor " + std::to_string(MonitorShow));
     }
     SaveChanges = true;
+}
+
+void MainWindow::ClearLiveValues(int m) {
+    Counts[m] = {};
+    Moves[m] = {};
+    Dwell[m] = {};
+    Position[m] = {};
+    PositionM[m] = {};
+    RestCount[m] = {};
+    ActiveMove[m] = {};
+    MoveUpFlag[m] = {};
+    MoveCountFlag[m] = {};
+    ActiveMonitor[m] = false;
+    CountsTubesSeen[m] = 0;
+    MonitorStatus[m] = 0;
+    MonitorStatusBin[m] = 0;
 }
 
 // ------------------------------------------------------------------------ keys and test mode

@@ -13,6 +13,7 @@ void MainWindow::RcvCountsData() {
     // The group byte names the first of four tubes; a group past 12 would reach tubes beyond 16,
     // which no monitor has, so such a payload is ignored whole (its status items are already in).
     if (m < 1 || m > 254 || g < 0 || g > 12) return;
+    CountsTubesSeen[m] |= static_cast<std::uint16_t>(0xF << g);
 
     const bool on_grid = ShowCurrent && m == MonitorShow;
     for (int block = 0; block < 4; ++block) {

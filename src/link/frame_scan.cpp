@@ -2,6 +2,9 @@
 //
 // Byte 255 appears in a well-formed frame only as its first byte (checksums are taken modulo
 // 255), so a frame is accepted only when the next frame start lies exactly 64 bytes further on.
+// When the port has failed no next start will come: a frame that fills the end of the stream
+// exactly is then taken too, so that the last frames before a pulled plug (the unit's frame that
+// closes the polling pass among them) still reach the decoders.
 #include <algorithm>
 #include <cstring>
 
@@ -23,6 +26,7 @@ long long FindStart(const std::string& s, long long from) {
 
 bool MainWindow::ScanInput() {
     const std::string chunk = Platform.serial.ReadAll();
+    const bool stream_ended = Platform.serial.Failed();
     const int n = static_cast<int>(std::min<std::size_t>(chunk.size(), 999999));
     RcvCharCountMax = std::max(RcvCharCountMax, n);
     RcvCharCountMin = std::min(RcvCharCountMin, n);
@@ -32,7 +36,7 @@ bool MainWindow::ScanInput() {
     auto& link = Status[0];
     const long long u = static_cast<long long>(InputStr.size());
     long long v = 1;
-    while (u - v >= 100) {
+    while (u - v >= 100 || (stream_ended && u - v >= 63)) {
         const long long a = FindStart(InputStr, v);
         if (a != v) {
             link[10][1] = CapAdd(link[10][1], 1);
@@ -40,7 +44,8 @@ bool MainWindow::ScanInput() {
             continue;
         }
         const long long b = FindStart(InputStr, v + 1);
-        if (b - v != 64) {
+        const bool ends_the_stream = stream_ended && b == 0 && u - v == 63;
+        if (b - v != 64 && !ends_the_stream) {
             link[11][1] = CapAdd(link[11][1], 1);
             v = b > 0 ? b : v + u;
             continue;
@@ -58,7 +63,8 @@ bool MainWindow::ScanInput() {
         }
         v += 64;
     }
-    if (u < v) {
+    // A torn frame at the end of a finished stream can never be completed.
+    if (u < v || stream_ended) {
         InputStr.clear();
     } else {
         InputStr.erase(0, static_cast<std::size_t>(v - 1));
@@ -90,11 +96,14 @@ void MainWindow::DispatchFrame() {
 }
 
 // The unit's own frame ends one polling pass: every monitor of the range either answered in it
-// or did not.
+// or did not. A monitor whose counts frames arrived for some tubes only lost the others on the
+// link, and their crossings with them: that pass is missed too.
 void MainWindow::ClosePollingPass() {
     NoStatusFrame = 0;
     for (int m = MonitorMin; m <= MonitorMax; ++m) {
-        if (ActiveMonitor[m]) {
+        const bool partial = CountsTubesSeen[m] != 0 && CountsTubesSeen[m] != 0xFFFF;
+        CountsTubesSeen[m] = 0;
+        if (ActiveMonitor[m] && !partial) {
             MonitorStatus[m] = 1;
         } else {
             MonitorStatus[m] = 51;

@@ -49,6 +49,9 @@ void MainWindow::SetSerialPort() {
     auto& serial = Platform.serial;
     try {
         if (SerialPortOpen) {
+            // What a failed port received before its far end went away is real data, and the
+            // close would throw it away.
+            if (serial.Failed()) ScanInput();
             SerialPortOpen = false;
             serial.Close();
         }

@@ -29,6 +29,10 @@ public:
     // Everything that has arrived, without waiting; empty when nothing has.
     virtual std::string ReadAll() = 0;
     virtual long BytesLeftToSend() = 0;
+    // True once the far end of the open port went away (a pulled plug): nothing more arrives or
+    // leaves until the port is closed and opened again, but ReadAll still hands out what arrived
+    // before. Ports that cannot tell never fail.
+    virtual bool Failed() { return false; }
 };
 
 }  // namespace vig::platform

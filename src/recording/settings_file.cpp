@@ -1,4 +1,5 @@
-// The settings file "VIGSystem4 Settings.txt" beside the program: seven lines of "key: value".
+// The settings file "VIGSystem4 Settings.txt" beside the program: seven lines of "key: value",
+// and an eighth, "Time Stamps: Standard", for a lab that keeps its readings in standard time.
 // Reading is tolerant (unknown lines are skipped, bad values ignored or clamped) and whatever the
 // file holds, the monitor range comes out within 1..254 and at most 32 addresses, because the
 // write buffers and the status boxes depend on it. Writing goes to a temporary file that is put on
@@ -88,6 +89,10 @@ void ReadLine(MainWindow& w, const std::string& line) {
         // Trailing spaces belong to the name.
         std::string port = WithoutLeadingSpaces(value);
         if (port.size() > 2) w.CommPort = std::move(port);
+    } else if (SameText(key, "Time Stamps:")) {
+        std::string zone = WithoutLeadingSpaces(value);
+        zone.erase(zone.find_last_not_of(' ') + 1);
+        w.TimeStampsStandard = SameText(zone, "Standard");
     } else if (SameText(key, "Output File Checkboxes:")) {
         // The digits start one character after the colon (the space the writer puts there).
         const std::string digits = colon + 2 <= line.size() ? line.substr(colon + 2) : "";
@@ -142,7 +147,10 @@ void WriteSettings(MainWindow& w, const std::string& path) {
         "VIGSystem4 Settings File" + crlf + "Update Interval: " + std::to_string(w.UpdateInt) +
         crlf + "Monitor Min: " + std::to_string(w.MonitorMin) + crlf +
         "Monitor Max: " + std::to_string(w.MonitorMax) + crlf + "Comm Port: " + w.CommPort + crlf +
-        "Output File Checkboxes: " + digits + crlf + "End of File" + crlf;
+        "Output File Checkboxes: " + digits + crlf +
+        // Only a lab that chose standard time gets the line, so other files stay as they were.
+        (w.TimeStampsStandard ? "Time Stamps: Standard" + crlf : std::string()) + "End of File" +
+        crlf;
 
     auto& files = w.Platform.files;
     const std::string temporary = path + ".new";

@@ -214,6 +214,36 @@ INSTANTIATE_TEST_SUITE_P(Bins, SilentMonitor,
                          ::testing::Values(PassCase{0, 51}, PassCase{1, 51}, PassCase{51, 51},
                                            PassCase{50, 50}));
 
+// A pass in which some of a monitor's counts frames were lost on the link is a missed pass: the
+// crossings of the lost tubes are gone, and the reading's status must say so.
+TEST_F(Cycle, CountsPassWithAGroupMissingIsMissed) {
+    struct Case {
+        const char* what;
+        std::vector<int> groups;  // counts frames of monitor 1 in the pass, by group byte
+        int status;
+    };
+    const Case cases[] = {
+        {"all four groups", {0, 4, 8, 12}, 1},
+        {"in another order", {12, 0, 8, 4}, 1},
+        {"one group lost", {0, 4, 12}, 51},
+        {"only the first", {0}, 51},
+        {"a group twice, one lost", {0, 4, 4, 8}, 51},
+        {"no counts frame, another kind", {}, 1},
+    };
+    auto& w = *rig.w;
+    int sequence = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int missed = w.Status[1][15][3];
+        std::string pass = c.groups.empty() ? F(1, ++sequence) : "";
+        for (int g : c.groups) pass += CountsFrame(1, g, ++sequence);
+        Receive(pass + F(0, ++sequence));
+        EXPECT_EQ(w.MonitorStatus[1], c.status);
+        EXPECT_EQ(w.Status[1][15][3] - missed, c.status == 51 ? 1 : 0);
+        EXPECT_EQ(w.CountsTubesSeen[1], 0) << "every pass starts afresh";
+    }
+}
+
 TEST_F(Cycle, SearchAfter251TicksWithoutAValidFrame) {
     auto& w = *rig.w;
     Receive(F(0));
@@ -382,33 +412,32 @@ TEST(CycleRepeat, ImpossibleCodeIsLoggedOnceAndCleared) {
 
 // ---------------------------------------------------------------------------- clock
 
-TEST_F(Cycle, ClockSetBackStopsThePerSecondWorkUntilItCatchesUp) {
+TEST_F(Cycle, ClockSetBackKeepsThePerSecondWorkGoing) {
     auto& w = *rig.w;
     rig.Ticks(60);
     ASSERT_GT(w.Dwell[1][1][0], 0);
-    const int last_second = w.SecondsNowP;
-    rig.clock.seconds -= 3600;
-    w.Status[0][1][1] = -7;  // would be overwritten by a per-second step
     const int dwell = w.Dwell[1][1][0];
     const std::size_t sent = rig.serial.sent.size();
+    rig.clock.seconds -= 3600;
+    int per_second_steps = 0;
     for (int i = 0; i < 100; ++i) {
         rig.serial.incoming += F(0, i % 255) + NextStart();
+        w.Status[0][1][1] = -7;  // overwritten by every per-second step
         rig.Tick();
         w.InputStr.clear();
         ASSERT_EQ(w.NoStatusFrame, 1);  // frames are still taken
+        if (w.Status[0][1][1] != -7) ++per_second_steps;
     }
-    EXPECT_EQ(w.Status[0][1][1], -7);
-    EXPECT_EQ(w.Dwell[1][1][0], dwell);
-    EXPECT_EQ(w.SecondsNowP, last_second);
+    // 100 ticks are 4 s of real time: the step at once, then every new second of the new clock;
+    // dwell counts the real seconds, not the clock's hour.
+    EXPECT_EQ(per_second_steps, 5);
+    EXPECT_EQ(w.Dwell[1][1][0], dwell + 4);
     EXPECT_EQ(rig.serial.sent.size(), sent + 100);  // requests go on
-    // Caught up: the same second as before is still not new; the next one is.
-    rig.clock.seconds = last_second;
-    rig.Tick();
-    EXPECT_EQ(w.Status[0][1][1], -7);
-    rig.clock.seconds = last_second + 1;
-    rig.Tick();
-    EXPECT_NE(w.Status[0][1][1], -7);
-    EXPECT_EQ(w.Dwell[1][1][0], dwell + 1);
+    int entries = 0;
+    for (const auto& line : rig.files.lines(kLog)) {
+        if (line.find("Clock set back 3600 s") != std::string::npos) ++entries;
+    }
+    EXPECT_EQ(entries, 1);
 }
 
 // ---------------------------------------------------------------------------- start-up

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,7 @@ TEST(ReadingSchedule, FirstTickPlacesTheGridAndTheFirstReadingFallsOnIt) {
     EXPECT_EQ(rig.controls.label("Time2GoNumber").text, "13");
     EXPECT_EQ(rig.controls.label("Time2GoUnit").text, "minutes");
 
-    rig.clock.seconds = At(2010, 3, 5, 10, 29, 59);
+    rig.PassTo(At(2010, 3, 5, 10, 29, 59));
     rig.Tick();
     EXPECT_EQ(w.ReadingIndex, 0);
     EXPECT_EQ(w.Time2Go, 1);
@@ -79,11 +81,11 @@ TEST(ReadingSchedule, LateAndSkippedReadings) {
         MainWindow& w = *rig.w;
         rig.clock.seconds = At(2010, 3, 5, 10, 17, 5);
         rig.Tick();
-        rig.clock.seconds = At(2010, 3, 5, 10, 29, 59);
+        rig.PassTo(At(2010, 3, 5, 10, 29, 59));
         rig.Tick();
         w.MonitorStatusBin[1] = 1;
         w.Counts[1][4][0] = 77;  // everything since the last freeze goes into the one reading
-        rig.clock.seconds = c.resume;
+        rig.PassTo(c.resume);    // the program held up until then
         rig.Tick();
         EXPECT_EQ(w.ReadingIndex, 1);
         EXPECT_EQ(w.ReadingTime, c.resume);
@@ -97,22 +99,181 @@ TEST(ReadingSchedule, LateAndSkippedReadings) {
     }
 }
 
-TEST(ReadingSchedule, ClockSetBackTakesNoReadingUntilItCatchesUp) {
-    Rig rig;
-    AddDataFolder(rig);
-    MainWindow& w = *rig.w;
-    w.UpdateInt = 60;
-    rig.clock.seconds = At(2010, 3, 5, 10, 0, 30);
-    rig.Tick();
-    TickUntil(rig, At(2010, 3, 5, 10, 1, 0));
-    ASSERT_EQ(w.ReadingIndex, 1);
-    rig.clock.seconds = At(2010, 3, 5, 9, 0, 0);
-    rig.Ticks(100);
-    EXPECT_EQ(w.ReadingIndex, 1);
-    rig.clock.seconds = At(2010, 3, 5, 10, 2, 0);
-    rig.Tick();
-    EXPECT_EQ(w.ReadingIndex, 2);
-    EXPECT_EQ(w.ErrorTextNext, "");
+// Clock changes as a lab meets them: the wall clock stepped by a time server or an operator,
+// daylight saving, a flat battery, a shorter interval chosen mid-interval, a suspended machine.
+struct ClockEvent {
+    enum What { kStep, kDaylightSaving, kSuspend, kInterval } what;
+    int at;  // seconds of running: the event comes with the tick that begins that second
+    int value;
+};
+
+struct ClockCase {
+    const char* name;
+    std::int64_t start;  // wall clock at the first tick
+    int dst;             // daylight saving in the wall clock at the start
+    bool standard;       // "Time Stamps: Standard"
+    int interval;
+    std::vector<ClockEvent> events;
+    int run;                            // seconds of running
+    std::vector<std::string> readings;  // the time text of every reading, in order
+    int skipped;
+    std::vector<std::string> log;  // every clock entry of the fault log, in order
+};
+
+std::vector<ClockCase> ClockCases() {
+    using E = ClockEvent;
+    return {
+        {"step back 1 h",
+         At(2010, 3, 5, 10, 0, 30),
+         0,
+         false,
+         60,
+         {{E::kStep, 110, -3600}},  // at 10:02:20
+         300,
+         {"10:01:00", "10:02:00", "09:03:00", "09:04:00", "09:05:00"},
+         0,
+         {"Clock set back 3600 s"}},
+        {"step forward 1 h",
+         At(2010, 3, 5, 10, 0, 30),
+         0,
+         false,
+         60,
+         {{E::kStep, 110, 3600}},
+         300,
+         {"10:01:00", "10:02:00", "11:03:00", "11:04:00", "11:05:00"},
+         0,
+         {"Clock set forward 3600 s"}},
+        {"step back 30 s, forward again 10 s later",
+         At(2010, 3, 5, 10, 0, 30),
+         0,
+         false,
+         60,
+         {{E::kStep, 110, -30}, {E::kStep, 120, 30}},
+         240,
+         {"10:01:00", "10:02:00", "10:03:00", "10:04:00"},
+         0,
+         {"Clock set back 30 s", "Clock set forward 30 s"}},
+        {"autumn change, local time",
+         At(2026, 10, 25, 1, 45, 0),
+         3600,
+         false,
+         600,
+         {{E::kDaylightSaving, 900, -3600}},  // at 02:00 BST the clock reads 01:00 GMT
+         3600,
+         // The reading of 02:00 BST falls on the first 01:00 GMT, then the hour repeats.
+         {"01:50:00", "01:00:00", "01:10:00", "01:20:00", "01:30:00", "01:40:00"},
+         0,
+         {"Clock set back 3600 s"}},
+        {"spring change, local time",
+         At(2026, 3, 29, 0, 45, 0),
+         0,
+         false,
+         600,
+         {{E::kDaylightSaving, 900, 3600}},  // at 01:00 GMT the clock reads 02:00 BST
+         3600,
+         {"00:50:00", "02:00:00", "02:10:00", "02:20:00", "02:30:00", "02:40:00"},
+         0,
+         {"Clock set forward 3600 s"}},
+        {"autumn change, standard time",
+         At(2026, 10, 25, 1, 45, 0),
+         3600,
+         true,
+         600,
+         {{E::kDaylightSaving, 900, -3600}},
+         3600,
+         {"00:50:00", "01:00:00", "01:10:00", "01:20:00", "01:30:00", "01:40:00"},
+         0,
+         {}},
+        {"clock in 1998",
+         At(1998, 6, 1, 10, 0, 30),
+         0,
+         false,
+         60,
+         {},
+         200,
+         {"10:01:00", "10:02:00", "10:03:00"},
+         0,
+         {"Clock before 2000"}},
+        {"interval shortened mid-interval",
+         At(2010, 3, 5, 10, 17, 5),
+         0,
+         false,
+         1800,
+         {{E::kInterval, 205, 60}},  // at 10:20:30
+         200 + 180,
+         {"10:21:00", "10:22:00", "10:23:00"},
+         0,
+         {}},
+        {"suspended for 2 h",
+         At(2010, 3, 5, 10, 0, 30),
+         0,
+         false,
+         600,
+         {{E::kSuspend, 1200, 7200}},  // asleep from 10:20:30 to 12:20:30
+         2400,
+         {"10:10:00", "10:20:00", "12:20:30", "12:30:00", "12:40:00"},
+         1,
+         {}},
+    };
+}
+
+TEST(ReadingSchedule, ClockChangesNeverStopSkipOrFalsifyReadings) {
+    for (const ClockCase& c : ClockCases()) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        AddDataFolder(rig);
+        MainWindow& w = *rig.w;
+        w.UpdateInt = c.interval;
+        w.TimeStampsStandard = c.standard;
+        rig.clock.seconds = c.start;
+        rig.clock.dst = c.dst;
+        std::vector<std::string> readings;
+        // The grid is laid at the first tick; the 25th tick of every second begins the next.
+        std::int64_t previous_ms = rig.clock.elapsed_ms + 40;
+        int step = 0;
+        const auto apply = [&](int second) {
+            for (const ClockEvent& e : c.events) {
+                if (e.at != second) continue;
+                if (e.what == ClockEvent::kStep) rig.clock.seconds += e.value;
+                if (e.what == ClockEvent::kDaylightSaving) {
+                    rig.clock.seconds += e.value;
+                    rig.clock.dst += e.value;
+                }
+                if (e.what == ClockEvent::kSuspend) rig.clock.Advance(e.value * 1000LL);
+                if (e.what == ClockEvent::kInterval) w.UpdateInt = e.value;
+                if (e.what != ClockEvent::kInterval) step = std::max(step, std::abs(e.value));
+            }
+        };
+        for (int second = 0; second < c.run; ++second) {
+            for (int t = 0; t < 25; ++t) {
+                // The change lands between two ticks, as it does in the real clock: the tick that
+                // begins the second already reads the changed clock.
+                if (t == 24) apply(second + 1);
+                const int index = w.ReadingIndex;
+                rig.Tick();
+                if (w.ReadingIndex == index) continue;
+                readings.push_back(w.ReadingStringTime);
+                // Dwell and rest of the reading are the seconds that really passed since the
+                // previous one, whatever the wall clock did meanwhile.
+                const std::int64_t real_ms = rig.clock.elapsed_ms - previous_ms;
+                previous_ms = rig.clock.elapsed_ms;
+                EXPECT_LE(std::llabs(w.DwellP[1][1][0] * 1000LL - real_ms), 1000)
+                    << "reading " << w.ReadingStringTime;
+                EXPECT_EQ(w.DwellP[1][1][0], w.DwellP[1][1][1]);
+                // No interval is longer than the interval plus the step (or the suspension).
+                EXPECT_LE(real_ms, (c.interval + step) * 1000LL + 1000)
+                    << "reading " << w.ReadingStringTime;
+            }
+        }
+        EXPECT_EQ(readings, c.readings);
+        EXPECT_EQ(w.Status[0][9][1], c.skipped);
+        std::vector<std::string> log;
+        for (const std::string& line : rig.files.lines("VIGSystem4 Log.txt")) {
+            const auto at = line.find("Clock ");
+            if (at != std::string::npos) log.push_back(line.substr(at));
+        }
+        EXPECT_EQ(log, c.log);
+    }
 }
 
 TEST(ReadingSchedule, ThirtyTwoMonitorsAtOneSecondSkipEveryOtherSecond) {
@@ -230,21 +391,17 @@ TEST(Countdown, UnchangedTextsAreNotRewritten) {
     EXPECT_EQ(unit.text_writes, unit_writes);
 }
 
-struct FreezeCase {
-    int status;
-    bool whole;  // counts, moves and positions are copied
-};
-
-TEST(FreezeMonitorData, MissedPassesZeroCountsMovesAndPositionsButKeepDwellAndRest) {
-    for (const FreezeCase c : {FreezeCase{1, true}, FreezeCase{51, false}, FreezeCase{50, false},
-                               FreezeCase{0, false}}) {
-        SCOPED_TRACE(c.status);
+// Whatever the monitor's status over the interval, what arrived is frozen as it stands: a missed
+// pass or a silent unit leave the counts that did come, and the status says why they may be few.
+TEST(FreezeMonitorData, EveryStatusKeepsWhatArrived) {
+    for (const int status : {1, 51, 50, 0}) {
+        SCOPED_TRACE(status);
         Rig rig;
         MainWindow& w = *rig.w;
         w.MonitorMin = 3;
         w.MonitorMax = 4;
         for (int m : {2, 3, 4, 5}) {
-            w.MonitorStatusBin[m] = c.status;
+            w.MonitorStatusBin[m] = status;
             for (int t = 1; t <= 16; ++t) {
                 w.Position[m][t] = w.PositionM[m][t] = t;
                 w.RestCount[m][t] = 100 + t;
@@ -258,17 +415,17 @@ TEST(FreezeMonitorData, MissedPassesZeroCountsMovesAndPositionsButKeepDwellAndRe
         }
         w.FreezeMonitorData();
         for (int m : {3, 4}) {
-            EXPECT_EQ(w.MonitorStatusBinP[m], c.status);
+            EXPECT_EQ(w.MonitorStatusBinP[m], status);
             EXPECT_EQ(w.MonitorStatusBin[m], 0);
             for (int t : {1, 16}) {
-                EXPECT_EQ(w.PositionP[m][t], c.whole ? t : 0);
-                EXPECT_EQ(w.PositionMP[m][t], c.whole ? t : 0);
+                EXPECT_EQ(w.PositionP[m][t], t);
+                EXPECT_EQ(w.PositionMP[m][t], t);
                 EXPECT_EQ(w.RestCountP[m][t], 100 + t);
                 EXPECT_EQ(w.Position[m][t], t);
                 EXPECT_EQ(w.RestCount[m][t], 100 + t);
                 for (int b : {0, 1, 17}) {
-                    EXPECT_EQ(w.CountsP[m][t][b], c.whole ? 1000 + b : 0);
-                    EXPECT_EQ(w.MovesP[m][t][b], c.whole ? 2000 + b : 0);
+                    EXPECT_EQ(w.CountsP[m][t][b], 1000 + b);
+                    EXPECT_EQ(w.MovesP[m][t][b], 2000 + b);
                     EXPECT_EQ(w.DwellP[m][t][b], 3000 + b);
                     EXPECT_EQ(w.Counts[m][t][b], 0);
                     EXPECT_EQ(w.Moves[m][t][b], 0);
@@ -280,7 +437,7 @@ TEST(FreezeMonitorData, MissedPassesZeroCountsMovesAndPositionsButKeepDwellAndRe
         for (int m : {2, 5}) {
             EXPECT_EQ(w.CountsP[m][1][1], -7);
             EXPECT_EQ(w.Counts[m][1][1], 1001);
-            EXPECT_EQ(w.MonitorStatusBin[m], c.status);
+            EXPECT_EQ(w.MonitorStatusBin[m], status);
         }
     }
 }

@@ -123,6 +123,35 @@ TEST_F(Controls, NarrowingTheRangeMovesTheMonitorOnShow) {
     EXPECT_EQ(Lbl(rig, "MonitorText").text, "Monitor 9");
 }
 
+// A monitor that left the range and comes back must not bring old dwell, rest or counts into
+// the first reading after its return; monitors that stayed keep theirs.
+TEST_F(Controls, AMonitorEnteringTheRangeStartsAfresh) {
+    MainWindow& w = *rig.w;
+    w.MonitorMin = 1;
+    w.MonitorMax = 3;
+    for (int m = 1; m <= 4; ++m) {
+        w.Dwell[m][2][0] = w.Dwell[m][2][5] = 500;
+        w.RestCount[m][2] = 700;
+        w.Counts[m][2][0] = 9;
+        w.PositionM[m][2] = 5;
+        w.MonitorStatusBin[m] = 51;
+    }
+    Click(Lbl(rig, "MonRangeText"), 75, kDown);  // 1 to 2: monitor 3 leaves
+    Click(Lbl(rig, "MonRangeText"), 75, kUp);    // 1 to 3: monitor 3 is back
+    Click(Lbl(rig, "MonRangeText"), 75, kUp);    // 1 to 4: monitor 4 joins
+    ASSERT_EQ(w.MonitorMax, 4);
+    for (int m = 1; m <= 4; ++m) {
+        SCOPED_TRACE(m);
+        const bool stayed = m <= 2;
+        EXPECT_EQ(w.Dwell[m][2][0], stayed ? 500 : 0);
+        EXPECT_EQ(w.Dwell[m][2][5], stayed ? 500 : 0);
+        EXPECT_EQ(w.RestCount[m][2], stayed ? 700 : 0);
+        EXPECT_EQ(w.Counts[m][2][0], stayed ? 9 : 0);
+        EXPECT_EQ(w.PositionM[m][2], stayed ? 5 : 0);
+        EXPECT_EQ(w.MonitorStatusBin[m], stayed ? 51 : 0);
+    }
+}
+
 TEST_F(Controls, MonitorOnShowSteps) {
     struct Case {
         int show, y, expected;

@@ -293,6 +293,28 @@ inline Ran RunThenSettle(simtest::SimRig& rig, std::int64_t seconds) {
     return ran;
 }
 
+// Holds the crossings recorded in one monitor's file against what the unit sent: everything
+// sent has been recorded, exactly once.
+inline void CheckCountsAgainstUnit(RunResult& out, simtest::SimRig& rig, int m, const Checked& file,
+                                   const std::string& name) {
+    for (int t = 1; t <= 16; ++t) {
+        if (rig.unit.Pending(m, t) != 0)
+            out.Mismatch(name + " tube " + std::to_string(t) + ": crossings never sent");
+        if (rig.w->Counts[m][t][0] != 0) {
+            out.Mismatch(name + " tube " + std::to_string(t) + ": counts left unrecorded");
+        }
+        for (int b = 0; b <= 17; ++b) {
+            const std::uint64_t sent = rig.unit.Sent(m, t, b);
+            if (b > 0) out.counts_sent += sent;
+            if (file.counts[t][b] != sent) {
+                out.Mismatch(name + " tube " + std::to_string(t) + " beam " + std::to_string(b) +
+                             ": the file holds " + std::to_string(file.counts[t][b]) +
+                             ", the unit sent " + std::to_string(sent));
+            }
+        }
+    }
+}
+
 // Reads every data file of the range after a run from the start up, and holds it against the
 // format, the reading grid and the unit's ledger.
 inline RunResult CheckAgainstUnit(simtest::SimRig& rig, const Ran& ran) {
@@ -330,29 +352,88 @@ inline RunResult CheckAgainstUnit(simtest::SimRig& rig, const Ran& ran) {
                              std::to_string(interval) + " s");
             }
         }
-        for (int t = 1; t <= 16; ++t) {
-            if (rig.unit.Pending(m, t) != 0)
-                out.Mismatch(name + " tube " + std::to_string(t) + ": crossings never sent");
-            if (w.Counts[m][t][0] != 0) {
-                out.Mismatch(name + " tube " + std::to_string(t) + ": counts left unrecorded");
-            }
-            for (int b = 0; b <= 17; ++b) {
-                const std::uint64_t sent = rig.unit.Sent(m, t, b);
-                if (b > 0) out.counts_sent += sent;
-                if (file.counts[t][b] != sent) {
-                    out.Mismatch(name + " tube " + std::to_string(t) + " beam " +
-                                 std::to_string(b) + ": the file holds " +
-                                 std::to_string(file.counts[t][b]) + ", the unit sent " +
-                                 std::to_string(sent));
-                }
-            }
-        }
+        CheckCountsAgainstUnit(out, rig, m, file, name);
     }
     return out;
 }
 
 inline RunResult RunAndCheck(simtest::SimRig& rig, std::int64_t seconds) {
     return CheckAgainstUnit(rig, RunThenSettle(rig, seconds));
+}
+
+// A change of the wall clock during a run: a time server's correction or daylight saving.
+struct ClockChange {
+    std::int64_t at;  // the wall-clock time (seconds since 2000) at which the clock changes
+    int step;         // seconds the wall clock moves
+    int dst;          // seconds the daylight saving moves (step too for a change of season)
+};
+
+// Runs the opened rig, whose boxes must all be ticked, for `seconds` of simulated time through
+// the clock changes, then settles as RunThenSettle does. Every crossing the unit sent must be in
+// the files once; every reading after the first must fall on the grid of the clock that took it,
+// say status 1, and hold dwell that adds up to the seconds that really passed since the one
+// before.
+inline RunResult RunThroughClockChanges(simtest::SimRig& rig, std::int64_t seconds,
+                                        const std::vector<ClockChange>& changes) {
+    MainWindow& w = *rig.w;
+    RunResult out;
+    const int interval = std::max(1, w.UpdateInt);
+    std::vector<std::int64_t> taken_ms;  // the elapsed clock at each reading
+    const std::int64_t start_ticks = rig.tick_count;
+    const auto tick = [&] {
+        const int index = w.ReadingIndex;
+        rig.Tick();
+        if (w.ReadingIndex != index) taken_ms.push_back(rig.clock.elapsed_ms);
+    };
+    std::size_t next = 0;
+    for (std::int64_t t = 0; t < seconds * 25; ++t) {
+        // A change lands exactly when the wall clock reaches its time, so no tick reads the
+        // clock past it unchanged (02:00 BST is never seen on the day summer time ends).
+        const auto wall_ms_after_tick = [&] {
+            return rig.clock.seconds * 1000 + rig.clock.WallMs() + 40;
+        };
+        while (next < changes.size() && changes[next].at * 1000 <= wall_ms_after_tick()) {
+            rig.clock.seconds += changes[next].step;
+            rig.clock.dst += changes[next].dst;
+            ++next;
+        }
+        tick();
+    }
+    rig.unit.SetStill(true);
+    for (std::int64_t t = 0; t < (2 * interval + 10) * 25; ++t) tick();
+    while (w.SaveMonitorIndex != 0) tick();
+    out.ticks = rig.tick_count - start_ticks;
+    out.intervals = static_cast<std::int64_t>(taken_ms.size());
+
+    for (int m = w.MonitorMin; m <= w.MonitorMax; ++m) {
+        const std::string name = "Monitor" + std::to_string(m) + ".txt";
+        const Checked file = CheckAllKindsFile(rig.files.at("VIGSystem4 Data/" + name), m);
+        if (file.problem_count > 0) out.Mismatch(file.Problems(), file.problem_count);
+        if (file.readings.size() != taken_ms.size()) {
+            out.Mismatch(name + ": " + std::to_string(file.readings.size()) + " readings of " +
+                         std::to_string(taken_ms.size()));
+            continue;
+        }
+        for (std::size_t k = 0; k < file.readings.size(); ++k) {
+            const Reading& r = file.readings[k];
+            const std::string which = name + " reading " + std::to_string(r.index) + " at " +
+                                      r.date + " " + r.time + ": ";
+            const int second_of_day = std::stoi(r.time.substr(0, 2)) * 3600 +
+                                      std::stoi(r.time.substr(3, 2)) * 60 +
+                                      std::stoi(r.time.substr(6, 2));
+            if (second_of_day % interval != 0) out.Mismatch(which + "off the grid");
+            if (k == 0) continue;  // the first covers the start-up
+            if (r.status != 1) out.Mismatch(which + "status " + std::to_string(r.status));
+            const long long real_ms = taken_ms[k] - taken_ms[k - 1];
+            if (r.dwell_lo != r.dwell_hi || std::llabs(r.dwell_lo * 1000 - real_ms) > 1000) {
+                out.Mismatch(which + "dwell totals " + std::to_string(r.dwell_lo) + ".." +
+                             std::to_string(r.dwell_hi) + " for " + std::to_string(real_ms) +
+                             " ms");
+            }
+        }
+        CheckCountsAgainstUnit(out, rig, m, file, name);
+    }
+    return out;
 }
 
 }  // namespace vig::datafile

@@ -36,6 +36,38 @@ TEST(DataFilesEndToEnd, SixHoursOfEightMonitorsWithEveryKindLoseAndInventNothing
     EXPECT_EQ(folder_made, 1);
 }
 
+// Daylight saving and a time server's correction within an hour: the autumn change at 02:00, the
+// clock put back 90 s in the middle of an interval, then a change as in spring.
+TEST(DataFilesEndToEnd, ClockChangesLoseNoCountAndNoSecondOfDwell) {
+    sim::Options o;
+    o.SetAnswering(1, 3);
+    o.seed = 31;
+    o.start_time_of_day = 1 * 3600 + 50 * 60;
+    SimRig rig(o);
+    rig.clock.seconds = fake::At(2026, 10, 25, 1, 50, 0);
+    rig.clock.dst = 3600;
+    rig.output_boxes = "111111";
+    rig.Open(1, 3, 60);
+    const std::vector<datafile::ClockChange> changes = {
+        {fake::At(2026, 10, 25, 2, 0, 0), -3600, -3600},  // 02:00 BST is 01:00 GMT
+        {fake::At(2026, 10, 25, 1, 20, 30), -90, 0},      // back to 01:19:00
+        {fake::At(2026, 10, 25, 1, 40, 0), 3600, 3600},   // as if spring came: on to 02:40
+    };
+    const datafile::RunResult run = datafile::RunThroughClockChanges(rig, 3600, changes);
+    EXPECT_EQ(run.mismatches, 0u) << run.report;
+    EXPECT_GE(run.intervals, 60);
+    EXPECT_GT(run.counts_sent, 1000u);
+    EXPECT_EQ(rig.w->Status[0][9][1], 0) << "nothing was skipped";
+    std::vector<std::string> clock_entries;
+    for (const std::string& line : rig.files.lines("VIGSystem4 Log.txt")) {
+        const auto at = line.find("Clock ");
+        if (at != std::string::npos) clock_entries.push_back(line.substr(at));
+    }
+    EXPECT_EQ(clock_entries,
+              (std::vector<std::string>{"Clock set back 3600 s", "Clock set back 90 s",
+                                        "Clock set forward 3600 s"}));
+}
+
 // The check above can fail: a lost line, a changed count, a partial last line, a reading of
 // one monitor missing.
 TEST(DataFilesEndToEnd, CheckFindsDamagedFiles) {

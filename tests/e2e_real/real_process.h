@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vig::realtest {
@@ -44,13 +45,16 @@ struct Folder {
     std::string path;
 };
 
-// Starts argv[0] offscreen with stdout and stderr going to out_path; the child's pid, or -1.
+// Starts argv[0] offscreen with stdout and stderr going to out_path, with the given variables
+// added to its environment; the child's pid, or -1.
 inline pid_t Spawn(const std::vector<std::string>& argv, const std::string& out_path,
-                   const std::string& runtime_dir) {
+                   const std::string& runtime_dir,
+                   const std::vector<std::pair<std::string, std::string>>& env = {}) {
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         const int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
             dup2(fd, 1);
@@ -94,6 +98,14 @@ inline void InstallProgram(const std::string& dir, const std::string& settings =
         std::ofstream out(dir + "/VIGSystem4 Settings.txt", std::ios::binary);
         out << settings;
     }
+}
+
+// A settings file that chooses the unit's port, monitors `min` to `max`, a reading every
+// `interval` seconds and the given output boxes.
+inline std::string SettingsFor(int interval, int min, int max, const std::string& boxes) {
+    return "VIGSystem4 Settings File\r\nUpdate Interval: " + std::to_string(interval) +
+           "\r\nMonitor Min: " + std::to_string(min) + "\r\nMonitor Max: " + std::to_string(max) +
+           "\r\nComm Port: OrbelanHBOX\r\nOutput File Checkboxes: " + boxes + "\r\nEnd of File\r\n";
 }
 
 // True as soon as done() holds, false if it still does not after `seconds`.

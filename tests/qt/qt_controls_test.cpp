@@ -5,14 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "core/main_window.h"
 #include "qt/qt_app.h"
 #include "support/fake_platform.h"
+
+#ifndef VIG_ARTIFACT_DIR
+#define VIG_ARTIFACT_DIR "artifacts"
+#endif
 
 namespace vig {
 namespace {
@@ -36,6 +44,7 @@ struct QtRig {
             ++closes;
             w->Event_Close();
         };
+        controls.Frame().on_close_request = [this] { w->Event_CloseRequest(); };
         w->Event_Open();
         controls.Frame().show();
     }
@@ -253,6 +262,60 @@ TEST(QtLayout, TypedKeysReachTheWindowAsOneCharacter) {
     }
 }
 
+TEST(QtLayout, CarriageReturnInALabelBreaksTheLine) {
+    qt_test::App();
+    qt::QtControls controls;
+    platform::LabelSpec props;
+    props.width = 152, props.height = 180;
+    props.wrap = true;
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"plain", "plain"}, {"home/\rlab/\r", "home/\nlab/\n"}, {"one\r\ntwo", "one\ntwo"},
+        {"\r\r", "\n\n"},   {"no\nchange", "no\nchange"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        platform::Label* label = controls.MakeLabel("L", props);
+        label->SetText(c.text);
+        // The core reads back exactly what it wrote; only the display breaks the line.
+        EXPECT_EQ(label->Text(), c.text);
+        EXPECT_EQ(dynamic_cast<QLabel*>(label)->text(), QString(c.shown));
+    }
+}
+
+TEST(QtLayout, DataFolderPathShowsOnePathElementPerLine) {
+    QtRig rig;
+    rig.files.program_folder = "/home/lab/Lab Data 2026/Group A/Flies/Run 7";
+    rig.Open();
+    rig.w->ShowSelectNext = kScreenPrefs;
+    rig.w->SSChange();
+    auto* path = dynamic_cast<QLabel*>(rig.Named("DataFolderPath"));
+    ASSERT_NE(path, nullptr);
+    ASSERT_TRUE(path->isVisible());
+    const QStringList expected = {"home/",  "lab/",   "Lab Data 2026/",  "Group A/",
+                                  "Flies/", "Run 7/", "VIGSystem4 Data/"};
+    QStringList lines = path->text().split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.takeLast(), "");  // every element ends its line
+    EXPECT_EQ(lines, expected);
+    // Laid out in the label's width, the text takes one line per element: none of them ran
+    // into the next.
+    const QFontMetrics metrics(path->font());
+    const int height = path->heightForWidth(path->width());
+    EXPECT_GE(height, static_cast<int>(expected.size()) * metrics.lineSpacing());
+    EXPECT_LE(height, path->height()) << "the label cuts off its last lines";
+
+    // A picture of the screen to look at.
+    const std::string dir = VIG_ARTIFACT_DIR;
+    std::filesystem::create_directories(dir);
+    const std::string file = dir + "/preferences_screen.png";
+    ASSERT_TRUE(rig.controls.Frame().grab().toImage().save(QString::fromStdString(file), "PNG"));
+    std::printf("Screenshot of the Preferences screen: %s\n", file.c_str());
+}
+
 TEST(QtLayout, CanvasDrawsIntoItsImageAndClears) {
     qt_test::App();
     qt::QtControls controls;
@@ -292,6 +355,82 @@ TEST(QtLayout, TwoStepQuitClosesTheWindowThroughItsCloseHandler) {
     rig.controls.Frame().close();
     rig.controls.Frame().RequestQuit();
     EXPECT_EQ(rig.closes, 1);
+}
+
+// The window manager's close request (Alt+F4, a close button of the desktop) as Qt delivers it.
+bool SendCloseEvent(QWidget& window) {
+    QCloseEvent e;
+    QCoreApplication::sendEvent(&window, &e);
+    return e.isAccepted();
+}
+
+TEST(QtLayout, WindowManagerCloseAsksForTheSameConfirmationAsTheQuitLabel) {
+    enum class Then { QuitNow, Cancel, MenuQuit, LeftAlone };
+    struct Case {
+        const char* what;
+        Then then;
+        int closes;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"confirmed with Quit Now", Then::QuitNow, 1, "Quit Now / Cancel"},
+        {"cancelled", Then::Cancel, 0, "Quit"},
+        {"File > Quit still quits at once", Then::MenuQuit, 1, "Quit Now / Cancel"},
+        {"left alone for more than 5 s", Then::LeftAlone, 0, "Quit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QtRig rig;
+        rig.Open();
+        rig.clock.ticks = 5000;
+        rig.w->MainTimer_Action();
+        qt::QtWindow& frame = rig.controls.Frame();
+        auto* quit = dynamic_cast<QWidget*>(rig.w->QuitText);
+
+        EXPECT_FALSE(SendCloseEvent(frame)) << "the close was not refused";
+        EXPECT_EQ(rig.closes, 0);
+        EXPECT_FALSE(frame.Closed());
+        EXPECT_TRUE(frame.isVisible());
+        EXPECT_EQ(rig.w->QuitText->Text(), "Quit Now / Cancel");
+        EXPECT_EQ(rig.w->QuitTimer, 5000);
+        // Asked again while the question stands: still only asked.
+        rig.clock.ticks = 5100;
+        rig.w->MainTimer_Action();
+        EXPECT_FALSE(SendCloseEvent(frame));
+        EXPECT_EQ(rig.closes, 0);
+        EXPECT_EQ(rig.w->QuitTimer, 5100);
+
+        switch (c.then) {
+            case Then::QuitNow:
+                Click(quit, {10, 10});
+                break;
+            case Then::Cancel:
+                Click(quit, {100, 10});
+                break;
+            case Then::MenuQuit:
+                frame.RequestQuit();
+                break;
+            case Then::LeftAlone:
+                rig.clock.ticks = 5100 + 301;
+                rig.w->MainTimer_Action();
+                break;
+        }
+        EXPECT_EQ(rig.closes, c.closes);
+        EXPECT_EQ(frame.Closed(), c.closes == 1);
+        EXPECT_EQ(rig.w->QuitText->Text(), c.label);
+        const auto log = rig.files.lines("VIGSystem4 Log.txt");
+        int shutdowns = 0;
+        for (const std::string& line : log) {
+            shutdowns += line.find("System 1 shutdown") != std::string::npos;
+        }
+        EXPECT_EQ(shutdowns, c.closes);
+        if (c.closes == 0) {
+            // Still running: the cycle goes on and the label asks afresh after another request.
+            EXPECT_FALSE(SendCloseEvent(frame));
+            EXPECT_EQ(rig.w->QuitText->Text(), "Quit Now / Cancel");
+            EXPECT_EQ(rig.closes, 0);
+        }
+    }
 }
 
 }  // namespace

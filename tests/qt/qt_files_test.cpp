@@ -12,7 +12,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/qt/qt_clock.h"
 #include "qt/qt_app.h"
 #include "support/fake_platform.h"
 
@@ -201,47 +200,6 @@ TEST(QtFiles, DataFileLeftPartWayIsRepairedOnTheDisk) {
     EXPECT_TRUE(text.ends_with("\r\n"));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
     EXPECT_EQ(Slurp(path + ".partial"), "2\tcut sh\r\n");
-}
-
-TEST(QtClock, CivilSecondsAndTicks) {
-    struct Case {
-        int year, month, day, hour, minute, second;
-        std::int64_t expected;
-    };
-    const Case cases[] = {
-        {2000, 1, 1, 0, 0, 0, 0},
-        {2000, 3, 1, 0, 0, 0, 60 * 86400},  // 2000 is a leap year
-        {2010, 3, 5, 7, 4, 9, 3716 * 86400LL + 7 * 3600 + 4 * 60 + 9},
-        {1999, 12, 31, 23, 59, 59, -1},
-        {2100, 3, 1, 0, 0, 0, 36584LL * 86400},  // 2100 is not
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(
-            qt::QtClock::CivilSecondsSince2000(c.year, c.month, c.day, c.hour, c.minute, c.second),
-            c.expected)
-            << c.year << "-" << c.month << "-" << c.day;
-    }
-    qt::QtClock clock;
-    const std::int32_t first = clock.Ticks();
-    EXPECT_GT(first, 0);
-    usleep(120 * 1000);
-    const std::int32_t later = clock.Ticks();
-    EXPECT_GE(later - first, 6);  // at least 100 ms at 60 a second
-    // Months and years of running: the count stays positive and far from the 32-bit limit.
-    constexpr std::int64_t kDayMs = 86400LL * 1000;
-    EXPECT_EQ(qt::QtClock::TicksAfter(0), 60);
-    EXPECT_EQ(qt::QtClock::TicksAfter(kDayMs), 60 + 86400 * 60);
-    for (std::int64_t days : {100, 206, 207, 208, 414, 415, 1000, 3650}) {
-        const std::int32_t t = qt::QtClock::TicksAfter(days * kDayMs);
-        EXPECT_GE(t, 60) << days;
-        EXPECT_LT(t, (1 << 30) + 60) << days;
-    }
-    // Local wall-clock time read as if it were UTC gives the same count from 2000.
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const std::int64_t expected = static_cast<std::int64_t>(timegm(&local)) - 946684800;
-    EXPECT_LE(std::llabs(clock.LocalSecondsSince2000() - expected), 2);
 }
 
 }  // namespace

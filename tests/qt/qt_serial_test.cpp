@@ -1,8 +1,10 @@
 // The serial layer on real pseudo-terminals: links in the ports folder come first under their
 // own names, bytes flow both ways through the event loop, and a far end that goes away is
-// reported once, goes quiet without spinning, and can be reopened by name.
+// reported once by the port's own error, hands out what had arrived before, goes quiet without
+// spinning, and can be reopened by name.
 #include "platform/qt/qt_serial.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -131,19 +134,26 @@ TEST(QtSerial, PortsFolderEntriesComeFirstAndBytesFlowBothWays) {
     EXPECT_FALSE(serial.IsOpen());
 }
 
-TEST(QtSerial, FarEndGoneIsReportedOnceWithoutSpinningAndTheNameReopens) {
-    qt_test::App();
-    auto pty = std::make_unique<Pty>();
-    ASSERT_FALSE(pty->slave.empty());
+// A port opened on a pseudo-terminal linked as "hbox", its failure reports collected.
+class FarEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qt_test::App();
+        ASSERT_FALSE(pty->slave.empty());
+        folder.Link("hbox", pty->slave);
+        serial.SetReporter([this](const std::string& text) { reports.push_back(text); });
+        ASSERT_GE(serial.PortCount(), 1);
+        serial.ChoosePort(0);
+        ASSERT_TRUE(serial.Open());
+        EXPECT_FALSE(serial.Failed());
+    }
+    std::unique_ptr<Pty> pty = std::make_unique<Pty>();
     PortsFolder folder;
-    folder.Link("hbox", pty->slave);
-
-    qt::QtSerial serial(folder.program);
+    qt::QtSerial serial{folder.program};
     std::vector<std::string> reports;
-    serial.SetReporter([&](const std::string& text) { reports.push_back(text); });
-    ASSERT_GE(serial.PortCount(), 1);
-    serial.ChoosePort(0);
-    ASSERT_TRUE(serial.Open());
+};
+
+TEST_F(FarEnd, GoneIsReportedOnceWithoutSpinningAndTheNameReopens) {
     ASSERT_EQ(write(pty->master, "abc", 3), 3);
     EXPECT_EQ(Collect(serial, 3, 2000), "abc");
 
@@ -172,6 +182,32 @@ TEST(QtSerial, FarEndGoneIsReportedOnceWithoutSpinningAndTheNameReopens) {
     ASSERT_EQ(write(pty->master, "xyz", 3), 3);
     EXPECT_EQ(Collect(serial, 3, 2000), "xyz");
     EXPECT_EQ(reports.size(), 1u);
+}
+
+// The plug comes out while Qt holds bytes it has read but the program has not: they are handed
+// out by the next reads, the report names the port's own error and not what errno held from
+// an unrelated call, and nothing more is read or kept once the port is closed.
+TEST_F(FarEnd, BytesHeldWhenItGoesAreHandedOutAndTheReportNamesThePortsOwnError) {
+    const std::string bytes = AllBytes() + AllBytes();
+    ASSERT_EQ(write(pty->master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    qt_test::RunEventsFor(300);  // Qt reads them into its buffer; the program does not
+    // An unrelated failure just before, as a full disk leaves it.
+    errno = ENOSPC;
+    pty->Hangup();
+    ASSERT_TRUE(qt_test::RunEventsFor(2000, [&] { return !reports.empty(); }));
+    qt_test::RunEventsFor(100);
+
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("Serial port error: ", 0), 0u) << reports[0];
+    EXPECT_EQ(reports[0].find(std::strerror(ENOSPC)), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find(" on hbox"), std::string::npos) << reports[0];
+    EXPECT_TRUE(serial.Failed());
+    EXPECT_FALSE(serial.IsOpen()) << "the dead device is closed, its bytes kept";
+    EXPECT_EQ(serial.ReadAll(), bytes);
+    EXPECT_EQ(serial.ReadAll(), "");
+    serial.Close();
+    EXPECT_FALSE(serial.Failed());
+    EXPECT_EQ(serial.ReadAll(), "");
 }
 
 }  // namespace

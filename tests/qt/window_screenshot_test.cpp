@@ -31,8 +31,7 @@ struct TickClock {
     std::int64_t ms = 0;
     void Tick(fake::FakeClock& clock, MainWindow& w) {
         ms += 40;
-        clock.ticks = 1000 + static_cast<std::int32_t>(ms * 60 / 1000);
-        if (ms % 1000 == 0) ++clock.seconds;
+        clock.Advance(40);
         w.MainTimer_Action();
     }
 };
@@ -61,6 +60,19 @@ struct TwinRigs {
         fake.Tick();
     }
 };
+
+// A label's text as the window shows it: the core's CR breaks the line.
+std::string Shown(std::string text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else if (i + 1 == text.size() || text[i + 1] != '\n') {
+            out += '\n';
+        }
+    }
+    return out;
+}
 
 QColor Rgb(platform::Colour c) {
     return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
@@ -105,7 +117,8 @@ void ExpectSameControls(TwinRigs& rigs, const std::string& screen, int& held) {
         if (auto* fl = dynamic_cast<fake::FakeLabel*>(control.get())) {
             auto* ql = qobject_cast<QLabel*>(widget);
             ASSERT_NE(ql, nullptr);
-            EXPECT_EQ(ql->text().toStdString(), fl->text);
+            EXPECT_EQ(dynamic_cast<platform::Label*>(widget)->Text(), fl->text);
+            EXPECT_EQ(ql->text().toStdString(), Shown(fl->text));
             EXPECT_EQ(ql->alignment() & Qt::AlignHorizontal_Mask, Horizontal(fl->align));
             EXPECT_EQ(ql->palette().color(QPalette::WindowText), Rgb(fl->colour));
             EXPECT_EQ(ql->font().bold(), fl->bold);

@@ -177,7 +177,7 @@ TEST(SaveMonitorData, TickedKindsChooseTheLines) {
     }
 }
 
-TEST(SaveMonitorData, MonitorThatMissedAPassRecordsItsStatusZerosAndDwell) {
+TEST(SaveMonitorData, MonitorThatMissedAPassRecordsItsStatusAndWhatArrived) {
     Rig rig;
     Prepare(rig, {0, 5});
     MainWindow& w = *rig.w;
@@ -191,7 +191,7 @@ TEST(SaveMonitorData, MonitorThatMissedAPassRecordsItsStatusZerosAndDwell) {
     ASSERT_EQ(lines.size(), 17u);
     const auto counts = Fields(lines[0]);
     EXPECT_EQ(counts[3], "51");
-    EXPECT_EQ(counts[10], "0");
+    EXPECT_EQ(counts[10], "12");  // the crossings that did arrive
     const auto dwell = Fields(lines[1]);
     EXPECT_EQ(dwell[10], "0");  // position
     EXPECT_EQ(dwell[11], "34");

@@ -166,6 +166,33 @@ TEST(SettingsFile, RoundTrip) {
     EXPECT_TRUE(PrefsEntries(again).empty());
 }
 
+TEST(SettingsFile, TimeStampsInStandardTime) {
+    const struct {
+        const char* line;
+        bool standard;
+    } cases[] = {
+        {"Time Stamps: Standard\r\n", true}, {"time stamps:   STANDARD  \r\n", true},
+        {"Time Stamps: Local\r\n", false},   {"Time Stamps: Standards\r\n", false},
+        {"Time Stamps:\r\n", false},         {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Rig rig(false);
+        rig.files.files[kPath] =
+            kDefaults.substr(0, kDefaults.size() - 13) + c.line + "End of File\r\n";
+        rig.Open();
+        EXPECT_EQ(rig.w->TimeStampsStandard, c.standard);
+        EXPECT_EQ(rig.w->UpdateInt, 1800);  // the other lines are read as before
+        EXPECT_TRUE(PrefsEntries(rig).empty());
+        // Written back, the choice survives, and a file without it keeps its seven lines.
+        rig.w->ReadWriteSettingFile(true);
+        const std::string written = rig.files.files[kPath];
+        EXPECT_EQ(written.find("Time Stamps: Standard\r\nEnd of File\r\n") != std::string::npos,
+                  c.standard);
+        if (!c.standard) EXPECT_EQ(written, kDefaults);
+    }
+}
+
 TEST(SettingsFile, FailedWriteLeavesTheOldFileWhole) {
     const struct {
         const char* name;

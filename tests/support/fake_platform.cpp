@@ -122,6 +122,7 @@ void FakeSerial::ChoosePort(int index) {
 
 bool FakeSerial::Open() {
     ++opens;
+    failed = false;
     if (chosen < 0 || unopenable.count(ports[chosen]) > 0) return false;
     open = true;
     return true;
@@ -320,8 +321,7 @@ void Rig::Open() { w->Event_Open(); }
 void Rig::Tick() {
     ms += 40;
     ++tick_count;
-    clock.ticks = 1000 + static_cast<std::int32_t>(ms * 60 / 1000);
-    if (ms % 1000 == 0) ++clock.seconds;
+    clock.Advance(40);
     w->MainTimer_Action();
 }
 

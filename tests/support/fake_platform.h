@@ -192,20 +192,29 @@ public:
     std::vector<std::string> sent;  // every Write
     long bytes_left_to_send = 0;
     int opens = 0, closes = 0;
+    // The far end went away: `incoming` is what arrived before; writes go nowhere, and the
+    // close throws away whatever was not read.
+    bool failed = false;
 
     int PortCount() override { return static_cast<int>(ports.size()); }
     std::string PortName(int index) override;
     void ChoosePort(int index) override;
     void SetLine(int a, int b, int c, int d) override { line_settings = {a, b, c, d}; }
     bool Open() override;
-    void Close() override { open = false, ++closes; }
-    void Write(const std::string& bytes) override { sent.push_back(bytes); }
+    void Close() override {
+        if (failed) incoming.clear();
+        open = false, failed = false, ++closes;
+    }
+    void Write(const std::string& bytes) override {
+        if (!failed) sent.push_back(bytes);
+    }
     std::string ReadAll() override {
         std::string out;
         out.swap(incoming);
         return out;
     }
     long BytesLeftToSend() override { return bytes_left_to_send; }
+    bool Failed() override { return open && failed; }
 };
 
 // Files in memory under the program folder "/prog". Each operation can be made to fail.
@@ -261,12 +270,32 @@ private:
                                                bool reading);
 };
 
+// Clocks the test moves. Advance() moves them together as real time does; a test steps the wall
+// clock alone (`seconds`) to play a clock change, or both clocks to play a suspend.
 class FakeClock : public platform::Clock {
 public:
     std::int32_t ticks = 1000;
-    std::int64_t seconds = 0;
+    std::int64_t elapsed_ms = 0;
+    std::int64_t seconds = 0;  // local wall-clock time
+    int dst = 0;               // daylight saving within `seconds` (3600 in summer, 0 in winter)
     std::int32_t Ticks() override { return ticks; }
+    std::int64_t ElapsedMilliseconds() override { return elapsed_ms; }
     std::int64_t LocalSecondsSince2000() override { return seconds; }
+    std::int64_t StandardSecondsSince2000() override { return seconds - dst; }
+    // Real time passing: the wall clock turns a second each time 1000 ms have gathered.
+    void Advance(std::int64_t ms) {
+        elapsed_ms += ms;
+        ticks = 1000 + static_cast<std::int32_t>(elapsed_ms * 60 / 1000);
+        wall_ms_ += ms;
+        seconds += wall_ms_ / 1000;
+        wall_ms_ %= 1000;
+    }
+
+    // Milliseconds into the current wall-clock second.
+    std::int64_t WallMs() const { return wall_ms_; }
+
+private:
+    std::int64_t wall_ms_ = 0;
 };
 
 // Seconds since 2000 for a local date and time, for tests.
@@ -290,6 +319,9 @@ struct Rig {
     void Ticks(int n) {
         for (int i = 0; i < n; ++i) Tick();
     }
+    // Real time passes with no tick (the program held up, or the machine asleep) until the wall
+    // clock reads `wall_seconds`.
+    void PassTo(std::int64_t wall_seconds) { clock.Advance((wall_seconds - clock.seconds) * 1000); }
     std::int64_t tick_count = 0;
     std::int64_t ms = 0;  // simulated milliseconds since the rig started
 };

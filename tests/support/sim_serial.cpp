@@ -86,8 +86,7 @@ void SimRig::Open(int monitor_min, int monitor_max, int update_interval, const s
 void SimRig::Tick() {
     ms += 40;
     ++tick_count;
-    clock.ticks = 1000 + static_cast<std::int32_t>(ms * 60 / 1000);
-    if (ms % 1000 == 0) ++clock.seconds;
+    clock.Advance(40);
     w->MainTimer_Action();
 }
 

@@ -1,7 +1,8 @@
-// The two clocks on the machine's monotonic clock and its local wall-clock time.
+// The clocks on the machine's boot-time clock (monotonic, counting through suspend) and its local
+// wall-clock time.
 #pragma once
 
-#include <chrono>
+#include <ctime>
 
 #include "platform/clock.h"
 
@@ -14,14 +15,18 @@ class QtClock : public platform::Clock {
     // enough from the 32-bit limit that differences and small offsets cannot overflow.
     std::int32_t Ticks() override;
     static std::int32_t TicksAfter(std::int64_t ms);
+    std::int64_t ElapsedMilliseconds() override;
     std::int64_t LocalSecondsSince2000() override;
+    std::int64_t StandardSecondsSince2000() override;
 
     // Seconds since 1 January 2000 of a civil date and time, without any time-zone step.
     static std::int64_t CivilSecondsSince2000(std::int64_t year, int month, int day, int hour,
                                               int minute, int second);
+    // Offset from UTC of the zone's standard time in force at `when`, in seconds east.
+    static long StandardOffsetAt(std::time_t when);
 
   private:
-    std::chrono::steady_clock::time_point start_;
+    std::int64_t start_ms_;
 };
 
 }  // namespace vig::qt

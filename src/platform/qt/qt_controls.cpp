@@ -69,7 +69,14 @@ QtLabel::QtLabel(QWidget* parent, const Fonts& fonts, const QtLabel& t)
 void QtLabel::SetText(const std::string& text) {
     if (text == text_) return;
     text_ = text;
-    QLabel::setText(QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size())));
+    QString shown = QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size()));
+    // The core ends a line with CR (the data-folder label holds one path element per line);
+    // QLabel breaks lines only at LF and would show the CR as a blank.
+    if (shown.contains(QLatin1Char('\r'))) {
+        shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
+    QLabel::setText(shown);
 }
 
 void QtLabel::SetTextColour(platform::Colour colour) {
@@ -294,8 +301,13 @@ void QtWindow::SetSize(int width, int height) {
     adjustSize();
 }
 
-void QtWindow::RequestQuit() {
+void QtWindow::CloseNow() {
+    closing_ = true;
     close();
+}
+
+void QtWindow::RequestQuit() {
+    CloseNow();
     QCoreApplication::quit();
 }
 
@@ -304,6 +316,11 @@ bool QtWindow::ShiftDown() const {
 }
 
 void QtWindow::closeEvent(QCloseEvent* event) {
+    if (!closed_ && !closing_ && on_close_request) {
+        event->ignore();
+        on_close_request();
+        return;
+    }
     event->accept();
     if (closed_) return;
     closed_ = true;

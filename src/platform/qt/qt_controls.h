@@ -161,8 +161,13 @@ class QtWindow : public QMainWindow, public platform::Window {
     bool ShiftDown() const override;
 
     QWidget* Content() const { return content_; }
+    // Closes the window now, through on_close, whatever on_close_request would say.
+    void CloseNow();
     // Runs once, when the window closes for whatever reason.
     std::function<void()> on_close;
+    // A close asked for from outside the program (the window manager): when set, it decides
+    // and the window stays open.
+    std::function<void()> on_close_request;
     // A typed key as a one-character string; true when the key was used.
     std::function<bool(const std::string&)> on_key;
     bool Closed() const { return closed_; }
@@ -174,6 +179,7 @@ class QtWindow : public QMainWindow, public platform::Window {
   private:
     QWidget* content_;
     bool closed_ = false;
+    bool closing_ = false;  // the program itself closes the window
 };
 
 // The factory of the layout's controls. It owns the window, and the window owns every control.

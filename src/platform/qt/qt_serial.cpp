@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QSerialPortInfo>
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace vig::qt {
 
@@ -50,6 +52,23 @@ QSerialPort::StopBits StopBitsFor(int code) {
             return QSerialPort::TwoStop;
         default:
             return QSerialPort::OneStop;
+    }
+}
+
+// The report names what went wrong by the port's error code alone. QSerialPort's own
+// errorString() is built from errno, and when a read finds the far end gone (it returns 0, no
+// error) errno still holds whatever an unrelated call left there, such as a data file's
+// "No space left on device".
+std::string ErrorText(QSerialPort::SerialPortError error) {
+    switch (error) {
+        case QSerialPort::ReadError:
+            return "reading from the port failed (the device may have gone)";
+        case QSerialPort::WriteError:
+            return "writing to the port failed";
+        case QSerialPort::ResourceError:
+            return "the device is no longer available";
+        default:
+            return "error code " + std::to_string(static_cast<int>(error));
     }
 }
 
@@ -110,7 +129,9 @@ std::string QtSerial::PortName(int index) {
 }
 
 void QtSerial::ChoosePort(int index) {
-    port_.setPortName(QString::fromStdString(At(index).location));
+    const Entry& entry = At(index);
+    port_.setPortName(QString::fromStdString(entry.location));
+    chosen_ = entry.name;
 }
 
 void QtSerial::SetLine(int baud_code, int data_bits_code, int parity_code, int stop_bits_code) {
@@ -124,6 +145,7 @@ void QtSerial::SetLine(int baud_code, int data_bits_code, int parity_code, int s
 bool QtSerial::Open() {
     if (port_.isOpen()) port_.close();
     failed_ = false;
+    held_.clear();
     if (port_.portName().isEmpty()) return false;
     if (!port_.open(QIODevice::ReadWrite)) return false;
     // Whatever waited in the device from before belongs to no request of ours.
@@ -135,6 +157,7 @@ bool QtSerial::Open() {
 void QtSerial::Close() {
     if (port_.isOpen()) port_.close();
     failed_ = false;
+    held_.clear();
 }
 
 void QtSerial::Write(const std::string& bytes) {
@@ -143,9 +166,23 @@ void QtSerial::Write(const std::string& bytes) {
 }
 
 std::string QtSerial::ReadAll() {
-    if (!port_.isOpen() || failed_) return {};
+    if (failed_) {
+        KeepBuffered();
+        return std::exchange(held_, {});
+    }
+    if (!port_.isOpen()) return {};
     const QByteArray data = port_.readAll();
     return std::string(data.constData(), static_cast<std::size_t>(data.size()));
+}
+
+void QtSerial::KeepBuffered() {
+    // Only what Qt has already buffered: read() of exactly that much never asks the dead device
+    // for more.
+    while (port_.isOpen() && port_.bytesAvailable() > 0) {
+        const QByteArray data = port_.read(port_.bytesAvailable());
+        if (data.isEmpty()) break;
+        held_.append(data.constData(), static_cast<std::size_t>(data.size()));
+    }
 }
 
 long QtSerial::BytesLeftToSend() {
@@ -162,14 +199,17 @@ void QtSerial::OnError(QSerialPort::SerialPortError error) {
     // report is enough and the device is closed from the event loop, not inside its own signal.
     if (failed_ || !port_.isOpen()) return;
     failed_ = true;
-    const std::string reason = port_.errorString().toStdString();
+    // The bytes Qt read before the error are kept for the program's next read; the close
+    // would throw them away.
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (failed_ && port_.isOpen()) port_.close();
+            if (!failed_ || !port_.isOpen()) return;
+            KeepBuffered();
+            port_.close();
         },
         Qt::QueuedConnection);
-    if (reporter_) reporter_("Serial port error: " + reason);
+    if (reporter_) reporter_("Serial port error: " + ErrorText(error) + " on " + chosen_);
 }
 
 }  // namespace vig::qt

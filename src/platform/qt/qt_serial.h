@@ -33,9 +33,9 @@ class QtSerial : public QObject, public platform::Serial {
     void Write(const std::string& bytes) override;
     std::string ReadAll() override;
     long BytesLeftToSend() override;
+    bool Failed() override { return failed_; }
 
     bool IsOpen() const { return port_.isOpen(); }
-    bool Failed() const { return failed_; }
 
   private:
     struct Entry {
@@ -43,14 +43,19 @@ class QtSerial : public QObject, public platform::Serial {
         std::string location;  // what QSerialPort opens
     };
     void OnError(QSerialPort::SerialPortError error);
+    void KeepBuffered();
     const Entry& At(int index) const;
 
     std::string program_folder_;
     std::vector<Entry> entries_;
+    std::string chosen_;  // the name of the chosen port, for reports
     QSerialPort port_;
     // After a read, write or resource error the port is dead until it is closed and reopened;
     // it stays quiet meanwhile so that the program's own silence rule finds it again.
     bool failed_ = false;
+    // What Qt had read from a failed port before its far end went away, kept past the device's
+    // close until the program reads it.
+    std::string held_;
     std::function<void(const std::string&)> reporter_;
 };
 

@@ -1,0 +1,123 @@
+// The built program recording two simulated monitors every 2 s while its wall clock is put back
+// an hour and then forward again (libfaketime, the elapsed clock left alone): readings keep
+// coming at their interval through both steps, the fault log names each step once, and no
+// reading holds dwell that did not pass.
+#include <gtest/gtest.h>
+
+#include "e2e_inprocess/data_file_check.h"
+#include "e2e_real/real_process.h"
+
+namespace vig::realtest {
+namespace {
+
+std::string FakeTimeLibrary() {
+    for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
+                             "/usr/lib/aarch64-linux-gnu/faketime/libfaketimeMT.so.1",
+                             "/usr/lib/faketime/libfaketimeMT.so.1"}) {
+        if (fs::exists(path)) return path;
+    }
+    return "";
+}
+
+void SetOffset(const std::string& file, const char* offset) {
+    std::ofstream out(file, std::ios::trunc);
+    out << offset << "\n";
+}
+
+// The readings of a file, their time of day in seconds.
+std::vector<int> SecondsOfDay(const datafile::Checked& file) {
+    std::vector<int> out;
+    for (const auto& r : file.readings) {
+        out.push_back(std::stoi(r.time.substr(0, 2)) * 3600 + std::stoi(r.time.substr(3, 2)) * 60 +
+                      std::stoi(r.time.substr(6, 2)));
+    }
+    return out;
+}
+
+TEST(RealProgramClock, StepsBackAndForwardKeepTheReadingsComing) {
+    const std::string sim_program = VIG_SIM_PROGRAM;
+    if (sim_program.empty()) GTEST_SKIP() << "hbox-sim is not built";
+    const std::string faketime = FakeTimeLibrary();
+    if (faketime.empty()) GTEST_SKIP() << "libfaketime is not installed (Debian's faketime)";
+    Folder folder("vig_clock_e2e_");
+    ASSERT_FALSE(folder.path.empty());
+    const std::string& dir = folder.path;
+    InstallProgram(dir,
+                   "VIGSystem4 Settings File\r\nUpdate Interval: 2\r\nMonitor Min: 1\r\n"
+                   "Monitor Max: 2\r\nComm Port: OrbelanHBOX\r\n"
+                   "Output File Checkboxes: 111111\r\nEnd of File\r\n");
+    const std::string link = dir + "/VIGSystem4 Ports/SLAB_USBtoUART";
+    const std::string sim_out = dir + "/hbox-sim.out";
+    const pid_t sim =
+        Spawn({sim_program, "--link", link, "--monitors", "1-2", "--seed", "3"}, sim_out, dir);
+    ASSERT_GT(sim, 0);
+    ASSERT_TRUE(WaitUntil(10, [&] { return fs::is_symlink(link); })) << ReadFile(sim_out);
+
+    const std::string offset = dir + "/faketime.offset";
+    SetOffset(offset, "+0");
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const pid_t program =
+        Spawn({dir + "/vigsystem4"}, dir + "/vigsystem4.out", dir,
+              {{"LD_PRELOAD", faketime},
+               {"FAKETIME_TIMESTAMP_FILE", offset},
+               {"FAKETIME_NO_CACHE", "1"},
+               {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+               {"TZ", "Europe/London"},
+               // The sanitizer runtime would insist on being loaded before the preloaded library.
+               {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}});
+    ASSERT_GT(program, 0);
+    const std::string data = dir + "/VIGSystem4 Data/Monitor1.txt";
+    const auto readings = [&] {
+        return datafile::CheckAllKindsFile(ReadFile(data), 1).readings.size();
+    };
+    ASSERT_TRUE(WaitUntil(40, [&] { return readings() >= 3; }))
+        << ReadFile(dir + "/vigsystem4.out");
+
+    // An hour back, then, a few readings later, forward again.
+    SetOffset(offset, "-3600");
+    const std::size_t before_back = readings();
+    std::this_thread::sleep_for(std::chrono::seconds(9));
+    const std::size_t after_back = readings();
+    SetOffset(offset, "+0");
+    std::this_thread::sleep_for(std::chrono::seconds(9));
+    const std::size_t after_forward = readings();
+
+    const int program_status = Stop(program, 30);
+    Stop(sim, 10);
+    const std::string log = ReadFile(dir + "/VIGSystem4 Log.txt");
+    EXPECT_TRUE(ExitedWithZero(program_status)) << program_status << "\n"
+                                                << ReadFile(dir + "/vigsystem4.out") << log;
+    // A reading every 2 s through both steps (a little slack for a slow, sanitized start).
+    EXPECT_GE(after_back - before_back, 3u) << log;
+    EXPECT_GE(after_forward - after_back, 3u) << log;
+    EXPECT_NE(log.find("Clock set back 3600 s"), std::string::npos) << log;
+    EXPECT_NE(log.find("Clock set forward 3600 s"), std::string::npos) << log;
+
+    for (int m = 1; m <= 2; ++m) {
+        SCOPED_TRACE("Monitor" + std::to_string(m) + ".txt");
+        const datafile::Checked file = datafile::CheckAllKindsFile(
+            ReadFile(dir + "/VIGSystem4 Data/Monitor" + std::to_string(m) + ".txt"), m);
+        EXPECT_EQ(file.problem_count, 0u) << file.Problems();
+        const std::vector<int> times = SecondsOfDay(file);
+        int back = 0, forward = 0;
+        for (std::size_t k = 1; k < times.size(); ++k) {
+            const int gap = (times[k] - times[k - 1] + 86400) % 86400;
+            // On the grid of 2 s, one interval apart, or an hour less or more at a step.
+            EXPECT_EQ(times[k] % 2, 0) << file.readings[k].time;
+            if (gap > 43200) {
+                ++back;
+            } else if (gap > 3000) {
+                ++forward;
+            } else {
+                EXPECT_EQ(gap, 2) << file.readings[k].time;
+            }
+            // Dwell is the time that passed, never the hour the clock jumped.
+            EXPECT_LE(file.readings[k].dwell_hi, 3) << file.readings[k].time;
+        }
+        EXPECT_EQ(back, 1);
+        EXPECT_EQ(forward, 1);
+    }
+}
+
+}  // namespace
+}  // namespace vig::realtest

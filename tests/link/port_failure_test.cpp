@@ -1,0 +1,104 @@
+// A port whose far end goes away (a pulled plug) while it still holds bytes that arrived before:
+// those frames reach the decoders, the last one included, whether the cycle reads the port next
+// or a port search closes it first.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link/frames.h"
+#include "support/fake_platform.h"
+
+namespace vig {
+namespace {
+
+using fake::MakeFrame;
+using fake::Rig;
+using testing::CountsFrame;
+using testing::OpenPort;
+using testing::TubeBlock;
+
+enum class When { NextTick, SearchFirst };
+
+struct FailureCase {
+    const char* what;
+    bool failed;       // the far end went away
+    When when;         // what comes next: the cycle's read, or a search that closes the port
+    std::string torn;  // bytes of a frame cut off by the plug, after the whole frames
+    bool pass_closed;  // the unit's frame at the very end reached the decoders
+};
+
+class HeldBytes : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(HeldBytes, ReachTheDecodersBeforeThePortCloses) {
+    const FailureCase& c = GetParam();
+    Rig rig;
+    OpenPort(rig);
+    auto& w = *rig.w;
+    ASSERT_TRUE(w.SerialPortOpen);
+    w.MonitorMin = 1;
+    w.MonitorMax = 2;
+    TubeBlock one;
+    one.inc.fill(1);
+    one.position = 3;
+    // One whole polling pass: both monitors, then the unit's own frame that closes it, with
+    // nothing after it but the torn start of the next frame.
+    rig.serial.incoming = CountsFrame(1, 0, 1, {one, one, one, one}) +
+                          CountsFrame(2, 4, 2, {one, one, one, one}) + MakeFrame(0, 0, 0, 3) +
+                          c.torn;
+    rig.serial.failed = c.failed;
+    if (c.when == When::SearchFirst) {
+        w.SerialPortChange = true;
+        w.ErrorBanner->SetText("Port Search");  // the search runs on this tick
+    }
+    const int closes = rig.serial.closes;
+    rig.Tick();
+
+    for (int t = 1; t <= 4; ++t) EXPECT_EQ(w.Counts[1][t][0], 17) << "monitor 1 tube " << t;
+    for (int t = 5; t <= 8; ++t) EXPECT_EQ(w.Counts[2][t][0], 17) << "monitor 2 tube " << t;
+    const int status = c.pass_closed ? 1 : 0;
+    EXPECT_EQ(w.MonitorStatus[1], status);
+    EXPECT_EQ(w.MonitorStatus[2], status);
+    if (c.failed) {
+        // Nothing of a finished stream is kept to be joined to the bytes of another port.
+        EXPECT_EQ(w.InputStr, "");
+        EXPECT_EQ(w.Status[0][12][1], 0) << "no frame was cut wrongly";
+    } else {
+        // A live port keeps the last frame until the next frame start shows where it ends.
+        EXPECT_EQ(w.InputStr.size(), 64 + c.torn.size());
+    }
+    if (c.when == When::SearchFirst) {
+        EXPECT_EQ(rig.serial.closes, closes + 1);
+        EXPECT_FALSE(w.SerialPortChange);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Unplug, HeldBytes,
+    ::testing::Values(
+        FailureCase{"failed, read by the next tick", true, When::NextTick, "", true},
+        FailureCase{"failed, a torn frame after the last whole one", true, When::NextTick,
+                    std::string(1, '\xff') + std::string(20, '\x01'), true},
+        FailureCase{"failed while a search was asked for", true, When::SearchFirst, "", true},
+        FailureCase{"failed while a search was asked for, torn frame", true, When::SearchFirst,
+                    std::string(1, '\xff') + "abc", true},
+        FailureCase{"live port: the last frame waits", false, When::NextTick, "", false}));
+
+TEST(HeldBytes, FailedPortIsReadEveryTickUntilTheSilenceSearchClosesIt) {
+    Rig rig;
+    OpenPort(rig);
+    auto& w = *rig.w;
+    rig.serial.incoming = MakeFrame(0, 0, 0, 1);
+    rig.serial.failed = true;
+    const std::size_t sent = rig.serial.sent.size();
+    rig.Tick();
+    EXPECT_EQ(w.NoFrameCount, 0) << "the last frame counts as received";
+    EXPECT_EQ(w.MonitorStatus[1], 51);
+    EXPECT_EQ(rig.serial.sent.size(), sent) << "a failed port sends nothing";
+    // The port stays silent; the usual silence rule searches for it again.
+    for (int i = 0; i < 260 && !w.SerialPortChange; ++i) rig.Tick();
+    EXPECT_TRUE(w.SerialPortChange);
+}
+
+}  // namespace
+}  // namespace vig
