@@ -167,6 +167,10 @@ class MainWindow {
     // ---------------------------------------------------------------- 9. Files and output
     std::optional<std::string> DataFolder;  // nullopt: no reference was obtained
     int SaveMonitorIndex = 0;
+    // The range frozen with the reading being written: the saving pass writes exactly these
+    // monitors, once each, whatever the operator does to the range meanwhile.
+    int SaveMonitorMin = 1;
+    int SaveMonitorMax = 1;
     // The bytes allocated for each buffer (its size()); WriteBufferIndex of them are pending,
     // always whole lines, oldest first.
     Array1<std::vector<std::uint8_t>, kWriteBuffers> WriteBuffer{};
@@ -337,6 +341,7 @@ class MainWindow {
     void StatusReset();
 
     // recording/: data files, settings file, fault log, date and time text.
+    void BeginSavingPass();  // the monitors of the range, as frozen now, are to be written
     void SaveMonitorData();
     void FlushWriteBuffers();  // one more try for every buffer still holding lines (at quit)
     void ReadWriteSettingFile(bool write);

@@ -124,7 +124,7 @@ void MainWindow::ReadingScheduleStep() {
         LastBinStart = b;
         FreezeMonitorData();
         RefreshDataFlag = true;
-        SaveMonitorIndex = MonitorMin;
+        BeginSavingPass();
     } else {
         Time2Go = n - (s - b);
         ShowTime2Go();

@@ -351,9 +351,15 @@ int BufferOf(MainWindow& w, int m) {
 
 }  // namespace
 
+void MainWindow::BeginSavingPass() {
+    SaveMonitorMin = MonitorMin;
+    SaveMonitorMax = MonitorMax;
+    SaveMonitorIndex = MonitorMin;
+}
+
 void MainWindow::SaveMonitorData() {
     try {
-        SaveMonitorIndex = std::min(std::max(SaveMonitorIndex, MonitorMin), MonitorMax);
+        SaveMonitorIndex = std::clamp(SaveMonitorIndex, SaveMonitorMin, SaveMonitorMax);
         const int m = SaveMonitorIndex;
         if (m < 1 || m > 254) throw std::out_of_range("monitor address");
         const int b = BufferOf(*this, m);
@@ -387,7 +393,7 @@ void MainWindow::SaveMonitorData() {
         // While readings are being lost the banner says so, over the fault that causes it.
         if (WriteBufferDropped[b] > 0) ErrorTextNext = "Write buffer overflow";
 
-        if (SaveMonitorIndex < MonitorMax) {
+        if (SaveMonitorIndex < SaveMonitorMax) {
             ++SaveMonitorIndex;
             return;
         }

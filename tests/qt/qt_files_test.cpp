@@ -190,7 +190,7 @@ TEST(QtFiles, DataFileLeftPartWayIsRepairedOnTheDisk) {
     w->ReadingIndex = 1;
     w->ReadingStringDate = "5 Mar 10";
     w->ReadingStringTime = "07:04:09";
-    w->SaveMonitorIndex = 1;
+    w->BeginSavingPass();
     w->SaveMonitorData();
 
     const std::string text = Slurp(path);

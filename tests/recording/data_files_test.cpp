@@ -83,7 +83,7 @@ void PrepareMonitor3(Rig& rig, std::vector<int> ticked = {0, 1, 2, 3, 4, 5}) {
 
 // One saving pass over the range, one monitor per call as the cycle makes them.
 void SavePass(MainWindow& w) {
-    w.SaveMonitorIndex = w.MonitorMin;
+    w.BeginSavingPass();
     for (int calls = 0; w.SaveMonitorIndex > 0 && calls < 40; ++calls) w.SaveMonitorData();
     ASSERT_EQ(w.SaveMonitorIndex, 0);
 }
@@ -96,6 +96,7 @@ void NextReading(MainWindow& w) {
 TEST(SaveMonitorData, SixKindsExactBytesInTheirOrder) {
     Rig rig;
     Prepare(rig);
+    rig.w->BeginSavingPass();
     rig.w->SaveMonitorIndex = 3;
     rig.w->SaveMonitorData();
     EXPECT_EQ(rig.w->SaveMonitorIndex, 4);
@@ -185,6 +186,7 @@ TEST(SaveMonitorData, MonitorThatMissedAPassRecordsItsStatusAndWhatArrived) {
     w.Counts[3][1][0] = 12;
     w.Dwell[3][1][0] = 34;
     w.FreezeMonitorData();
+    w.BeginSavingPass();
     w.SaveMonitorIndex = 3;
     w.SaveMonitorData();
     const auto lines = rig.files.lines(FileOf(3));
@@ -202,7 +204,7 @@ struct Fault {
     const char* name;
     std::function<void(Rig&)> make, clear;
     const char* text;
-    bool both_monitors;  // the fault hits every file, not only monitor 3's
+    bool both_monitors;        // the fault hits every file, not only monitor 3's
     std::size_t fragment = 0;  // bytes of a line that each failed write leaves in the file
 };
 
@@ -536,6 +538,7 @@ TEST(SaveMonitorData, AnyOtherErrorEndsThePassWithoutPrefix) {
     MainWindow& w = *rig.w;
     w.ErrorTextNext = "before";
     rig.files.exists_raises = true;
+    w.BeginSavingPass();
     w.SaveMonitorIndex = 3;
     w.SaveMonitorData();
     EXPECT_EQ(Logged(rig).back(), "Write Data Exception");
@@ -554,6 +557,7 @@ TEST(SaveMonitorData, MissingDataFolderIsCreatedAndLogged) {
     Prepare(rig, {0});
     MainWindow& w = *rig.w;
     rig.files.folders.erase(kFolder);
+    w.BeginSavingPass();
     w.SaveMonitorIndex = 3;
     w.SaveMonitorData();
     EXPECT_EQ(Logged(rig).back(), "Create data folder");
@@ -564,20 +568,50 @@ TEST(SaveMonitorData, MissingDataFolderIsCreatedAndLogged) {
     rig.files.files.erase(PathOf(3));
     w.ErrorTextNext.clear();
     NextReading(w);
+    w.BeginSavingPass();
     w.SaveMonitorIndex = 3;
     w.SaveMonitorData();
     EXPECT_EQ(w.ErrorTextNext, "New data folder");
     EXPECT_EQ(rig.files.lines(FileOf(3)).size(), 1u);
 }
 
-TEST(SaveMonitorData, IndexOutsideTheRangeIsClampedAndEndsThePass) {
+// The operator may step the range while a reading is being written: the pass still writes the
+// monitors frozen with that reading, each once, and none that joined the range since.
+TEST(SaveMonitorData, RangeChangedDuringThePassWritesTheFrozenMonitorsOnce) {
+    const struct {
+        const char* name;
+        int new_min, new_max;
+    } cases[] = {
+        {"stepped down", 3, 4},
+        {"stepped up", 3, 8},
+        {"moved away", 10, 12},
+        {"unchanged", 3, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        Prepare(rig, {0});
+        MainWindow& w = *rig.w;
+        w.MonitorMin = 3;
+        w.MonitorMax = 6;
+        w.BeginSavingPass();
+        w.SaveMonitorData();  // monitor 3
+        w.MonitorMin = c.new_min;
+        w.MonitorMax = c.new_max;
+        for (int calls = 0; w.SaveMonitorIndex > 0 && calls < 40; ++calls) w.SaveMonitorData();
+        EXPECT_EQ(w.SaveMonitorIndex, 0);
+        for (int m = 1; m <= 12; ++m) {
+            EXPECT_EQ(rig.files.lines(FileOf(m)).size(), m >= 3 && m <= 6 ? 1u : 0u) << m;
+        }
+    }
+}
+
+TEST(SaveMonitorData, IndexOutsideThePassIsClampedAndEndsIt) {
     const struct {
         int min, max, index;
         int saved, next;
     } cases[] = {
-        {3, 4, 6, 4, 0},  // the range was narrowed during the pass
-        {3, 4, 1, 3, 4},
-        {5, 5, 5, 5, 0},  // a one-monitor range is a single call
+        {3, 4, 6, 4, 0}, {3, 4, 1, 3, 4}, {5, 5, 5, 5, 0},  // a one-monitor range is a single call
     };
     for (const auto& c : cases) {
         Rig rig;
@@ -585,6 +619,7 @@ TEST(SaveMonitorData, IndexOutsideTheRangeIsClampedAndEndsThePass) {
         MainWindow& w = *rig.w;
         w.MonitorMin = c.min;
         w.MonitorMax = c.max;
+        w.BeginSavingPass();
         w.SaveMonitorIndex = c.index;
         w.SaveMonitorData();
         EXPECT_EQ(w.SaveMonitorIndex, c.next);
@@ -641,6 +676,7 @@ TEST(SaveMonitorData, QuitFinishesThePassAndRetriesPendingLines) {
     SavePass(w);
     rig.files.write_error.erase(PathOf(3));  // monitor 3 recovers, monitor 4 does not
     NextReading(w);
+    w.BeginSavingPass();
     w.SaveMonitorIndex = 1;
     w.SaveMonitorData();  // only monitor 1 of the second reading is written before the quit
     ASSERT_EQ(w.SaveMonitorIndex, 2);
