@@ -1,7 +1,8 @@
 // Cost of a reading: writing one monitor's lines with every kind ticked (51 lines) to a real
 // file, and freezing the accumulators, for a range of 32 monitors. The per-monitor figure is
-// printed as the counter "per_monitor" (wall-clock time); a monitor's save may take 1% of the
-// 40 ms tick (0.4 ms).
+// printed as the counter "per_monitor" (wall-clock time). Every save puts its file on the disk
+// (fdatasync), which makes the disk's flush the bulk of it (1 to 3 ms on a local SSD); a monitor's
+// save must stay well inside the 40 ms tick that it runs in (goal: under 5 ms).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -23,7 +25,7 @@ class StdioStream : public vig::platform::TextStream {
   public:
     explicit StdioStream(std::FILE* file) : file_(file) {}
     ~StdioStream() override { Close(); }
-    std::size_t Write(const std::string& text) override {
+    std::size_t Write(std::string_view text) override {
         const std::size_t done = std::fwrite(text.data(), 1, text.size(), file_);
         if (done != text.size() || std::fflush(file_) != 0) error_ = errno != 0 ? errno : EIO;
         return done;
@@ -31,9 +33,15 @@ class StdioStream : public vig::platform::TextStream {
     std::optional<std::string> ReadLine() override { return std::nullopt; }
     bool AtEnd() override { return true; }
     int LastError() override { return error_; }
-    void Close() override {
-        if (file_ != nullptr) std::fclose(file_);
+    bool Sync() override {
+        if (std::fflush(file_) == 0 && fdatasync(fileno(file_)) == 0) return true;
+        error_ = errno != 0 ? errno : EIO;
+        return false;
+    }
+    bool Close() override {
+        const bool ok = file_ == nullptr || std::fclose(file_) == 0;
         file_ = nullptr;
+        return ok;
     }
 
   private:
@@ -64,6 +72,22 @@ class StdioFiles : public vig::platform::Files {
         return std::rename(from.c_str(), to.c_str()) == 0;
     }
     bool Remove(const std::string& path) override { return std::remove(path.c_str()) == 0; }
+    std::optional<Tail> ReadTail(const std::string& path, std::size_t max_bytes) override {
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        if (!in) return std::nullopt;
+        Tail tail;
+        tail.size = static_cast<std::uint64_t>(in.tellg());
+        tail.bytes.resize(std::min<std::uint64_t>(tail.size, max_bytes));
+        in.seekg(static_cast<std::streamoff>(tail.size - tail.bytes.size()));
+        if (!in.read(tail.bytes.data(), static_cast<std::streamsize>(tail.bytes.size()))) {
+            return std::nullopt;
+        }
+        return tail;
+    }
+    bool Truncate(const std::string& path, std::uint64_t size) override {
+        return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+    }
+    bool SyncFolder(const std::string&) override { return true; }
 
   private:
     static std::unique_ptr<vig::platform::TextStream> Open(const std::string& path,
@@ -128,14 +152,14 @@ struct Setup {
 void BM_SaveMonitorData32(benchmark::State& state) {
     Setup s;
     // One pass first, for the size of a reading.
-    s.w->SaveMonitorIndex = 1;
+    s.w->BeginSavingPass();
     while (s.w->SaveMonitorIndex > 0) s.w->SaveMonitorData();
     const auto reading_bytes =
         std::filesystem::file_size(s.folder + "/VIGSystem4 Data/Monitor1.txt");
     s.RemoveDataFiles();
     std::int64_t passes = 0;
     for (auto _ : state) {
-        s.w->SaveMonitorIndex = 1;
+        s.w->BeginSavingPass();
         while (s.w->SaveMonitorIndex > 0) s.w->SaveMonitorData();
         // Keep the files small; the cost of an append does not depend on the size.
         if (++passes % 200 == 0) {

@@ -13,9 +13,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -41,9 +43,12 @@ constexpr std::size_t kBeams = 18;
 // Status table: address 0..254, row 0..16, column 0..20.
 constexpr std::size_t kStatusRows = 17;
 constexpr std::size_t kStatusColumns = 21;
-// Write buffers: one per monitor of the range (at most 32) and one spare, 60000 bytes each.
+// Write buffers: one per monitor of the range (at most 32) and one spare. Each starts at 64 KiB
+// and grows only while its lines wait for a file that cannot be written, up to 16 MiB: about 1300
+// readings of every kind (45 minutes at 2 s readings), 130000 of the counts-per-monitor line.
 constexpr std::size_t kWriteBuffers = 33;
-constexpr std::size_t kWriteBufferBytes = 60000;
+constexpr std::size_t kWriteBufferStartBytes = 64 * 1024;
+constexpr std::size_t kWriteBufferBytes = 16 * 1024 * 1024;
 
 // Every count, move, dwell or rest second and status counter stops here.
 constexpr int kCap = 99999;
@@ -162,14 +167,35 @@ class MainWindow {
     // ---------------------------------------------------------------- 9. Files and output
     std::optional<std::string> DataFolder;  // nullopt: no reference was obtained
     int SaveMonitorIndex = 0;
-    Array1<std::unique_ptr<std::uint8_t[]>, kWriteBuffers> WriteBuffer{};
+    // The range frozen with the reading being written: the saving pass writes exactly these
+    // monitors, once each, whatever the operator does to the range meanwhile.
+    int SaveMonitorMin = 1;
+    int SaveMonitorMax = 1;
+    // The bytes allocated for each buffer (its size()); WriteBufferIndex of them are pending,
+    // always whole lines, oldest first.
+    Array1<std::vector<std::uint8_t>, kWriteBuffers> WriteBuffer{};
     Array1<int, kWriteBuffers> WriteBufferIndex{};
     // Pending lines belong to a monitor, not to a place in the range: the address whose lines a
-    // buffer holds (meaningful while it holds any), and whether its first byte continues a line
-    // that a partial write already began in the file.
+    // buffer holds (meaningful while it holds any).
     Array1<int, kWriteBuffers> WriteBufferMonitor{};
-    Array1<bool, kWriteBuffers> WriteBufferMidLine{};
+    // Readings dropped from a full buffer and not yet logged.
+    Array1<int, kWriteBuffers> WriteBufferDropped{};
+    // Whether a monitor's file is known to end with a whole line in this run. Not known at the
+    // start (the last run may have stopped part-way through a line) nor after a write that may
+    // have stopped part-way; the file is checked before it is next appended to.
+    Array1<bool, kAddresses> DataFileWhole{};
+    // The lines of the reading being saved, built here before they join the monitor's buffer.
+    std::string ReadingLines;
     int FaultLogCount = 0;
+    // Faults that may come back at every reading, by their source ("M3", "Prefs"): logged when
+    // they start, then at most once an hour with how often they came back, and when they stop.
+    struct RepeatedFault {
+        std::string text;
+        int times = 0;           // since it started
+        int unlogged = 0;        // since its last entry
+        std::int32_t entry = 0;  // tick clock at its last entry
+    };
+    std::map<std::string, RepeatedFault> FaultRepeats;
     std::string HTab;
     std::string CR;
     std::string CRLF;
@@ -315,10 +341,15 @@ class MainWindow {
     void StatusReset();
 
     // recording/: data files, settings file, fault log, date and time text.
+    void BeginSavingPass();  // the monitors of the range, as frozen now, are to be written
     void SaveMonitorData();
     void FlushWriteBuffers();  // one more try for every buffer still holding lines (at quit)
     void ReadWriteSettingFile(bool write);
     void WriteFaultLog(const std::string& text);
+    // A fault of `source` that may repeat (see FaultRepeats), and the end of it.
+    void ReportFault(const std::string& source, const std::string& text);
+    void ClearFault(const std::string& source);
+    void WriteFaultRepeats();  // how often each active fault came back since its last entry
     static std::string Seconds2String(int seconds);
 
     // display/: layout, screens, live display, operator controls.

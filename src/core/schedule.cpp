@@ -56,9 +56,12 @@ void MainWindow::WatchWallClock() {
     const std::int64_t drift_ms =
         (static_cast<std::int64_t>(SecondsNow) - WallAnchor) * 1000 - (ElapsedMs - WallAnchorMs);
     if (std::llabs(drift_ms) > 2000) {
-        // The wall clock read at the anchor lags the true time by a fraction of a second, so the
-        // step is the drift rounded up.
-        const std::int64_t step = drift_ms >= 0 ? (drift_ms + 999) / 1000 : -(-drift_ms / 1000);
+        // The wall clock shows whole seconds: now it lags its true time by the fraction of a
+        // second that has passed since it last turned, which, as the anchor was taken when it
+        // turned, is the elapsed time since the anchor modulo a second.
+        const std::int64_t since_anchor = ElapsedMs - WallAnchorMs;
+        const std::int64_t step_ms = drift_ms + since_anchor % 1000;
+        const std::int64_t step = (step_ms >= 0 ? step_ms + 500 : step_ms - 500) / 1000;
         WriteFaultLog(step > 0 ? "Clock set forward " + std::to_string(step) + " s"
                                : "Clock set back " + std::to_string(-step) + " s");
         // A changed clock is not elapsed time: the interval under way goes on collecting and ends
@@ -121,7 +124,7 @@ void MainWindow::ReadingScheduleStep() {
         LastBinStart = b;
         FreezeMonitorData();
         RefreshDataFlag = true;
-        SaveMonitorIndex = MonitorMin;
+        BeginSavingPass();
     } else {
         Time2Go = n - (s - b);
         ShowTime2Go();

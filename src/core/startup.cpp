@@ -91,9 +91,12 @@ void MainWindow::Event_Open() {
         for (auto& row : rows) row.fill(4);
     }
     for (std::size_t slot = 0; slot < kWriteBuffers; ++slot) {
-        WriteBuffer[slot] = std::make_unique<std::uint8_t[]>(kWriteBufferBytes);  // zero-filled
+        WriteBuffer[slot].assign(kWriteBufferStartBytes, 0);
         WriteBufferIndex[slot] = 0;
+        WriteBufferDropped[slot] = 0;
     }
+    ReadingLines.reserve(16 * 1024);  // a reading of every kind is about 12 KB
+    DataFileWhole.fill(false);
 }
 
 void MainWindow::Event_Close() {
@@ -101,15 +104,13 @@ void MainWindow::Event_Close() {
     // program: finish the pass and try every pending buffer once more before the last entry.
     while (SaveMonitorIndex > 0) SaveMonitorData();
     FlushWriteBuffers();
+    WriteFaultRepeats();
     WriteFaultLog("System 1 shutdown");
     if (SerialPortOpen) {
         Platform.serial.Close();
         SerialPortOpen = false;
     }
-    if (SaveChanges) {
-        ReadWriteSettingFile(true);
-        SaveChanges = false;
-    }
+    if (SaveChanges) ReadWriteSettingFile(true);  // clears SaveChanges once the file is written
 }
 
 // A close request from the window manager is as easy to make by mistake as a click on "Quit",

@@ -89,10 +89,8 @@ void MainWindow::SSPrefsM(bool on) {
         // Exactly one of the two shows black: the one of the values on show.
         CurrentText->SetTextColour(ShowCurrent ? kBlack : kGrey);
         PreviousText->SetTextColour(ShowCurrent ? kGrey : kBlack);
-        if (SaveChanges) {
-            ReadWriteSettingFile(true);
-            SaveChanges = false;
-        }
+        // A write that failed leaves SaveChanges set, so the next occasion tries again.
+        if (SaveChanges) ReadWriteSettingFile(true);
     }
 
     // 357 labels: touch them only when the grid really changes between shown and hidden.

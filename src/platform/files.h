@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vig::platform {
 
@@ -22,13 +24,18 @@ public:
     // write failed part way (LastError then tells why). Data files rely on the count so that a
     // retry after a partial write never repeats what already got there. A write that raises
     // FileError must have written nothing.
-    virtual std::size_t Write(const std::string& text) = 0;
+    virtual std::size_t Write(std::string_view text) = 0;
     // The next line without its line end (CR LF, LF or CR); nullopt at the end.
     virtual std::optional<std::string> ReadLine() = 0;
     virtual bool AtEnd() = 0;
     // 0 when every operation so far succeeded.
     virtual int LastError() = 0;
-    virtual void Close() = 0;
+    // Puts what was written on the disk (fdatasync), so that a power cut keeps it. False when the
+    // disk reports an error (also in LastError); what was written may then be lost.
+    virtual bool Sync() = 0;
+    // False when closing reports an error (also in LastError): network and quota file systems
+    // report failed writes only here, so what was written may not be in the file.
+    virtual bool Close() = 0;
 };
 
 class Files {
@@ -50,6 +57,18 @@ public:
     // Replaces `to` by `from` in one step (same folder).
     virtual bool Rename(const std::string& from, const std::string& to) = 0;
     virtual bool Remove(const std::string& path) = 0;
+
+    // The end of a file: its size and its last bytes, at most `max_bytes` of them. nullopt when
+    // it cannot be read (absent, not a plain file, not allowed).
+    struct Tail {
+        std::uint64_t size = 0;
+        std::string bytes;
+    };
+    virtual std::optional<Tail> ReadTail(const std::string& path, std::size_t max_bytes) = 0;
+    // Cuts the file to its first `size` bytes.
+    virtual bool Truncate(const std::string& path, std::uint64_t size) = 0;
+    // Puts the folder's entries on the disk, so that a file renamed into it survives a power cut.
+    virtual bool SyncFolder(const std::string& path) = 0;
 };
 
 }  // namespace vig::platform

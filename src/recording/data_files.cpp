@@ -3,15 +3,24 @@
 // monitor's write buffer first; when the file cannot be written they wait there and go out with
 // the next reading's lines, so nothing is lost until the buffer is full.
 //
-// Three things here go further than a plain append:
+// What a reader of the files can rely on:
+// - a data file holds whole lines only. Before the first append of a run, and after a write that
+//   may have stopped part-way, a file that does not end with CR LF is cut back to its last CR LF;
+//   the unfinished bytes are appended, as one line, to "Monitor<address>.txt.partial" beside it,
+//   never thrown away. Within a run the line that a partial write began is written again whole, so
+//   nothing is lost and no line is fused with the next;
+// - every reading is put on the disk (fdatasync) by the save of its monitor. That costs one to a
+//   few milliseconds per save on a local disk, well within the 40 ms tick, so it stays on this
+//   thread;
 // - a buffer belongs to the monitor whose lines it holds, so a change of the range never sends
 //   one monitor's pending lines into another monitor's file;
-// - after a write that failed part way, the bytes that reached the file are taken off the
-//   buffer, so the retry neither repeats nor loses a line;
+// - a buffer that fills up during a long outage gives up its oldest whole readings, never part of
+//   one, and the number given up is logged once the outage ends (or at quit);
 // - at quit, whatever is pending is tried once more (FlushWriteBuffers).
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,8 +31,6 @@ namespace vig {
 
 namespace {
 
-constexpr int kBufferBytes = static_cast<int>(kWriteBufferBytes);
-
 // The six kinds of line, in the order they are written; box k of the Preferences screen ticks
 // kind k.
 struct Kind {
@@ -33,165 +40,283 @@ struct Kind {
 constexpr Kind kKinds[6] = {{"Ct", false}, {"Ct", true},  {"Mv", false},
                             {"Mv", true},  {"Pn", false}, {"Dw", true}};
 
-struct Overflow {};
+// A line of this program is under 300 bytes: the unfinished end of one is always found within
+// this many bytes of the end of the file.
+constexpr std::size_t kTailBytes = 64 * 1024;
 
-// Copies text into a write buffer at its end; a copy that would pass the buffer's end fails.
-class BufferWriter {
-  public:
-    BufferWriter(std::uint8_t* buffer, int used) : buffer_(buffer), used_(used) {}
-    void Text(std::string_view text) {
-        if (text.size() > static_cast<std::size_t>(kBufferBytes - used_)) throw Overflow{};
-        std::memcpy(buffer_ + used_, text.data(), text.size());
-        used_ += static_cast<int>(text.size());
-    }
-    void Field(std::string_view separator, int value) {
-        char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        if (separator.size() + static_cast<std::size_t>(end - digits) >
-            static_cast<std::size_t>(kBufferBytes - used_)) {
-            throw Overflow{};
-        }
-        std::memcpy(buffer_ + used_, separator.data(), separator.size());
-        used_ += static_cast<int>(separator.size());
-        std::memcpy(buffer_ + used_, digits, static_cast<std::size_t>(end - digits));
-        used_ += static_cast<int>(end - digits);
-    }
-    int used() const { return used_; }
-
-  private:
-    std::uint8_t* buffer_;
-    int used_;
-};
-
-std::string Repeat(const std::string& piece, int times) {
-    std::string out;
-    out.reserve(piece.size() * static_cast<std::size_t>(times));
-    for (int i = 0; i < times; ++i) out += piece;
-    return out;
+// A separator and a number, added in one piece.
+void Field(std::string& out, const std::string& tab, int value) {
+    char text[24];
+    const std::size_t separator = std::min<std::size_t>(tab.size(), 8);
+    std::memcpy(text, tab.data(), separator);
+    const auto end = std::to_chars(text + separator, text + sizeof text, value).ptr;
+    out.append(text, end);
 }
 
-// Appends this reading's lines of monitor m behind the n bytes already pending; gives the new
-// count. Raises Overflow when the buffer cannot take them.
-int BuildLines(MainWindow& w, std::uint8_t* buffer, int n, int m) {
+// This reading's lines of monitor m, into w.ReadingLines.
+void BuildLines(MainWindow& w, int m) {
     const std::string& tab = w.HTab;
-    const std::string zero = tab + "0";
-    const std::string zeros12 = Repeat(zero, 12);
-    const std::string zeros16 = Repeat(zero, 16);
-    const std::string head = std::to_string(w.ReadingIndex) + tab + w.ReadingStringDate + tab +
-                             w.ReadingStringTime + tab + std::to_string(w.MonitorStatusBinP[m]) +
-                             tab + "0" + tab + std::to_string(m);
-
-    BufferWriter out(buffer, n);
+    std::string& out = w.ReadingLines;
+    out.clear();
+    std::string head =
+        std::to_string(w.ReadingIndex) + tab + w.ReadingStringDate + tab + w.ReadingStringTime;
+    Field(head, tab, w.MonitorStatusBinP[m]);
+    Field(head, tab, 0);
+    Field(head, tab, m);
     for (int k = 0; k < 6; ++k) {
         RoundRect* box = w.OFcheckG[k];
         if (box == nullptr || box->Fill() == platform::kWhite) continue;
-        const std::string code_fields = tab + kKinds[k].code + zero + zero;
+        const std::string code_fields = tab + kKinds[k].code + tab + "0" + tab + "0";
         if (!kKinds[k].per_tube) {
-            out.Text(head);
-            out.Text(zero);  // field 7: a monitor line
-            out.Text(code_fields);
+            out += head;
+            Field(out, tab, 0);  // field 7: a monitor line
+            out += code_fields;
             for (int t = 1; t <= 16; ++t) {
-                const int value = k == 0   ? w.CountsP[m][t][0]
-                                  : k == 2 ? w.MovesP[m][t][0]
-                                           : w.PositionMP[m][t];
-                out.Field(tab, value);
+                Field(out, tab,
+                      k == 0   ? w.CountsP[m][t][0]
+                      : k == 2 ? w.MovesP[m][t][0]
+                               : w.PositionMP[m][t]);
             }
-            out.Text(zeros16);
-            out.Text(w.CRLF);
+            for (int f = 27; f <= 42; ++f) Field(out, tab, 0);
+            out += w.CRLF;
             continue;
         }
         for (int t = 1; t <= 16; ++t) {
-            out.Text(head);
-            out.Field(tab, t);
-            out.Text(code_fields);
+            out += head;
+            Field(out, tab, t);
+            out += code_fields;
             const auto& values = k == 1   ? w.CountsP[m][t]
                                  : k == 3 ? w.MovesP[m][t]
                                           : w.DwellP[m][t];
-            out.Field(tab, k == 1 ? w.PositionP[m][t] : w.PositionMP[m][t]);
-            for (int j = 0; j <= 17; ++j) out.Field(tab, values[j]);
-            out.Field(tab, k == 3 ? w.RestCountP[m][t] : 0);
-            out.Text(zeros12);
-            out.Text(w.CRLF);
+            Field(out, tab, k == 1 ? w.PositionP[m][t] : w.PositionMP[m][t]);
+            for (int j = 0; j <= 17; ++j) Field(out, tab, values[j]);
+            Field(out, tab, k == 3 ? w.RestCountP[m][t] : 0);
+            for (int f = 31; f <= 42; ++f) Field(out, tab, 0);
+            out += w.CRLF;
         }
     }
-    return out.used();
+}
+
+std::string Source(int m) {
+    char text[8] = {'M'};
+    const auto end = std::to_chars(text + 1, text + sizeof text, m).ptr;
+    return std::string(text, end);
 }
 
 void ReportFailure(MainWindow& w, int m, const std::string& e) {
-    w.WriteFaultLog("M" + std::to_string(m) + ": " + e);
+    w.ReportFault(Source(m), Source(m) + ": " + e);
     w.ErrorTextNext = e;
 }
 
-// Writes the n pending bytes of buffer b to the file of monitor m; gives the bytes still pending.
-// Failures of the folder, the stream and the write are reported here; anything else raised
-// (such as a failing existence test) goes to the caller.
-int WritePending(MainWindow& w, int b, int m, int n) {
-    std::uint8_t* buffer = w.WriteBuffer[b].get();
-    if (buffer == nullptr) throw std::logic_error("write buffer not allocated");
+// Where byte `ch` first stands in buffer[from, n), or n.
+std::size_t Find(const std::uint8_t* buffer, std::size_t from, std::size_t n, int ch) {
+    const void* at = std::memchr(buffer + from, ch, n - from);
+    return at == nullptr ? n
+                         : static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - buffer);
+}
+
+// Drops the oldest whole readings of buffer b until `room` more bytes fit within `limit`; gives
+// how many readings went. Every line begins with its reading's number and a tab, and the lines of
+// one reading follow each other, so a reading ends where that beginning changes.
+int DropOldestReadings(MainWindow& w, int b, std::size_t limit, std::size_t room) {
+    std::uint8_t* buffer = w.WriteBuffer[b].data();
+    const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
+    std::size_t start = 0;
+    int dropped = 0;
+    while (start < n && n - start + room > limit) {
+        const std::size_t key = std::min(Find(buffer, start, n, '\t') + 1, n) - start;
+        std::size_t next = start;
+        do {
+            next = std::min(Find(buffer, next, n, '\n') + 1, n);
+        } while (next < n && n - next >= key &&
+                 std::memcmp(buffer + next, buffer + start, key) == 0);
+        start = next;
+        ++dropped;
+    }
+    std::memmove(buffer, buffer + start, n - start);
+    w.WriteBufferIndex[b] = static_cast<int>(n - start);
+    return dropped;
+}
+
+int DropAllReadings(MainWindow& w, int b) {
+    return DropOldestReadings(w, b, 0, 1);
+}
+
+void LogDropped(MainWindow& w, int b, int m) {
+    const int dropped = w.WriteBufferDropped[b];
+    if (dropped == 0) return;
+    w.WriteBufferDropped[b] = 0;
+    w.WriteFaultLog(Source(m) + ": Write buffer overflow, " + std::to_string(dropped) +
+                    (dropped == 1 ? " reading" : " readings") + " dropped");
+}
+
+// Puts this reading's lines behind the pending lines of buffer b. The buffer grows up to its
+// limit; when that is not enough, or memory runs out, the oldest whole readings make room.
+bool AddReading(MainWindow& w, int b) {
+    std::vector<std::uint8_t>& buffer = w.WriteBuffer[b];
+    const std::string& lines = w.ReadingLines;
+    int dropped = 0;
+    if (w.WriteBufferIndex[b] + lines.size() > kWriteBufferBytes) {
+        dropped += DropOldestReadings(w, b, kWriteBufferBytes, lines.size());
+    }
+    const auto needed = static_cast<std::size_t>(w.WriteBufferIndex[b]) + lines.size();
+    if (needed > buffer.size()) {
+        try {
+            buffer.resize(std::min(kWriteBufferBytes, std::max(needed, 2 * buffer.size())));
+        } catch (const std::bad_alloc&) {
+            dropped += DropOldestReadings(w, b, buffer.size(), lines.size());
+        }
+    }
+    const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
+    const bool added = n + lines.size() <= buffer.size();
+    if (added) {
+        if (!lines.empty()) std::memcpy(buffer.data() + n, lines.data(), lines.size());
+        w.WriteBufferIndex[b] = static_cast<int>(n + lines.size());
+    } else {
+        ++dropped;  // not even this reading fits
+    }
+    w.WriteBufferDropped[b] += dropped;
+    return added;
+}
+
+// After an outage the buffer goes back to its first size, so memory does not stay taken.
+void ShrinkEmptyBuffer(std::vector<std::uint8_t>& buffer) {
+    if (buffer.size() <= kWriteBufferStartBytes) return;
+    try {
+        std::vector<std::uint8_t>(kWriteBufferStartBytes).swap(buffer);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// Brings the file of monitor m back to a line boundary: the bytes after its last CR LF are
+// appended to the side file and put on the disk first, and only then cut from the data file, so
+// a stop in between leaves them in both places rather than in neither. Gives the failure text,
+// empty on success.
+std::string RepairLineEnd(MainWindow& w, int m, const std::string& path) {
     auto& files = w.Platform.files;
+    const auto tail = files.ReadTail(path, kTailBytes);
+    if (!tail) return "Unable to read file end";
+    const std::string& bytes = tail->bytes;
+    if (bytes.empty() || bytes.ends_with("\r\n")) return {};
+    const auto crlf = bytes.rfind("\r\n");
+    if (crlf == std::string::npos && bytes.size() < tail->size) {
+        // Far more than a line without a line end: not a file of this program. It is left as it
+        // is, and the lines wait, rather than fuse with it.
+        return "Unable to repair file end";
+    }
+    const std::size_t keep = crlf == std::string::npos ? 0 : crlf + 2;
+    const std::size_t cut = bytes.size() - keep;
+    // One fragment per line of the side file.
+    const std::string fragment = bytes.substr(keep) + w.CRLF;
+    auto stream = files.Append(path + ".partial");
+    if (!stream) return "Unable to repair file end";
+    const bool saved =
+        stream->Write(fragment) == fragment.size() && stream->LastError() == 0 && stream->Sync();
+    if (!stream->Close() || !saved) return "Unable to repair file end";
+    if (!files.Truncate(path, tail->size - cut)) return "Unable to repair file end";
+    // Logged once; should it happen at every reading (a disk that keeps filling up part-way
+    // through a write), the repeats are counted like those of a fault.
+    const std::string name = "Monitor" + std::to_string(m) + ".txt";
+    w.ReportFault(Source(m) + " line end",
+                  Source(m) + ": Unfinished line moved from " + name + " to " + name + ".partial");
+    return {};
+}
+
+// Writes the pending lines of buffer b to the file of monitor m and takes off the buffer what is
+// safely in the file. Failures of the folder, the stream, the file's end and the write are
+// reported here; anything else raised (such as a failing existence test) goes to the caller.
+void WritePending(MainWindow& w, int b, int m) {
+    auto& files = w.Platform.files;
+    const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
+    std::uint8_t* buffer = w.WriteBuffer[b].data();
 
     std::string e;
     if (!w.DataFolder) {
         e = "Unable to access data folder";
     } else if (!files.IsFolder(*w.DataFolder)) {
         files.CreateFolder(*w.DataFolder);
-        w.WriteFaultLog("Create data folder");
+        w.ReportFault("Data folder", "Create data folder");
         w.ErrorTextNext = "New data folder";
-        if (!files.IsFolder(*w.DataFolder)) e = "Unable to create data folder";
+        if (files.IsFolder(*w.DataFolder)) {
+            w.ClearFault("Data folder");
+        } else {
+            e = "Unable to create data folder";
+        }
+    } else {
+        w.ClearFault("Data folder");
     }
 
-    std::size_t done = 0;
+    std::size_t written = 0;  // bytes of the buffer that reached the file
     if (e.empty()) {
         std::unique_ptr<platform::TextStream> stream;
+        std::string path;
         try {
-            const std::string path =
-                platform::Files::Child(*w.DataFolder, "Monitor" + std::to_string(m) + ".txt");
+            path = platform::Files::Child(*w.DataFolder, "Monitor" + std::to_string(m) + ".txt");
             stream = files.Append(path);
         } catch (...) {
             e = "File stream exception";
         }
         if (e.empty() && !stream) e = "Write buffer";
         if (stream) {
-            // All pending text in one write, even none: the file is created at every reading.
-            try {
-                done = std::min<std::size_t>(
-                    stream->Write(std::string(reinterpret_cast<const char*>(buffer),
-                                              static_cast<std::size_t>(n))),
-                    static_cast<std::size_t>(n));
-                if (stream->LastError() != 0 || done < static_cast<std::size_t>(n)) {
-                    e = "File write error";
+            if (!w.DataFileWhole[m]) {
+                try {
+                    e = RepairLineEnd(w, m, path);
+                } catch (...) {
+                    e = "Unable to repair file end";
                 }
-            } catch (...) {
-                done = 0;
-                e = "File write exception";
+                w.DataFileWhole[m] = e.empty();
             }
+            // All pending text in one write, even none: the file is created at every reading.
+            if (e.empty()) {
+                try {
+                    written = std::min(
+                        stream->Write(std::string_view(reinterpret_cast<const char*>(buffer), n)),
+                        n);
+                    if (stream->LastError() != 0 || written < n) {
+                        e = "File write error";
+                    } else if (!stream->Sync()) {
+                        // In the file but maybe not yet on the disk. Written again they would
+                        // stand twice in the file, so they count as written and the fault is
+                        // reported.
+                        e = "File write error";
+                    }
+                } catch (...) {
+                    written = 0;
+                    e = "File write exception";
+                }
+            }
+            bool closed = false;
             try {
-                stream->Close();
+                closed = stream->Close();
             } catch (...) {
+            }
+            // A write that stopped part-way left part of a line in the file.
+            if (written > 0 && written < n) w.DataFileWhole[m] = false;
+            if (!closed) {
+                // The file system may have refused what was written: it is kept and written
+                // again, and the file's end is looked at first.
                 if (e.empty()) e = "File stream exception";
+                written = 0;
+                w.DataFileWhole[m] = false;
             }
         }
     }
 
-    // Whatever reached the file leaves the buffer, so a retry starts right behind it.
+    // Whole lines that reached the file leave the buffer; the line a failed write stopped in
+    // stays whole, to be written again once the file's end is repaired.
+    std::size_t done = written;
+    while (done > 0 && done < n && buffer[done - 1] != '\n') --done;
     if (done > 0) {
-        const int written = static_cast<int>(done);
-        w.WriteBufferMidLine[b] = buffer[written - 1] != '\n';
-        std::memmove(buffer, buffer + written, static_cast<std::size_t>(n - written));
-        n -= written;
+        std::memmove(buffer, buffer + done, n - done);
+        w.WriteBufferIndex[b] = static_cast<int>(n - done);
     }
-    if (n == 0) w.WriteBufferMidLine[b] = false;
-    if (!e.empty()) ReportFailure(w, m, e);
-    return n;
-}
-
-// The bytes to keep when a monitor's pending lines are dropped: the rest of a line whose start
-// is already in the file, so that the file never holds half a line.
-int UnfinishedLine(const MainWindow& w, int b, int n) {
-    if (!w.WriteBufferMidLine[b] || n <= 0) return 0;
-    const std::uint8_t* buffer = w.WriteBuffer[b].get();
-    const void* lf = std::memchr(buffer, '\n', static_cast<std::size_t>(n));
-    return lf == nullptr ? n : static_cast<int>(static_cast<const std::uint8_t*>(lf) - buffer) + 1;
+    if (!e.empty()) {
+        ReportFailure(w, m, e);
+        return;
+    }
+    w.ClearFault(Source(m));
+    LogDropped(w, b, m);
+    ShrinkEmptyBuffer(w.WriteBuffer[b]);
 }
 
 bool InRange(const MainWindow& w, int m) {
@@ -213,13 +338,12 @@ int BufferOf(MainWindow& w, int m) {
     for (int s = 0; s < static_cast<int>(kWriteBuffers); ++s) {
         const int owner = w.WriteBufferMonitor[s];
         if (InRange(w, owner)) continue;
-        int n = WritePending(w, s, owner, w.WriteBufferIndex[s]);
-        if (n > 0) {
-            ReportFailure(w, owner, "Write buffer overflow");
-            n = 0;
-            w.WriteBufferMidLine[s] = false;
+        WritePending(w, s, owner);
+        if (w.WriteBufferIndex[s] > 0) {
+            w.WriteBufferDropped[s] += DropAllReadings(w, s);
+            w.ErrorTextNext = "Write buffer overflow";
         }
-        w.WriteBufferIndex[s] = n;
+        LogDropped(w, s, owner);
         return s;
     }
     throw std::logic_error("no write buffer free");
@@ -227,33 +351,49 @@ int BufferOf(MainWindow& w, int m) {
 
 }  // namespace
 
+void MainWindow::BeginSavingPass() {
+    SaveMonitorMin = MonitorMin;
+    SaveMonitorMax = MonitorMax;
+    SaveMonitorIndex = MonitorMin;
+}
+
 void MainWindow::SaveMonitorData() {
     try {
-        SaveMonitorIndex = std::min(std::max(SaveMonitorIndex, MonitorMin), MonitorMax);
+        SaveMonitorIndex = std::clamp(SaveMonitorIndex, SaveMonitorMin, SaveMonitorMax);
         const int m = SaveMonitorIndex;
         if (m < 1 || m > 254) throw std::out_of_range("monitor address");
         const int b = BufferOf(*this, m);
-        std::uint8_t* buffer = WriteBuffer[b].get();
-        if (buffer == nullptr) throw std::logic_error("write buffer not allocated");
-        int n = WriteBufferIndex[b];
+        // A free buffer may still carry the count of another monitor's lost readings.
+        if (WriteBufferMonitor[b] != m) LogDropped(*this, b, WriteBufferMonitor[b]);
+        WriteBufferMonitor[b] = m;
 
         bool built = true;
+        bool added = false;
         try {
-            n = BuildLines(*this, buffer, n, m);
-        } catch (...) {
+            BuildLines(*this, m);
+            added = AddReading(*this, b);
+        } catch (const std::bad_alloc&) {
             built = false;
         }
         if (built) {
-            n = WritePending(*this, b, m, n);
+            try {
+                WritePending(*this, b, m);
+            } catch (...) {
+                // An error that is no failure of the file (such as a folder test that raises)
+                // stops before anything is written: this reading is not saved, the pending
+                // lines of earlier ones stay.
+                if (added) WriteBufferIndex[b] -= static_cast<int>(ReadingLines.size());
+                throw;
+            }
         } else {
+            // No memory even for this reading's lines: it is lost, the pending ones are kept.
+            ++WriteBufferDropped[b];
             ReportFailure(*this, m, "Write buffer overflow");
-            n = UnfinishedLine(*this, b, n);
-            if (n == 0) WriteBufferMidLine[b] = false;
         }
-        WriteBufferIndex[b] = n;
-        WriteBufferMonitor[b] = m;
+        // While readings are being lost the banner says so, over the fault that causes it.
+        if (WriteBufferDropped[b] > 0) ErrorTextNext = "Write buffer overflow";
 
-        if (SaveMonitorIndex < MonitorMax) {
+        if (SaveMonitorIndex < SaveMonitorMax) {
             ++SaveMonitorIndex;
             return;
         }
@@ -262,8 +402,7 @@ void MainWindow::SaveMonitorData() {
         // own files now rather than wait for those monitors to come back.
         for (int s = 0; s < static_cast<int>(kWriteBuffers); ++s) {
             if (WriteBufferIndex[s] > 0 && !InRange(*this, WriteBufferMonitor[s])) {
-                WriteBufferIndex[s] =
-                    WritePending(*this, s, WriteBufferMonitor[s], WriteBufferIndex[s]);
+                WritePending(*this, s, WriteBufferMonitor[s]);
             }
         }
     } catch (...) {
@@ -274,10 +413,10 @@ void MainWindow::SaveMonitorData() {
 
 void MainWindow::FlushWriteBuffers() {
     for (int s = 0; s < static_cast<int>(kWriteBuffers); ++s) {
-        if (WriteBufferIndex[s] <= 0) continue;
         try {
-            WriteBufferIndex[s] =
-                WritePending(*this, s, WriteBufferMonitor[s], WriteBufferIndex[s]);
+            if (WriteBufferIndex[s] > 0) WritePending(*this, s, WriteBufferMonitor[s]);
+            // The count of readings lost to a full buffer goes into the log before the run ends.
+            LogDropped(*this, s, WriteBufferMonitor[s]);
         } catch (...) {
             WriteFaultLog("Write Data Exception");
         }

@@ -2,8 +2,9 @@
 // and an eighth, "Time Stamps: Standard", for a lab that keeps its readings in standard time.
 // Reading is tolerant (unknown lines are skipped, bad values ignored or clamped) and whatever the
 // file holds, the monitor range comes out within 1..254 and at most 32 addresses, because the
-// write buffers and the status boxes depend on it. Writing goes to a temporary file that then
-// replaces the old one in one step, so a crash or a full disk never leaves half a settings file.
+// write buffers and the status boxes depend on it. Writing goes to a temporary file that is put on
+// the disk and then replaces the old one in one step, so a crash, a power cut or a full disk never
+// leaves half a settings file.
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -164,19 +165,26 @@ void WriteSettings(MainWindow& w, const std::string& path) {
     if (stream) {
         try {
             const std::size_t done = stream->Write(text);
-            if (stream->LastError() != 0 || done != text.size()) failure = "File write error";
+            // On the disk before it replaces the old file: a power cut right after the rename
+            // must find the new content, not an empty file.
+            if (stream->LastError() != 0 || done != text.size() || !stream->Sync()) {
+                failure = "File write error";
+            }
         } catch (...) {
             failure = "File write exception";
         }
         try {
-            stream->Close();
-            if (failure.empty() && stream->LastError() != 0) failure = "Write stream exception";
+            if (!stream->Close() && failure.empty()) failure = "Write stream exception";
         } catch (...) {
             if (failure.empty()) failure = "Write stream exception";
         }
     }
-    // Only a complete file takes the place of the old one.
+    // Only a complete file takes the place of the old one, and the folder then records the
+    // change on the disk.
     if (failure.empty() && !files.Rename(temporary, path)) failure = "Write stream exception";
+    if (failure.empty() && !files.SyncFolder(path.substr(0, path.rfind('/')))) {
+        failure = "Write stream exception";
+    }
     if (!failure.empty()) {
         try {
             files.Remove(temporary);
@@ -194,14 +202,18 @@ void MainWindow::ReadWriteSettingFile(bool write) {
         if (!path) throw SettingsFailure{"Unable to access settings file"};
         if (write) {
             WriteSettings(*this, *path);
+            // Only a file that was written settles the changes; after a failure the next
+            // occasion (leaving the Preferences screen, the quit) tries again.
+            SaveChanges = false;
         } else {
             ReadSettings(*this, *path);
         }
+        ClearFault("Prefs");
     } catch (const SettingsFailure& failure) {
-        WriteFaultLog("Prefs: " + failure.text);
+        ReportFault("Prefs", "Prefs: " + failure.text);
         ErrorTextNext = failure.text;
     } catch (...) {
-        WriteFaultLog("Prefs: Write Data Exception");
+        ReportFault("Prefs", "Prefs: Write Data Exception");
     }
     if (!write) LimitRange(*this);
 }

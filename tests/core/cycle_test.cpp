@@ -440,6 +440,33 @@ TEST_F(Cycle, ClockSetBackKeepsThePerSecondWorkGoing) {
     EXPECT_EQ(entries, 1);
 }
 
+// The wall clock shows whole seconds and the ticks fall anywhere within them, yet the log names
+// the size of a step exactly.
+TEST(CycleClock, StepIsLoggedWithItsSize) {
+    for (const int offset_ms : {0, 17, 39}) {
+        for (const int ticks_before : {60, 73}) {
+            for (const int step : {-3600, 3600, -90, 7}) {
+                SCOPED_TRACE(std::to_string(offset_ms) + " ms, " + std::to_string(ticks_before) +
+                             " ticks, " + std::to_string(step) + " s");
+                Rig rig;
+                rig.clock.Advance(offset_ms);  // ticks no longer fall where the seconds turn
+                rig.Ticks(ticks_before);
+                rig.clock.seconds += step;
+                rig.Ticks(3);
+                const std::string entry = step < 0 ? "Clock set back " + std::to_string(-step)
+                                                   : "Clock set forward " + std::to_string(step);
+                int found = 0, clock_entries = 0;
+                for (const auto& line : rig.files.lines(kLog)) {
+                    clock_entries += line.find("Clock set") != std::string::npos;
+                    found += line.find(entry + " s") != std::string::npos;
+                }
+                EXPECT_EQ(found, 1);
+                EXPECT_EQ(clock_entries, 1);
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------- start-up
 
 TEST(CycleStart, StateBeforeAndAfterTheFirstTick) {

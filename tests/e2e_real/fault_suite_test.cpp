@@ -317,7 +317,13 @@ TEST_P(FaultSuite, RecordsWhatTheLedgerSaysWasDelivered) {
                 for (int b = 1; b <= 17; ++b) counts[t][b] += file.counts[t][b];
             }
         }
-        row.recorded += static_cast<long long>(readings.size());
+        // One counts-per-monitor line a reading, also where a reading was cut short.
+        std::size_t heads = 0;
+        for (std::size_t p = text.find("\t0\tCt\t"); p != std::string::npos;
+             p = text.find("\t0\tCt\t", p + 1)) {
+            ++heads;
+        }
+        row.recorded += static_cast<long long>(heads);
         // Each crossing delivered whole is recorded once; a corrupted frame that passed every
         // check is taken for what it claims.
         for (int t = 1; t <= 16; ++t) {
@@ -384,7 +390,9 @@ TEST_P(FaultSuite, RecordsWhatTheLedgerSaysWasDelivered) {
     EXPECT_EQ(unflagged, 0u) << "readings that lost frames said status 1:\n" << rig.notes;
     EXPECT_TRUE(row.recovered) << log;
     // Readings due: one per interval while a copy ran; the first may be lost to a slow start.
-    EXPECT_LE(row.recorded, row.expected) << log;
+    // A step of the wall clock may end the interval under way early: a reading more a step.
+    const long long steps = c.needs_faketime ? 2 * kMonitors : 0;
+    EXPECT_LE(row.recorded, row.expected + steps) << log;
     EXPECT_GE(row.recorded, row.expected - static_cast<long long>(kMonitors * 2 * rig.runs.size()))
         << log << rig.notes;
     EXPECT_GT(row.delivered, 0u);

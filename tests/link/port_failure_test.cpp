@@ -41,11 +41,14 @@ TEST_P(HeldBytes, ReachTheDecodersBeforeThePortCloses) {
     TubeBlock one;
     one.inc.fill(1);
     one.position = 3;
-    // One whole polling pass: both monitors, then the unit's own frame that closes it, with
-    // nothing after it but the torn start of the next frame.
-    rig.serial.incoming = CountsFrame(1, 0, 1, {one, one, one, one}) +
-                          CountsFrame(2, 4, 2, {one, one, one, one}) + MakeFrame(0, 0, 0, 3) +
-                          c.torn;
+    // One whole polling pass: all four counts frames of both monitors, then the unit's own
+    // frame that closes it, with nothing after it but the torn start of the next frame.
+    std::string pass;
+    int sequence = 0;
+    for (int m = 1; m <= 2; ++m) {
+        for (int g = 0; g < 16; g += 4) pass += CountsFrame(m, g, ++sequence, {one, one, one, one});
+    }
+    rig.serial.incoming = pass + MakeFrame(0, 0, 0, ++sequence) + c.torn;
     rig.serial.failed = c.failed;
     if (c.when == When::SearchFirst) {
         w.SerialPortChange = true;
@@ -54,8 +57,9 @@ TEST_P(HeldBytes, ReachTheDecodersBeforeThePortCloses) {
     const int closes = rig.serial.closes;
     rig.Tick();
 
-    for (int t = 1; t <= 4; ++t) EXPECT_EQ(w.Counts[1][t][0], 17) << "monitor 1 tube " << t;
-    for (int t = 5; t <= 8; ++t) EXPECT_EQ(w.Counts[2][t][0], 17) << "monitor 2 tube " << t;
+    for (int m = 1; m <= 2; ++m) {
+        for (int t = 1; t <= 16; ++t) EXPECT_EQ(w.Counts[m][t][0], 17) << m << " tube " << t;
+    }
     const int status = c.pass_closed ? 1 : 0;
     EXPECT_EQ(w.MonitorStatus[1], status);
     EXPECT_EQ(w.MonitorStatus[2], status);

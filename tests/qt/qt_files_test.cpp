@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "qt/qt_app.h"
+#include "support/fake_platform.h"
 
 namespace vig {
 namespace {
@@ -132,6 +134,72 @@ TEST(QtFiles, FoldersAndFailures) {
         EXPECT_EQ(files.Append(locked + "/f.txt"), nullptr);
         EXPECT_FALSE(files.CreateFolder(locked + "/sub"));
     }
+}
+
+TEST(QtFiles, TailCutAndSync) {
+    TempFolder tmp;
+    qt::QtFiles files(tmp.path);
+    const std::string a = *files.Resolve("Monitor1.txt");
+    EXPECT_EQ(files.ReadTail(a, 10), std::nullopt);         // absent
+    EXPECT_EQ(files.ReadTail(tmp.path, 10), std::nullopt);  // a folder
+    auto out = files.Append(a);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->Write("one\r\ntwo\r\nthr"), 13u);
+    EXPECT_TRUE(out->Sync());
+    EXPECT_TRUE(out->Close());
+    EXPECT_TRUE(out->Close());  // closing twice is harmless
+    EXPECT_EQ(out->LastError(), 0);
+    const struct {
+        std::size_t max;
+        const char* bytes;
+    } tails[] = {{0, ""}, {4, "\nthr"}, {13, "one\r\ntwo\r\nthr"}, {100, "one\r\ntwo\r\nthr"}};
+    for (const auto& t : tails) {
+        const auto tail = files.ReadTail(a, t.max);
+        ASSERT_TRUE(tail) << t.max;
+        EXPECT_EQ(tail->size, 13u);
+        EXPECT_EQ(tail->bytes, t.bytes);
+    }
+    EXPECT_TRUE(files.Truncate(a, 10));
+    EXPECT_EQ(Slurp(a), "one\r\ntwo\r\n");
+    EXPECT_FALSE(files.Truncate(*files.Resolve("absent.txt"), 0));
+
+    EXPECT_TRUE(files.SyncFolder(tmp.path));
+    EXPECT_FALSE(files.SyncFolder(a));  // not a folder
+    EXPECT_FALSE(files.SyncFolder(*files.Resolve("absent")));
+    auto in = files.Read(a);
+    ASSERT_TRUE(in);
+    EXPECT_TRUE(in->Sync());  // nothing of a reading stream to put on the disk
+    EXPECT_TRUE(in->Close());
+}
+
+// The next run after a stop part-way through a line, on a real disk.
+TEST(QtFiles, DataFileLeftPartWayIsRepairedOnTheDisk) {
+    TempFolder tmp;
+    qt::QtFiles files(tmp.path);
+    const std::string folder = *files.Resolve("VIGSystem4 Data");
+    ASSERT_TRUE(files.CreateFolder(folder));
+    const std::string path = folder + "/Monitor1.txt";
+    const std::string whole = "1\tearlier line\r\n";
+    files.Create(path)->Write(whole + "2\tcut sh");
+
+    fake::FakeControls controls;
+    fake::FakeSerial serial;
+    fake::FakeClock clock;
+    auto w = MakeMainWindow({controls, serial, files, clock});
+    w->Event_Open();
+    w->ReadingIndex = 1;
+    w->ReadingStringDate = "5 Mar 10";
+    w->ReadingStringTime = "07:04:09";
+    w->BeginSavingPass();
+    w->SaveMonitorData();
+
+    const std::string text = Slurp(path);
+    ASSERT_GT(text.size(), whole.size());
+    EXPECT_EQ(text.substr(0, whole.size()), whole);
+    EXPECT_EQ(text.substr(whole.size(), 2), "1\t");  // the new reading follows the whole line
+    EXPECT_TRUE(text.ends_with("\r\n"));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+    EXPECT_EQ(Slurp(path + ".partial"), "2\tcut sh\r\n");
 }
 
 }  // namespace

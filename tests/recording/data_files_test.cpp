@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,9 +75,15 @@ void Prepare(Rig& rig, std::vector<int> ticked = {0, 1, 2, 3, 4, 5}) {
     TickBoxes(w, std::move(ticked));
 }
 
+// The same with monitor 3 alone in the range.
+void PrepareMonitor3(Rig& rig, std::vector<int> ticked = {0, 1, 2, 3, 4, 5}) {
+    Prepare(rig, std::move(ticked));
+    rig.w->MonitorMax = 3;
+}
+
 // One saving pass over the range, one monitor per call as the cycle makes them.
 void SavePass(MainWindow& w) {
-    w.SaveMonitorIndex = w.MonitorMin;
+    w.BeginSavingPass();
     for (int calls = 0; w.SaveMonitorIndex > 0 && calls < 40; ++calls) w.SaveMonitorData();
     ASSERT_EQ(w.SaveMonitorIndex, 0);
 }
@@ -89,6 +96,7 @@ void NextReading(MainWindow& w) {
 TEST(SaveMonitorData, SixKindsExactBytesInTheirOrder) {
     Rig rig;
     Prepare(rig);
+    rig.w->BeginSavingPass();
     rig.w->SaveMonitorIndex = 3;
     rig.w->SaveMonitorData();
     EXPECT_EQ(rig.w->SaveMonitorIndex, 4);
@@ -178,6 +186,7 @@ TEST(SaveMonitorData, MonitorThatMissedAPassRecordsItsStatusAndWhatArrived) {
     w.Counts[3][1][0] = 12;
     w.Dwell[3][1][0] = 34;
     w.FreezeMonitorData();
+    w.BeginSavingPass();
     w.SaveMonitorIndex = 3;
     w.SaveMonitorData();
     const auto lines = rig.files.lines(FileOf(3));
@@ -195,7 +204,8 @@ struct Fault {
     const char* name;
     std::function<void(Rig&)> make, clear;
     const char* text;
-    bool both_monitors;  // the fault hits every file, not only monitor 3's
+    bool both_monitors;        // the fault hits every file, not only monitor 3's
+    std::size_t fragment = 0;  // bytes of a line that each failed write leaves in the file
 };
 
 std::vector<Fault> Faults() {
@@ -218,9 +228,11 @@ std::vector<Fault> Faults() {
         {"write raises", [p3](Rig& r) { r.files.throw_on_write.insert(p3); },
          [](Rig& r) { r.files.throw_on_write.clear(); }, "File write exception", false},
         {"partial write of 100 bytes", [p3](Rig& r) { r.files.partial_write[p3] = 100; },
-         [](Rig& r) { r.files.partial_write.clear(); }, "File write error", false},
+         [](Rig& r) { r.files.partial_write.clear(); }, "File write error", false, 100},
         {"partial write of one byte", [p3](Rig& r) { r.files.partial_write[p3] = 1; },
-         [](Rig& r) { r.files.partial_write.clear(); }, "File write error", false},
+         [](Rig& r) { r.files.partial_write.clear(); }, "File write error", false, 1},
+        {"close reports an error", [p3](Rig& r) { r.files.close_error.insert(p3); },
+         [](Rig& r) { r.files.close_error.clear(); }, "File stream exception", false},
     };
 }
 
@@ -233,16 +245,16 @@ TEST(SaveMonitorData, ThreeFailedSavesThenAGoodOneAppendEveryReadingOnce) {
         Prepare(rig);
         MainWindow& w = *rig.w;
         fault.make(rig);
+        const std::string entry =
+            std::string("M") + (fault.both_monitors ? "4" : "3") + ": " + fault.text;
         for (int reading = 1; reading <= 3; ++reading) {
             NextReading(w);
             NextReading(*reference.w);
             SavePass(*reference.w);
-            const std::size_t logged = Logged(rig).size();
             SavePass(w);  // the pass goes on after the failure
+            // Logged when it starts, not again while it repeats.
             const auto log = Logged(rig);
-            ASSERT_GT(log.size(), logged);
-            EXPECT_EQ(log.back(),
-                      std::string("M") + (fault.both_monitors ? "4" : "3") + ": " + fault.text);
+            EXPECT_EQ(std::count(log.begin(), log.end(), entry), 1);
             EXPECT_EQ(w.ErrorTextNext, fault.text);
             EXPECT_GT(w.WriteBufferIndex[0], 0);
             if (!fault.both_monitors) {
@@ -260,64 +272,264 @@ TEST(SaveMonitorData, ThreeFailedSavesThenAGoodOneAppendEveryReadingOnce) {
         }
         EXPECT_EQ(w.WriteBufferIndex[0], 0);
         EXPECT_EQ(w.WriteBufferIndex[1], 0);
+        const auto log = Logged(rig);
+        EXPECT_NE(std::find(log.begin(), log.end(), entry + ": cleared after 3 times"), log.end());
+        // What a partial write began went aside, once per failed reading; the line itself was
+        // written again whole.
+        const std::string begun =
+            fault.fragment == 0 ? ""
+                                : reference.files.at(FileOf(3)).substr(0, fault.fragment) + "\r\n";
+        EXPECT_EQ(rig.files.at(FileOf(3) + ".partial"), begun + begun + begun);
     }
 }
 
-TEST(SaveMonitorData, OverflowDropsPendingLinesButNeverLeavesHalfALine) {
-    Rig rig;
-    Prepare(rig);
-    MainWindow& w = *rig.w;
-    w.MonitorMax = 3;
-    rig.files.partial_write[PathOf(3)] = 100;  // the first try leaves part of a line in the file
-    NextReading(w);
-    SavePass(w);
-    ASSERT_EQ(rig.files.at(FileOf(3)).size(), 100u);
-    rig.files.partial_write.clear();
-    rig.files.write_error.insert(PathOf(3));
-    int overflow_at = 0;
-    for (int reading = 2; reading <= 10 && overflow_at == 0; ++reading) {
-        NextReading(w);
-        SavePass(w);
-        if (Logged(rig).back() == "M3: Write buffer overflow") overflow_at = w.ReadingIndex;
+// Readings of the file in order, each as its number and its count of lines; every line whole.
+std::vector<std::pair<int, int>> ReadingsOf(const Rig& rig, int m) {
+    std::vector<std::pair<int, int>> out;
+    for (const auto& line : rig.files.lines(FileOf(m))) {
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 41) << line;
+        const int reading = std::stoi(line.substr(0, line.find('\t')));
+        if (out.empty() || out.back().first != reading) out.emplace_back(reading, 0);
+        ++out.back().second;
     }
-    ASSERT_GT(overflow_at, 0);
-    EXPECT_EQ(w.ErrorTextNext, "Write buffer overflow");
-    // Only the rest of the line already begun is kept.
-    EXPECT_GT(w.WriteBufferIndex[0], 0);
-    EXPECT_LT(w.WriteBufferIndex[0], 300);
-    rig.files.write_error.clear();
-    NextReading(w);
-    SavePass(w);
-    const auto lines = rig.files.lines(FileOf(3));
-    ASSERT_EQ(lines.size(), 1u + 51u);
-    for (const auto& line : lines) ASSERT_EQ(Fields(line).size(), 42u) << line;
-    EXPECT_EQ(Fields(lines[0])[0], "8");  // the first line of the first reading, whole
-    EXPECT_EQ(Fields(lines[1])[0], std::to_string(overflow_at + 1));
-    EXPECT_EQ(w.WriteBufferIndex[0], 0);
+    return out;
 }
 
-TEST(SaveMonitorData, OverflowWithNothingBegunDropsEverything) {
-    Rig rig;
-    Prepare(rig);
-    MainWindow& w = *rig.w;
-    w.MonitorMax = 3;
-    rig.files.write_error.insert(PathOf(3));
-    int readings = 0;
-    while (readings < 10 &&
-           (Logged(rig).empty() || Logged(rig).back() != "M3: Write buffer overflow")) {
+TEST(SaveMonitorData, FullBufferGivesUpItsOldestWholeReadings) {
+    const struct {
+        const char* name;
+        std::size_t begun;  // bytes of the first reading that a partial write put in the file
+    } cases[] = {{"nothing reached the file", 0}, {"a line begun in the file", 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        PrepareMonitor3(rig);
+        MainWindow& w = *rig.w;
+        // Values at their cap make the longest lines, so the buffer fills in fewest readings.
+        for (int t = 1; t <= 16; ++t) {
+            w.RestCountP[3][t] = kCap;
+            w.CountsP[3][t].fill(kCap);
+            w.MovesP[3][t].fill(kCap);
+            w.DwellP[3][t].fill(kCap);
+        }
+        if (c.begun > 0) {
+            rig.files.partial_write[PathOf(3)] = c.begun;
+        } else {
+            rig.files.write_error.insert(PathOf(3));
+        }
         NextReading(w);
         SavePass(w);
-        ++readings;
+        const std::string first = w.ReadingLines;
+        rig.files.partial_write.clear();
+        rig.files.write_error.insert(PathOf(3));
+        // A long outage: readings pile up until the buffer is full, and some time beyond.
+        int beyond = 0;
+        for (int reading = 0; reading < 3000 && beyond < 3; ++reading) {
+            NextReading(w);
+            SavePass(w);
+            ASSERT_LE(static_cast<std::size_t>(w.WriteBufferIndex[0]), kWriteBufferBytes);
+            if (w.WriteBufferDropped[0] > 0) ++beyond;
+        }
+        ASSERT_EQ(beyond, 3);
+        EXPECT_EQ(w.ErrorTextNext, "Write buffer overflow");
+        // Nothing more than the first failure of the file is logged while the outage lasts.
+        const auto during = Logged(rig);
+        EXPECT_EQ(std::count(during.begin(), during.end(), "M3: File write error"), 1);
+        const auto is_loss = [](const std::string& entry) {
+            return entry.rfind("M3: Write buffer overflow", 0) == 0;
+        };
+        EXPECT_EQ(std::count_if(during.begin(), during.end(), is_loss), 0);
+        const int dropped_before = w.WriteBufferDropped[0];
+
+        rig.files.write_error.clear();
+        NextReading(w);
+        SavePass(w);
+        // The loss is logged once, when it ends, with its size.
+        const auto log = Logged(rig);
+        ASSERT_EQ(std::count_if(log.begin(), log.end(), is_loss), 1);
+        const std::string loss = *std::find_if(log.begin(), log.end(), is_loss);
+        const int dropped =
+            std::stoi(loss.substr(std::string("M3: Write buffer overflow, ").size()));
+        EXPECT_EQ(loss,
+                  "M3: Write buffer overflow, " + std::to_string(dropped) + " readings dropped");
+        EXPECT_GE(dropped, dropped_before);
+        const auto readings = ReadingsOf(rig, 3);
+        ASSERT_FALSE(readings.empty());
+        // The newest readings, whole and in order; the oldest ones gave way.
+        EXPECT_EQ(readings.front().first, 8 + dropped);
+        EXPECT_EQ(readings.back().first, w.ReadingIndex);
+        EXPECT_EQ(static_cast<int>(readings.size()), w.ReadingIndex - 7 - dropped);
+        for (std::size_t i = 0; i < readings.size(); ++i) {
+            EXPECT_EQ(readings[i].first, readings.front().first + static_cast<int>(i));
+            EXPECT_EQ(readings[i].second, 51);
+        }
+        EXPECT_EQ(w.WriteBufferDropped[0], 0);
+        EXPECT_EQ(w.WriteBufferIndex[0], 0);
+        // Back to its first size once empty.
+        EXPECT_EQ(w.WriteBuffer[0].size(), kWriteBufferStartBytes);
+        EXPECT_EQ(rig.files.at(FileOf(3) + ".partial"),
+                  c.begun == 0 ? "" : first.substr(0, c.begun) + "\r\n");
     }
-    ASSERT_LT(readings, 10);
-    EXPECT_EQ(w.WriteBufferIndex[0], 0);
-    EXPECT_EQ(rig.files.at(FileOf(3)), "");
-    rig.files.write_error.clear();
+}
+
+// A file that a stop left part-way through a line, as the next run finds it.
+TEST(SaveMonitorData, FirstSaveOfARunEndsTheFileOnAWholeLine) {
+    const std::string whole = "1\tearlier\r\n2\tearlier\r\n";
+    const struct {
+        const char* name;
+        std::string before, side_before;
+        std::size_t kept;  // bytes of `before` that stay in the data file
+        std::string side;  // the side file afterwards
+        bool logged;
+    } cases[] = {
+        {"no file yet", "", "", 0, "", false},
+        {"ends with a whole line", whole, "", whole.size(), "", false},
+        {"ends part-way", whole + "3\tear", "", whole.size(), "3\tear\r\n", true},
+        {"ends between CR and LF", whole + "3\tearlier\r", "", whole.size(), "3\tearlier\r\r\n",
+         true},
+        {"holds only a fragment", "3\tear", "", 0, "3\tear\r\n", true},
+        {"side file kept from before", whole + "4\tx", "3\tear\r\n", whole.size(),
+         "3\tear\r\n4\tx\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        PrepareMonitor3(rig, {0});
+        MainWindow& w = *rig.w;
+        if (!c.before.empty()) rig.files.files[PathOf(3)] = c.before;
+        if (!c.side_before.empty()) rig.files.files[PathOf(3) + ".partial"] = c.side_before;
+        for (int reading = 1; reading <= 2; ++reading) {
+            NextReading(w);
+            SavePass(w);
+        }
+        const std::string text = rig.files.at(FileOf(3));
+        EXPECT_EQ(text.substr(0, c.kept), c.before.substr(0, c.kept));  // whole lines untouched
+        const auto lines = rig.files.lines(FileOf(3));
+        ASSERT_EQ(lines.size(), c.kept / 11 + 2);
+        EXPECT_EQ(Fields(lines[lines.size() - 2])[0], "8");
+        EXPECT_EQ(Fields(lines.back())[0], "9");
+        EXPECT_EQ(rig.files.at(FileOf(3) + ".partial"), c.side);
+        const auto log = Logged(rig);
+        const std::string entry =
+            "M3: Unfinished line moved from Monitor3.txt to Monitor3.txt.partial";
+        EXPECT_EQ(std::count(log.begin(), log.end(), entry), c.logged ? 1 : 0);
+        // The side file is on the disk before the data file is cut.
+        if (c.logged) {
+            const auto& j = rig.files.journal;
+            const auto sync = std::find(j.begin(), j.end(), "sync " + PathOf(3) + ".partial");
+            const auto cut = std::find(j.begin(), j.end(),
+                                       "truncate " + PathOf(3) + " " + std::to_string(c.kept));
+            ASSERT_NE(cut, j.end());
+            EXPECT_LT(sync, cut);
+        }
+    }
+}
+
+TEST(SaveMonitorData, FileEndThatCannotBeRepairedKeepsTheLinesWaiting) {
+    const std::string p3 = PathOf(3);
+    const std::string begun = "1\tearlier\r\n3\tear";
+    const struct {
+        const char* name;
+        std::function<void(Rig&)> make;
+        std::string text;
+    } cases[] = {
+        {"end cannot be read", [p3](Rig& r) { r.files.tail_fails.insert(p3); },
+         "Unable to read file end"},
+        {"side file cannot be opened", [p3](Rig& r) { r.files.no_stream.insert(p3 + ".partial"); },
+         "Unable to repair file end"},
+        {"side file write fails", [p3](Rig& r) { r.files.write_error.insert(p3 + ".partial"); },
+         "Unable to repair file end"},
+        {"side file not on the disk", [p3](Rig& r) { r.files.sync_error.insert(p3 + ".partial"); },
+         "Unable to repair file end"},
+        {"cut fails", [p3](Rig& r) { r.files.truncate_fails.insert(p3); },
+         "Unable to repair file end"},
+        {"no line end in 64 KiB",
+         [p3](Rig& r) { r.files.files[p3] = "1\tearlier\r\n" + std::string(70000, 'x'); },
+         "Unable to repair file end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        PrepareMonitor3(rig, {0});
+        MainWindow& w = *rig.w;
+        rig.files.files[p3] = begun;
+        c.make(rig);
+        const std::string before = rig.files.files[p3];
+        for (int reading = 1; reading <= 2; ++reading) {
+            NextReading(w);
+            SavePass(w);
+            EXPECT_EQ(rig.files.files[p3], before);  // nothing appended to a broken end
+            EXPECT_EQ(w.ErrorTextNext, c.text);
+        }
+        EXPECT_EQ(Logged(rig).back(), "M3: " + c.text);
+        // Once the end can be repaired, the waiting readings follow the last whole line.
+        for (auto* failing : {&rig.files.tail_fails, &rig.files.no_stream, &rig.files.write_error,
+                              &rig.files.sync_error, &rig.files.truncate_fails}) {
+            failing->clear();
+        }
+        rig.files.files[p3] = begun;
+        NextReading(w);
+        SavePass(w);
+        const auto lines = rig.files.lines(FileOf(3));
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[0], "1\tearlier");
+        for (int i = 1; i <= 3; ++i) EXPECT_EQ(Fields(lines[i])[0], std::to_string(7 + i));
+    }
+}
+
+// 32 monitors and a reading every second, the data folder replaced by a file for 40 s: the
+// fault log keeps room for what comes after, and every reading still reaches its file.
+TEST(SaveMonitorData, FolderReplacedByAFileDoesNotFillTheLog) {
+    Rig rig;
+    Prepare(rig, {0});
+    MainWindow& w = *rig.w;
+    w.MonitorMin = 1;
+    w.MonitorMax = 32;
+    rig.files.folders.erase(kFolder);
+    rig.files.create_folder_fails = true;
+    const std::size_t before = Logged(rig).size();
+    for (int reading = 1; reading <= 40; ++reading) {
+        NextReading(w);
+        SavePass(w);
+    }
+    auto log = Logged(rig);
+    ASSERT_EQ(log.size(), before + 33);  // the request once, each monitor's failure once
+    EXPECT_EQ(log[before], "Create data folder");
+    EXPECT_EQ(log[before + 1], "M1: Unable to create data folder");
+    EXPECT_EQ(log.back(), "M32: Unable to create data folder");
+
+    rig.files.create_folder_fails = false;
     NextReading(w);
     SavePass(w);
-    const auto lines = rig.files.lines(FileOf(3));
-    ASSERT_EQ(lines.size(), 51u);
-    EXPECT_EQ(Fields(lines[0])[0], std::to_string(w.ReadingIndex));
+    log = Logged(rig);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Create data folder: cleared after 1281 times"),
+              1);
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "M32: Unable to create data folder: cleared after 40 times"),
+              1);
+    EXPECT_LT(log.size(), before + 70u);
+    for (int m = 1; m <= 32; ++m) EXPECT_EQ(ReadingsOf(rig, m).size(), 41u) << m;
+}
+
+TEST(SaveMonitorData, EverySaveIsPutOnTheDisk) {
+    Rig rig;
+    Prepare(rig, {0});
+    MainWindow& w = *rig.w;
+    NextReading(w);
+    SavePass(w);
+    EXPECT_EQ(rig.files.journal,
+              (std::vector<std::string>{"sync " + PathOf(3), "sync " + PathOf(4)}));
+    // A disk that cannot confirm it: reported; the lines are in the file and not written twice.
+    rig.files.sync_error.insert(PathOf(3));
+    NextReading(w);
+    SavePass(w);
+    EXPECT_EQ(Logged(rig).back(), "M3: File write error");
+    EXPECT_EQ(w.WriteBufferIndex[0], 0);
+    rig.files.sync_error.clear();
+    NextReading(w);
+    SavePass(w);
+    const auto readings = ReadingsOf(rig, 3);
+    EXPECT_EQ(readings, (std::vector<std::pair<int, int>>{{8, 1}, {9, 1}, {10, 1}}));
 }
 
 TEST(SaveMonitorData, AnyOtherErrorEndsThePassWithoutPrefix) {
@@ -326,6 +538,7 @@ TEST(SaveMonitorData, AnyOtherErrorEndsThePassWithoutPrefix) {
     MainWindow& w = *rig.w;
     w.ErrorTextNext = "before";
     rig.files.exists_raises = true;
+    w.BeginSavingPass();
     w.SaveMonitorIndex = 3;
     w.SaveMonitorData();
     EXPECT_EQ(Logged(rig).back(), "Write Data Exception");
@@ -344,6 +557,7 @@ TEST(SaveMonitorData, MissingDataFolderIsCreatedAndLogged) {
     Prepare(rig, {0});
     MainWindow& w = *rig.w;
     rig.files.folders.erase(kFolder);
+    w.BeginSavingPass();
     w.SaveMonitorIndex = 3;
     w.SaveMonitorData();
     EXPECT_EQ(Logged(rig).back(), "Create data folder");
@@ -354,20 +568,50 @@ TEST(SaveMonitorData, MissingDataFolderIsCreatedAndLogged) {
     rig.files.files.erase(PathOf(3));
     w.ErrorTextNext.clear();
     NextReading(w);
+    w.BeginSavingPass();
     w.SaveMonitorIndex = 3;
     w.SaveMonitorData();
     EXPECT_EQ(w.ErrorTextNext, "New data folder");
     EXPECT_EQ(rig.files.lines(FileOf(3)).size(), 1u);
 }
 
-TEST(SaveMonitorData, IndexOutsideTheRangeIsClampedAndEndsThePass) {
+// The operator may step the range while a reading is being written: the pass still writes the
+// monitors frozen with that reading, each once, and none that joined the range since.
+TEST(SaveMonitorData, RangeChangedDuringThePassWritesTheFrozenMonitorsOnce) {
+    const struct {
+        const char* name;
+        int new_min, new_max;
+    } cases[] = {
+        {"stepped down", 3, 4},
+        {"stepped up", 3, 8},
+        {"moved away", 10, 12},
+        {"unchanged", 3, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        Prepare(rig, {0});
+        MainWindow& w = *rig.w;
+        w.MonitorMin = 3;
+        w.MonitorMax = 6;
+        w.BeginSavingPass();
+        w.SaveMonitorData();  // monitor 3
+        w.MonitorMin = c.new_min;
+        w.MonitorMax = c.new_max;
+        for (int calls = 0; w.SaveMonitorIndex > 0 && calls < 40; ++calls) w.SaveMonitorData();
+        EXPECT_EQ(w.SaveMonitorIndex, 0);
+        for (int m = 1; m <= 12; ++m) {
+            EXPECT_EQ(rig.files.lines(FileOf(m)).size(), m >= 3 && m <= 6 ? 1u : 0u) << m;
+        }
+    }
+}
+
+TEST(SaveMonitorData, IndexOutsideThePassIsClampedAndEndsIt) {
     const struct {
         int min, max, index;
         int saved, next;
     } cases[] = {
-        {3, 4, 6, 4, 0},  // the range was narrowed during the pass
-        {3, 4, 1, 3, 4},
-        {5, 5, 5, 5, 0},  // a one-monitor range is a single call
+        {3, 4, 6, 4, 0}, {3, 4, 1, 3, 4}, {5, 5, 5, 5, 0},  // a one-monitor range is a single call
     };
     for (const auto& c : cases) {
         Rig rig;
@@ -375,6 +619,7 @@ TEST(SaveMonitorData, IndexOutsideTheRangeIsClampedAndEndsThePass) {
         MainWindow& w = *rig.w;
         w.MonitorMin = c.min;
         w.MonitorMax = c.max;
+        w.BeginSavingPass();
         w.SaveMonitorIndex = c.index;
         w.SaveMonitorData();
         EXPECT_EQ(w.SaveMonitorIndex, c.next);
@@ -431,6 +676,7 @@ TEST(SaveMonitorData, QuitFinishesThePassAndRetriesPendingLines) {
     SavePass(w);
     rig.files.write_error.erase(PathOf(3));  // monitor 3 recovers, monitor 4 does not
     NextReading(w);
+    w.BeginSavingPass();
     w.SaveMonitorIndex = 1;
     w.SaveMonitorData();  // only monitor 1 of the second reading is written before the quit
     ASSERT_EQ(w.SaveMonitorIndex, 2);
@@ -446,7 +692,8 @@ TEST(SaveMonitorData, QuitFinishesThePassAndRetriesPendingLines) {
     const auto log = Logged(rig);
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log[log.size() - 1], "System 1 shutdown");
-    EXPECT_EQ(log[log.size() - 2], "M4: File write error");  // the last try at quit
+    // The repeats of monitor 4's fault, the last try at quit among them, are counted.
+    EXPECT_EQ(log[log.size() - 2], "M4: File write error: 2 more times");
 }
 
 }  // namespace

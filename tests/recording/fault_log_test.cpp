@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "support/fake_platform.h"
 
 namespace vig {
@@ -74,6 +78,119 @@ TEST(FaultLog, MultiLineEntryIsStampedOnce) {
     EXPECT_EQ(lines[1], "5 Mar 10 07:04:09 Monitor 3 Status:");
     EXPECT_EQ(lines[2], "1\t2\t");
     EXPECT_EQ(lines[3], "");
+}
+
+// Entries after start-up, without their time stamp (the rig's wall clock stands still).
+std::vector<std::string> EntriesAfterStartup(const Rig& rig) {
+    std::vector<std::string> out;
+    const auto lines = rig.files.lines(kLog);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        out.push_back(lines[i].substr(std::string("5 Mar 10 07:04:09 ").size()));
+    }
+    return out;
+}
+
+constexpr std::int32_t kHour = 60 * 60 * 60;  // clock ticks
+
+TEST(FaultLog, RepeatingFaultIsLoggedAtItsStartHourlyAndWhenItStops) {
+    const std::string e = "M3: File write error";
+    const struct {
+        const char* name;
+        int seconds;  // the fault comes back every second for this long, then stops
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"once", 1, {e}},
+        {"twice", 2, {e, e + ": cleared after 2 times"}},
+        {"just under an hour", 3600, {e, e + ": cleared after 3600 times"}},
+        {"two and a half hours",
+         9000,
+         {e, e + ": 3600 more times", e + ": 3600 more times", e + ": cleared after 9000 times"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogRig rig;
+        for (int s = 0; s < c.seconds; ++s) {
+            rig.clock.ticks = 1000 + s * 60;
+            rig.w->ReportFault("M3", e);
+        }
+        rig.w->ClearFault("M3");
+        rig.w->ClearFault("M3");  // a fault ends once
+        EXPECT_EQ(EntriesAfterStartup(rig), c.entries);
+    }
+}
+
+TEST(FaultLog, FaultsOfOneSourceFollowEachOtherOthersStayApart) {
+    LogRig rig;
+    for (int i = 0; i < 3; ++i) {
+        rig.w->ReportFault("M3", "M3: Write buffer");
+        rig.w->ReportFault("M4", "M4: Write buffer");
+    }
+    rig.w->ReportFault("M3", "M3: File write error");
+    rig.w->ReportFault("M3", "M3: File write error");
+    rig.w->ClearFault("M4");
+    rig.w->WriteFaultRepeats();  // at quit: how often since the last entry
+    rig.w->WriteFaultRepeats();  // and nothing twice
+    EXPECT_EQ(EntriesAfterStartup(rig),
+              (std::vector<std::string>{
+                  "M3: Write buffer", "M4: Write buffer", "M3: Write buffer: cleared after 3 times",
+                  "M3: File write error", "M4: Write buffer: cleared after 3 times",
+                  "M3: File write error: 1 more time"}));
+}
+
+TEST(FaultLog, HourOfRepeatsIsCountedAcrossTheFoldOfTheTickClock) {
+    constexpr std::int32_t kLast = (1 << 30) + 59;  // the clock folds back to 60 after this
+    const struct {
+        std::int32_t first, second;
+        bool summed_up;
+    } cases[] = {
+        {kLast - 100, 60 + kHour - 101, true},
+        {kLast - 100, 60 + kHour - 102, false},
+        {kLast - 100, kLast, false},
+        {60, 60 + kHour, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        SCOPED_TRACE(c.second);
+        LogRig rig;
+        rig.clock.ticks = c.first;
+        rig.w->ReportFault("Prefs", "Prefs: File write error");
+        rig.clock.ticks = c.second;
+        rig.w->ReportFault("Prefs", "Prefs: File write error");
+        EXPECT_EQ(EntriesAfterStartup(rig).size(), c.summed_up ? 2u : 1u);
+    }
+}
+
+TEST(FaultLog, StartupAndShutdownAreWrittenWhenTheLogIsClosed) {
+    const struct {
+        const char* name;
+        std::function<void(LogRig&)> close;
+    } cases[] = {
+        {"limit reached",
+         [](LogRig& r) {
+             for (int i = 2; i <= 1005; ++i) r.w->WriteFaultLog("entry");
+         }},
+        {"silenced by an error",
+         [](LogRig& r) {
+             r.files.throw_on_write.insert("/prog/VIGSystem4 Log.txt");
+             r.w->WriteFaultLog("boom");
+             r.files.throw_on_write.clear();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogRig rig;
+        c.close(rig);
+        ASSERT_EQ(rig.w->FaultLogCount, 1001);
+        const std::size_t before = rig.files.lines(kLog).size();
+        rig.w->WriteFaultLog("Port open exception");
+        rig.w->Event_Close();
+        rig.w->WriteFaultLog("System 1 startup");
+        const auto lines = rig.files.lines(kLog);
+        ASSERT_EQ(lines.size(), before + 2);
+        EXPECT_EQ(lines[before], "5 Mar 10 07:04:09 System 1 shutdown");
+        EXPECT_EQ(lines[before + 1], "5 Mar 10 07:04:09 System 1 startup");
+        EXPECT_EQ(rig.w->FaultLogCount, 1001);
+    }
 }
 
 }  // namespace

@@ -208,6 +208,10 @@ TEST(SettingsFile, FailedWriteLeavesTheOldFileWhole) {
         {"create raises", [](Rig& r) { r.files.throw_on_open.insert(kTemporary); },
          "Write stream exception"},
         {"replace fails", [](Rig& r) { r.files.rename_fails = true; }, "Write stream exception"},
+        {"not on the disk", [](Rig& r) { r.files.sync_error.insert(kTemporary); },
+         "File write error"},
+        {"close fails", [](Rig& r) { r.files.close_error.insert(kTemporary); },
+         "Write stream exception"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,6 +225,54 @@ TEST(SettingsFile, FailedWriteLeavesTheOldFileWhole) {
         EXPECT_EQ(rig.files.files.count(kTemporary), 0u);
         EXPECT_EQ(PrefsEntries(rig), std::vector<std::string>{std::string("Prefs: ") + c.failure});
         EXPECT_EQ(rig.w->ErrorTextNext, c.failure);
+    }
+}
+
+TEST(SettingsFile, NewFileIsOnTheDiskBeforeAndAfterItReplacesTheOld) {
+    Rig rig;
+    rig.w->ReadWriteSettingFile(true);
+    EXPECT_EQ(rig.files.journal,
+              (std::vector<std::string>{"sync " + kTemporary, "rename " + kTemporary + " " + kPath,
+                                        "sync folder /prog"}));
+}
+
+// A write that fails is tried again at the next occasion, and its fault is logged once.
+TEST(SettingsFile, FailedWriteIsTriedAgainAtTheNextOccasion) {
+    const struct {
+        const char* name;
+        std::function<void(Rig&)> make, clear;
+        std::function<void(MainWindow&)> occasion;
+        const char* failure;
+        bool quits;
+    } cases[] = {
+        {"leaving the Preferences screen, disk full",
+         [](Rig& r) { r.files.write_error.insert(kTemporary); },
+         [](Rig& r) { r.files.write_error.clear(); }, [](MainWindow& w) { w.SSPrefsM(false); },
+         "File write error", false},
+        {"quitting, folder not on the disk", [](Rig& r) { r.files.sync_folder_fails = true; },
+         [](Rig& r) { r.files.sync_folder_fails = false; }, [](MainWindow& w) { w.Event_Close(); },
+         "Write stream exception", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        MainWindow& w = *rig.w;
+        w.UpdateInt = 60;
+        w.SaveChanges = true;
+        c.make(rig);
+        c.occasion(w);
+        c.occasion(w);
+        EXPECT_TRUE(w.SaveChanges);
+        c.clear(rig);
+        c.occasion(w);
+        EXPECT_FALSE(w.SaveChanges);
+        EXPECT_NE(rig.files.files[kPath].find("Update Interval: 60\r\n"), std::string::npos);
+        const std::string entry = std::string("Prefs: ") + c.failure;
+        std::vector<std::string> expected{"Prefs: Settings file not found", entry};
+        // Each quit first tells how often the faults still active came back.
+        if (c.quits) expected.push_back(entry + ": 1 more time");
+        expected.push_back(entry + ": cleared after 2 times");
+        EXPECT_EQ(PrefsEntries(rig), expected);
     }
 }
 

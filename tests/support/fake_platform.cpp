@@ -136,7 +136,7 @@ class MemoryStream : public platform::TextStream {
 public:
     MemoryStream(FakeFiles& owner, std::string path, bool reading)
         : owner_(owner), path_(std::move(path)), reading_(reading) {}
-    std::size_t Write(const std::string& text) override {
+    std::size_t Write(std::string_view text) override {
         if (reading_) {
             error_ = 1;
             return 0;
@@ -149,10 +149,12 @@ public:
         auto partial = owner_.partial_write.find(path_);
         if (partial != owner_.partial_write.end() && partial->second < text.size()) {
             owner_.files[path_] += text.substr(0, partial->second);
+            written_ += partial->second;
             error_ = 28;  // no space left
             return partial->second;
         }
         owner_.files[path_] += text;
+        written_ += text.size();
         return text.size();
     }
     std::optional<std::string> ReadLine() override {
@@ -170,13 +172,32 @@ public:
     }
     bool AtEnd() override { return pos_ >= owner_.files[path_].size(); }
     int LastError() override { return error_; }
-    void Close() override {}
+    bool Sync() override {
+        if (owner_.sync_error.count(path_) > 0) {
+            error_ = 5;  // an I/O error
+            return false;
+        }
+        owner_.journal.push_back("sync " + path_);
+        return true;
+    }
+    bool Close() override {
+        if (closed_) return true;
+        closed_ = true;
+        if (owner_.close_error.count(path_) == 0) return true;
+        // Like a quota or network file system that refuses the data only at closing.
+        std::string& content = owner_.files[path_];
+        content.resize(content.size() - std::min(written_, content.size()));
+        error_ = 122;  // quota exceeded
+        return false;
+    }
 
 private:
     FakeFiles& owner_;
     std::string path_;
     bool reading_;
     std::size_t pos_ = 0;
+    std::size_t written_ = 0;
+    bool closed_ = false;
     int error_ = 0;
 };
 
@@ -222,6 +243,32 @@ bool FakeFiles::Rename(const std::string& from, const std::string& to) {
     if (rename_fails || files.count(from) == 0) return false;
     files[to] = files[from];
     files.erase(from);
+    journal.push_back("rename " + from + " " + to);
+    return true;
+}
+
+std::optional<platform::Files::Tail> FakeFiles::ReadTail(const std::string& path,
+                                                         std::size_t max_bytes) {
+    auto it = files.find(path);
+    if (it == files.end() || tail_fails.count(path) > 0) return std::nullopt;
+    const std::string& s = it->second;
+    const std::size_t n = std::min(max_bytes, s.size());
+    return Tail{s.size(), s.substr(s.size() - n)};
+}
+
+bool FakeFiles::Truncate(const std::string& path, std::uint64_t size) {
+    auto it = files.find(path);
+    if (it == files.end() || truncate_fails.count(path) > 0 || size > it->second.size()) {
+        return false;
+    }
+    it->second.resize(static_cast<std::size_t>(size));
+    journal.push_back("truncate " + path + " " + std::to_string(size));
+    return true;
+}
+
+bool FakeFiles::SyncFolder(const std::string& path) {
+    if (sync_folder_fails || folders.count(path) == 0) return false;
+    journal.push_back("sync folder " + path);
     return true;
 }
 

@@ -231,8 +231,16 @@ public:
     std::set<std::string> write_error;  // writes set an error code; nothing is written
     std::set<std::string> throw_on_write;
     std::map<std::string, std::size_t> partial_write;  // write only this many bytes, then error
+    std::set<std::string> close_error;  // Close reports an error and what it wrote is not kept
+    std::set<std::string> sync_error;   // Sync reports an error
+    std::set<std::string> tail_fails;   // ReadTail gives nothing
+    std::set<std::string> truncate_fails;
     bool rename_fails = false;
+    bool sync_folder_fails = false;
     bool exists_raises = false;  // Exists and IsFolder raise FileError
+    // What reached the disk, in order: "sync <path>", "rename <from> <to>", "sync folder <path>",
+    // "truncate <path> <size>".
+    std::vector<std::string> journal;
 
     std::optional<std::string> Resolve(const std::string& relative_name) override;
     bool Exists(const std::string& path) override {
@@ -249,6 +257,9 @@ public:
     std::unique_ptr<platform::TextStream> Read(const std::string& path) override;
     bool Rename(const std::string& from, const std::string& to) override;
     bool Remove(const std::string& path) override { return files.erase(path) > 0; }
+    std::optional<Tail> ReadTail(const std::string& path, std::size_t max_bytes) override;
+    bool Truncate(const std::string& path, std::uint64_t size) override;
+    bool SyncFolder(const std::string& path) override;
 
     // Content of a file beside the program, "" when absent.
     std::string at(const std::string& relative) const;

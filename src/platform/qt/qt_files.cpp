@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -20,7 +21,7 @@ class FileStream : public platform::TextStream {
     explicit FileStream(std::FILE* file) : file_(file) {}
     ~FileStream() override { Close(); }
 
-    std::size_t Write(const std::string& text) override {
+    std::size_t Write(std::string_view text) override {
         if (fd_ < 0) {
             Fail(EBADF);
             return 0;
@@ -68,15 +69,32 @@ class FileStream : public platform::TextStream {
 
     int LastError() override { return error_; }
 
-    void Close() override {
+    bool Sync() override {
+        if (fd_ < 0) return file_ != nullptr;  // a reading stream has nothing to put on the disk
+        int r;
+        do {
+            r = ::fdatasync(fd_);
+        } while (r != 0 && errno == EINTR);
+        if (r == 0) return true;
+        Fail(errno);
+        return false;
+    }
+
+    bool Close() override {
+        bool ok = true;
         if (fd_ >= 0) {
-            if (::close(fd_) != 0 && errno != EINTR) Fail(errno);
+            // Linux releases the descriptor even when close is interrupted; EINTR is no error.
+            if (::close(fd_) != 0 && errno != EINTR) {
+                Fail(errno);
+                ok = false;
+            }
             fd_ = -1;
         }
         if (file_) {
             std::fclose(file_);
             file_ = nullptr;
         }
+        return ok;
     }
 
   private:
@@ -148,6 +166,61 @@ bool QtFiles::Rename(const std::string& from, const std::string& to) {
 
 bool QtFiles::Remove(const std::string& path) {
     return std::remove(path.c_str()) == 0;
+}
+
+std::optional<platform::Files::Tail> QtFiles::ReadTail(const std::string& path,
+                                                       std::size_t max_bytes) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::nullopt;
+    std::optional<Tail> tail;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        Tail t;
+        t.size = static_cast<std::uint64_t>(st.st_size);
+        const std::uint64_t want = std::min<std::uint64_t>(t.size, max_bytes);
+        t.bytes.resize(static_cast<std::size_t>(want));
+        const auto from = static_cast<off_t>(t.size - want);
+        std::size_t got = 0;
+        bool failed = false;
+        while (got < t.bytes.size()) {
+            const ssize_t n = ::pread(fd, t.bytes.data() + got, t.bytes.size() - got,
+                                      from + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failed = true;  // an error, or the file shrank under us
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        if (!failed) tail = std::move(t);
+    }
+    ::close(fd);
+    return tail;
+}
+
+bool QtFiles::Truncate(const std::string& path, std::uint64_t size) {
+    int r;
+    do {
+        r = ::truncate(path.c_str(), static_cast<off_t>(size));
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+bool QtFiles::SyncFolder(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    int r;
+    do {
+        r = ::fsync(fd);
+    } while (r != 0 && errno == EINTR);
+    ::close(fd);
+    return r == 0;
 }
 
 }  // namespace vig::qt

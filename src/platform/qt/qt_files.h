@@ -21,6 +21,9 @@ class QtFiles : public platform::Files {
     std::unique_ptr<platform::TextStream> Read(const std::string& path) override;
     bool Rename(const std::string& from, const std::string& to) override;
     bool Remove(const std::string& path) override;
+    std::optional<Tail> ReadTail(const std::string& path, std::size_t max_bytes) override;
+    bool Truncate(const std::string& path, std::uint64_t size) override;
+    bool SyncFolder(const std::string& path) override;
 
     const std::string& ProgramFolder() const { return program_folder_; }
 
