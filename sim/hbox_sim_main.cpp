@@ -5,10 +5,12 @@
 // the whole time; otherwise the master sees a hang-up whenever the program closes the port.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -24,9 +26,14 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_still = -1;  // -1: as it is; 0 or 1: asked for by a signal
 
 void OnSignal(int) {
     g_stop = 1;
+}
+
+void OnStillSignal(int sig) {
+    g_still = sig == SIGUSR1 ? 1 : 0;
 }
 
 struct Terminal {
@@ -114,6 +121,64 @@ int LocalTimeOfDay() {
     return tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
 }
 
+// Bytes written to the terminal and not yet read by the other side.
+std::uint64_t Unread(const Terminal& t) {
+    int n = 0;
+    if (t.slave < 0 || ioctl(t.slave, FIONREAD, &n) != 0 || n < 0) return 0;
+    return static_cast<std::uint64_t>(n);
+}
+
+// The ledger file: the header first, then records appended as they settle (a second at most
+// late), and the totals once the stream has ended. Appending keeps it cheap for long runs; a
+// test reads it after the simulator has stopped, when its last record is "end".
+class LedgerFile {
+  public:
+    bool Open(const std::string& path, std::uint64_t seed) {
+        file_ = std::fopen(path.c_str(), "w");
+        if (file_ == nullptr) return false;
+        std::fputs(vig::sim::Unit::LedgerHeader().c_str(), file_);
+        std::fprintf(file_, "start\t%.3f\t%llu\n", WallSeconds(),
+                     static_cast<unsigned long long>(seed));
+        std::fflush(file_);
+        return true;
+    }
+    void Append(vig::sim::Unit& unit) {
+        if (file_ == nullptr) return;
+        const std::string records = unit.ledger().TakeNewRecords();
+        std::fputs(records.c_str(), file_);
+        std::fflush(file_);
+    }
+    void Finish(vig::sim::Unit& unit) {
+        if (file_ == nullptr) return;
+        unit.ledger().Close();
+        Append(unit);
+        std::fputs(unit.LedgerTotals().c_str(), file_);
+        std::fprintf(file_, "end\t%.3f\t%.3f\n", static_cast<double>(unit.NowMicros()) / 1e6,
+                     WallSeconds());
+        std::fflush(file_);
+        fsync(fileno(file_));
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+
+  private:
+    static double WallSeconds() {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+    }
+    std::FILE* file_ = nullptr;
+};
+
+// The reader gets a moment to take what is already in the terminal (as bytes on the wire still
+// arrive when a plug comes out); what it leaves there is lost with the terminal.
+void SettleBeforeClosing(vig::sim::Unit& unit, const Terminal& term, std::uint64_t written) {
+    for (int i = 0; i < 100 && Unread(term) > 0; ++i) usleep(2000);
+    const std::uint64_t unread = std::min<std::uint64_t>(Unread(term), written);
+    unit.ledger().Lost(written - unread, written, vig::sim::Loss::kUnread);
+    unit.ledger().Read(written);
+}
+
 void Report(const vig::sim::Unit& unit, const char* what) {
     const auto& s = unit.stats();
     std::printf(
@@ -153,9 +218,18 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+    sa.sa_handler = OnStillSignal;
+    sigaction(SIGUSR1, &sa, nullptr);
+    sigaction(SIGUSR2, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     vig::sim::Unit unit(cl.options);
+    LedgerFile ledger;
+    if (!cl.ledger.empty() && !ledger.Open(cl.ledger, cl.options.seed)) {
+        std::fprintf(stderr, "hbox-sim: cannot write the ledger %s: %s\n", cl.ledger.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
     Terminal term;
     std::string why;
     if (!OpenTerminal(term, why)) {
@@ -174,7 +248,9 @@ int main(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     auto next_report = last;
+    auto next_ledger = last + std::chrono::seconds(1);
     std::uint64_t lost_writes = 0;
+    std::uint64_t written = 0;  // offset in the unit's output of the next byte to write
     int exit_code = 0;
     std::vector<char> buf(4096);
     while (!g_stop) {
@@ -189,6 +265,13 @@ int main(int argc, char** argv) {
         } else {
             usleep(2000);
         }
+        // Measured after the wait, so that what was written last time has reached the reader's
+        // side of the terminal.
+        if (term.master >= 0) unit.ledger().Read(written - std::min(Unread(term), written));
+        if (g_still >= 0) {
+            unit.SetStill(g_still == 1);
+            g_still = -1;
+        }
         const auto now = Clock::now();
         const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
         if (us > 0) {
@@ -199,6 +282,8 @@ int main(int argc, char** argv) {
         // The pulled plug: the terminal and its link vanish, and come back later as a new
         // terminal under the same link, as a USB converter does.
         if (!unit.PlugIn() && term.master >= 0) {
+            SettleBeforeClosing(unit, term, written);
+            written = unit.OutputTaken();
             RemoveLink(cl.link, linked_to);
             CloseTerminal(term);
             std::printf("hbox-sim: plug pulled\n");
@@ -219,7 +304,16 @@ int main(int argc, char** argv) {
         if (term.master >= 0 && !out.empty()) {
             const ssize_t n = write(term.master, out.data(), out.size());
             // Nobody reading: the terminal's buffer is full and the bytes are gone, as on a line.
-            if (n < static_cast<ssize_t>(out.size())) lost_writes += out.size() - (n > 0 ? n : 0);
+            const std::uint64_t put = n > 0 ? static_cast<std::uint64_t>(n) : 0;
+            if (put < out.size()) {
+                lost_writes += out.size() - put;
+                unit.ledger().Lost(written + put, written + out.size(), vig::sim::Loss::kUnwritten);
+            }
+        }
+        written = unit.OutputTaken();
+        if (now >= next_ledger) {
+            ledger.Append(unit);
+            next_ledger = now + std::chrono::seconds(1);
         }
         if (cl.report_every > 0 && now >= next_report) {
             Report(unit, "report");
@@ -227,8 +321,12 @@ int main(int argc, char** argv) {
                 now + std::chrono::microseconds(static_cast<long long>(cl.report_every * 1e6));
         }
     }
-    if (term.master >= 0) RemoveLink(cl.link, linked_to);
+    if (term.master >= 0) {
+        SettleBeforeClosing(unit, term, written);
+        RemoveLink(cl.link, linked_to);
+    }
     CloseTerminal(term);
+    ledger.Finish(unit);
     Report(unit, "stopped");
     if (lost_writes > 0) {
         std::printf("hbox-sim: %llu bytes found nobody reading\n",

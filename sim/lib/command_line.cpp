@@ -89,7 +89,8 @@ std::string HelpText() {
            "pseudo-terminal.\n"
            "PATH becomes a symbolic link to the terminal (an existing symbolic link there is\n"
            "replaced; anything else is left alone and is an error); it is removed on exit.\n"
-           "Runs until SIGTERM or SIGINT.\n"
+           "Runs until SIGTERM or SIGINT. SIGUSR1 keeps the animals still (no more counts),\n"
+           "SIGUSR2 lets them move again.\n"
            "\n"
            "Options:\n"
            "  --link PATH               where to put the link to the terminal (required)\n"
@@ -110,6 +111,14 @@ std::string HelpText() {
            "                            (default: the local time)\n"
            "  --dump-frames N           dump frames per dump request, 1 to 32 (default 4)\n"
            "  --report SECONDS          print a line of figures this often (default: never)\n"
+           "  --ledger FILE             write the ledger to FILE: every frame of a polling pass\n"
+           "                            that was lost (dropped, corrupted, cut by the plug, never\n"
+           "                            read) or never sent, as it is settled, and at exit the\n"
+           "                            beam crossings by monitor, tube and beam: crossed, sent,\n"
+           "                            delivered to the reader whole, lost. Tab-separated, one\n"
+           "                            record a line, described by its first lines; appended\n"
+           "                            every second, complete (last record 'end') once the\n"
+           "                            simulator has stopped on a signal\n"
            "  --help                    this text\n"
            "\n"
            "Exit codes: 0 after a signal, 1 when the terminal cannot be made, 2 for a bad command\n"
@@ -147,7 +156,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             "--corrupt-rate",  "--drop-rate",   "--flaky",
             "--silent-after",  "--silent-for",  "--pull-plug-after",
             "--pull-plug-for", "--time-of-day", "--dump-frames",
-            "--report"};
+            "--report",        "--ledger"};
         bool known = false;
         for (const char* k : kWithValue) known = known || name == k;
         if (!known) return fail("unknown option " + name);
@@ -158,6 +167,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (name == "--link") {
             if (value.empty()) return fail("--link needs a path");
             cl.link = value;
+        } else if (name == "--ledger") {
+            if (value.empty()) return fail("--ledger needs a file");
+            cl.ledger = value;
         } else if (name == "--monitors") {
             if (!ParseAddresses(value, cl.options.answering)) {
                 return fail("--monitors wants addresses 1 to 254 such as 1-8 or 1,3,5-7, not '" +

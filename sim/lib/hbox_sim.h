@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ledger.h"
+
 namespace vig::sim {
 
 constexpr int kMaxAddress = 254;
@@ -54,6 +56,7 @@ struct Options {
 struct CommandLine {
     Options options;
     std::string link;
+    std::string ledger;       // file of the ledger; empty: none
     double report_every = 0;  // seconds between progress lines on stdout; 0: none
     bool time_of_day_set = false;
     bool help = false;
@@ -94,6 +97,9 @@ class Unit {
     void Advance(std::int64_t microseconds);
     // The bytes the line has delivered and nobody has taken yet (at most max_bytes of them).
     std::string TakeOutput(std::size_t max_bytes = static_cast<std::size_t>(-1));
+    // Bytes taken by TakeOutput so far (or lost untaken at a pulled plug): where in the output
+    // stream the next byte taken lies, for the ledger's offsets.
+    std::uint64_t OutputTaken() const { return taken_; }
 
     std::int64_t NowMicros() const { return now_us_; }
     // Animals kept still stop counting at once (used to leave nothing unsent at a test's end).
@@ -117,6 +123,13 @@ class Unit {
     std::uint64_t Pending(int monitor, int tube) const;
     int AnimalPosition(int monitor, int tube) const;
     const Stats& stats() const { return stats_; }
+    Ledger& ledger() { return ledger_; }
+    const Ledger& ledger() const { return ledger_; }
+    // The ledger's closing records: crossings by monitor, tube and beam, the passes, the end.
+    // Call after Ledger::Close().
+    std::string LedgerTotals() const;
+    // The comment that heads a ledger file.
+    static std::string LedgerHeader();
 
   private:
     struct Tube;
@@ -141,8 +154,13 @@ class Unit {
     int LevelOf(const Tube& tube, int beam, std::uint64_t& rng) const;
     double TimeOfDayActivity(std::int64_t at_us) const;
 
+    void UnsentRest(const char* why);
+
     Options options_;
     Stats stats_;
+    Ledger ledger_;
+    std::uint64_t pass_ = 0;   // counts requests taken up, numbering the passes
+    std::uint64_t taken_ = 0;  // see OutputTaken
     std::vector<std::unique_ptr<Monitor>> monitors_;  // by address; null when not answering
     std::int64_t now_us_ = 0;
     bool still_ = false;

@@ -154,6 +154,7 @@ int Unit::AnimalPosition(int m, int t) const {
 }
 
 void Unit::SetStill(bool still) {
+    if (still != still_) ledger_.Event(now_us_, still ? "still" : "moving");
     still_ = still;
 }
 
@@ -306,12 +307,14 @@ void Unit::StartJob() {
     if (command == kKindCounts) {
         answered_in_pass_ = 0;
         pass_started_us_ = now_us_;
+        ++pass_;
         for (int m = std::max<int>(latest_[1], 1); m <= latest_[2]; ++m) {
             Monitor* mon = monitors_[m].get();
             if (mon == nullptr) continue;
             if (mon->flaky > 0 && Uniform(fault_rng_) < mon->flaky) {
                 ++stats_.missed_passes[m];
                 mon->flags |= 4;
+                ledger_.MonitorMissed(now_us_, pass_, m);
                 continue;
             }
             ++answered_in_pass_;
@@ -344,6 +347,8 @@ bool Unit::ProduceFrame() {
         if (dropped) {
             ++stats_.dropped_frames;
             gap_ = true;
+            if (job.kind == kKindCounts)
+                ledger_.FrameDropped(now_us_, pass_, job.monitor, job.tube, incs_);
             continue;
         }
         bool corrupted = false;
@@ -373,6 +378,11 @@ bool Unit::ProduceFrame() {
             ++stats_.levels_frames;
         } else {
             ++stats_.dump_frames;
+        }
+        if (job.kind == kKindCounts) {
+            ledger_.FrameOnLine(now_us_, pass_, job.monitor, job.tube, incs_, f, corrupted);
+        } else {
+            ledger_.OtherFrameOnLine(f);
         }
         if (corrupted) ++stats_.corrupted_frames;
         if (gap_) {
@@ -531,7 +541,19 @@ void Unit::BuildDump(const Job& job, std::string& f) {
 
 // ------------------------------------------------------------------------------------ the line
 
+// The rest of the pass under way will not be sent: its crossings wait in the monitors.
+void Unit::UnsentRest(const char* why) {
+    if (latest_[3] != kKindCounts) return;
+    for (std::size_t i = job_pos_; i < job_.size(); ++i) {
+        ledger_.FrameUnsent(now_us_, pass_, job_[i].monitor, job_[i].tube, why);
+    }
+}
+
 void Unit::Unplugged() {
+    UnsentRest("plug-out");
+    ledger_.LoseCurrent(Loss::kCut);
+    ledger_.Lost(taken_, taken_ + out_.size(), Loss::kCut);
+    taken_ += out_.size();
     tx_.clear();
     tx_pos_ = 0;
     out_.clear();
@@ -551,16 +573,22 @@ void Unit::Advance(std::int64_t microseconds) {
     const bool plugged = PlugIn();
     if (!plugged && was_plugged_) {
         ++stats_.plug_pulls;
+        ledger_.Event(now_us_, "plug-out");
         Unplugged();
+    } else if (plugged && !was_plugged_) {
+        ledger_.Event(now_us_, "plug-in");
     }
     was_plugged_ = plugged;
     const bool silent = Silent();
     if (silent && !was_silent_) {
         ++stats_.silences;
+        ledger_.Event(now_us_, "silent");
+        UnsentRest("silent");
         job_.clear();
         job_pos_ = 0;
         request_pending_ = false;
     }
+    if (!silent && was_silent_) ledger_.Event(now_us_, "answering");
     was_silent_ = silent;
     if (!plugged) {
         now_us_ = target;
@@ -595,6 +623,8 @@ void Unit::Advance(std::int64_t microseconds) {
             out_.size() < kOutputCap ? std::min(n, kOutputCap - out_.size()) : 0;
         out_.append(tx_, tx_pos_, fits);
         stats_.overflow_bytes += n - fits;
+        ledger_.BytesOut(fits);
+        if (fits < n) ledger_.LoseCurrent(Loss::kUnwritten);
         tx_pos_ += n;
     }
     now_us_ = target;
@@ -604,7 +634,76 @@ std::string Unit::TakeOutput(std::size_t max_bytes) {
     const std::size_t n = std::min(max_bytes, out_.size());
     std::string taken = out_.substr(0, n);
     out_.erase(0, n);
+    taken_ += n;
     return taken;
+}
+
+}  // namespace vig::sim
+
+// ------------------------------------------------------------------------------------ ledger
+
+namespace vig::sim {
+
+std::string Unit::LedgerHeader() {
+    return "# hbox-sim ledger: what the simulated unit sent and what became of it.\n"
+           "# One record a line, fields separated by one tab; times are seconds since the start.\n"
+           "# start\tUNIX-SECONDS\tSEED                wall clock at time 0\n"
+           "# event\tT\tWHAT                           plug-out plug-in silent answering still "
+           "moving\n"
+           "# missed\tT\tPASS\tMONITOR                  a monitor did not answer the pass\n"
+           "# unsent\tT\tPASS\tMONITOR\tGROUP\tWHY      a frame of the pass was never made "
+           "(silent,\n"
+           "#                                           plug-out); its crossings wait in the "
+           "monitor\n"
+           "# lost\tT\tPASS\tMONITOR\tGROUP\tWHY\tCROSSINGS  a frame (MONITOR 0: the unit's own) "
+           "that\n"
+           "#     did not reach the reader whole: dropped, corrupted, unframed (the next frame's "
+           "start\n"
+           "#     byte was corrupted), cut (plug pulled), unwritten (the terminal was full), "
+           "unread\n"
+           "# garbled\tT\tPASS\tMONITOR\tGROUP\tCROSSINGS  a corrupted frame that passes every "
+           "check:\n"
+           "#     a reader takes the crossings it claims for that monitor and group\n"
+           "# At the end, once the simulator has stopped:\n"
+           "# crossings\tMONITOR\tTUBE\tBEAM\tCROSSED\tSENT\tDELIVERED\tLOST\tGARBLED\n"
+           "#     CROSSED by the animal, SENT in frames (dropped ones included), DELIVERED whole "
+           "to\n"
+           "#     the reader, LOST on the way (SENT = DELIVERED + LOST), GARBLED claimed by "
+           "garbled frames\n"
+           "# passes\tPASSES\tDROPPED\tCORRUPTED\tUNFRAMED\tCUT\tUNWRITTEN\tUNREAD  frames lost by "
+           "reason\n"
+           "# end\tT\tUNIX-SECONDS                      the ledger is complete\n";
+}
+
+std::string Unit::LedgerTotals() const {
+    std::string out;
+    char line[160];
+    for (int m = 1; m <= kMaxAddress; ++m) {
+        bool garbled = false;
+        for (int t = 1; t <= kTubes && !garbled; ++t) garbled = ledger_.Garbled(m, t, 0) != 0;
+        if (!Answering(m) && !garbled) continue;
+        for (int t = 1; t <= kTubes; ++t) {
+            for (int b = 1; b <= kBeams; ++b) {
+                const std::uint64_t delivered = ledger_.Delivered(m, t, b);
+                const std::uint64_t lost = ledger_.LostCrossings(m, t, b);
+                std::snprintf(line, sizeof line,
+                              "crossings\t%d\t%d\t%d\t%llu\t%llu\t%llu\t%llu\t%llu\n", m, t, b,
+                              static_cast<unsigned long long>(Crossed(m, t, b)),
+                              static_cast<unsigned long long>(delivered + lost),
+                              static_cast<unsigned long long>(delivered),
+                              static_cast<unsigned long long>(lost),
+                              static_cast<unsigned long long>(ledger_.Garbled(m, t, b)));
+                out += line;
+            }
+        }
+    }
+    out += "passes\t" + std::to_string(pass_);
+    for (Loss why : {Loss::kDropped, Loss::kCorrupted, Loss::kUnframed, Loss::kCut,
+                     Loss::kUnwritten, Loss::kUnread}) {
+        out += "\t" + std::to_string(ledger_.Losses(why));
+    }
+    out += "\n";
+    return out;
 }
 
 }  // namespace vig::sim

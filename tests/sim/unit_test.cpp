@@ -441,6 +441,8 @@ TEST(SimCommandLine, GoodAndBadOptions) {
         {{"--link", "x", "--monitors", "1,3,5-7", "--flaky", "3:0.25", "--flaky", "4:1"}, true},
         {{"--link", "x", "--pull-plug-after", "5", "--pull-plug-for", "3"}, true},
         {{"--link", "x", "--silent-after=2", "--silent-for=1", "--time-of-day", "07:30"}, true},
+        {{"--link", "x", "--ledger", "/tmp/ledger.tsv"}, true},
+        {{"--link", "x", "--ledger="}, false},
         {{}, false},
         {{"--link"}, false},
         {{"--link", "x", "--monitors", "0-8"}, false},
@@ -477,7 +479,7 @@ TEST(SimCommandLine, GoodAndBadOptions) {
     for (const char* opt :
          {"--link", "--monitors", "--seed", "--corrupt-rate", "--drop-rate", "--flaky",
           "--silent-after", "--silent-for", "--pull-plug-after", "--pull-plug-for", "--still",
-          "--time-of-day", "--dump-frames", "--report", "--help"}) {
+          "--time-of-day", "--dump-frames", "--report", "--ledger", "--help"}) {
         EXPECT_NE(sim::HelpText().find(opt), std::string::npos) << opt;
     }
 }
