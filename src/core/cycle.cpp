@@ -77,6 +77,16 @@ void MainWindow::MainTimer_Action() {
         }
     }
 
+    // A reading that waits for the polling pass under way is taken once the pass has ended, or
+    // after a second without the unit's frame (a pass of 32 monitors takes about 9 ticks).
+    if (ReadingDue && SaveMonitorIndex == 0) {
+        if (!PollingPassOpen()) {
+            TakeReading(true);
+        } else if (NoStatusFrame > 25) {
+            TakeReading(false);
+        }
+    }
+
     // 6. Requests of the display and of the operator.
     if (ShowSelectNext != ShowSelect) SSChange();
     if (ShowCurrentNext != ShowCurrent) {

@@ -163,6 +163,11 @@ class MainWindow {
     // interval start, and any start before 2000 is negative), and the interval it was laid with.
     bool GridPlaced = false;
     int GridInterval = 0;
+    // A reading that is due but waits for the polling pass under way to end: the second it fell
+    // due in (its stamp) and the start of the interval it opens.
+    bool ReadingDue = false;
+    int ReadingDueSecond = 0;
+    int ReadingDueStart = 0;
 
     // ---------------------------------------------------------------- 9. Files and output
     std::optional<std::string> DataFolder;  // nullopt: no reference was obtained
@@ -319,6 +324,8 @@ class MainWindow {
     void WatchWallClock();
     int ElapsedSeconds();
     void ReadingScheduleStep();
+    bool PollingPassOpen() const;
+    void TakeReading(bool pass_ended);
     void ShowTime2Go();
     void FreezeMonitorData();
     void SetCurrentPrevious();
@@ -330,7 +337,8 @@ class MainWindow {
     void Transmit();
     bool ScanInput();  // true when at least one valid frame was found
     void DispatchFrame();
-    void ClosePollingPass();
+    // The unit's frame ends a pass; a pass whose closing frame was lost is closed by the next.
+    void ClosePollingPass(bool unit_frame);
     void FrameStatus();
     void RcvFrameData();
     void RcvCountsData();

@@ -110,25 +110,60 @@ void MainWindow::ReadingScheduleStep() {
     }
 
     if (LastBinStart < b && (ReadingIndex == 0 || ReadingTime != s)) {
-        Time2Go = 0;
-        ShowTime2Go();
-        ReadingTime = s;
-        ++ReadingIndex;
-        ShowReadingInfo();
-        ErrorTextNext.clear();
-        if (b != s) ErrorTextNext = "Late reading";
-        if (static_cast<long long>(LastBinStart) + n < b) {
-            ErrorTextNext = "Skipped reading";
-            Status[0][9][1] = CapAdd(Status[0][9][1], 1);
+        // Frames of a polling pass still under way are in the sums, but whether every monitor
+        // answered that pass is not known until it ends: the reading waits for it (at most until
+        // the unit's silence limit gives up on it), and keeps the stamp of this second.
+        if (!ReadingDue) {
+            ReadingDue = true;
+            ReadingDueSecond = s;
+            ReadingDueStart = b;
         }
-        LastBinStart = b;
-        FreezeMonitorData();
-        RefreshDataFlag = true;
-        BeginSavingPass();
-    } else {
+        if (!PollingPassOpen()) TakeReading(true);
+    } else if (!ReadingDue) {
         Time2Go = n - (s - b);
         ShowTime2Go();
     }
+}
+
+bool MainWindow::PollingPassOpen() const {
+    const int first = ClampAddress(MonitorMin);
+    const int last = ClampAddress(MonitorMax);
+    for (int m = first; m <= last; ++m) {
+        if (ActiveMonitor[m]) return true;
+    }
+    return false;
+}
+
+void MainWindow::TakeReading(bool pass_ended) {
+    const int s = ReadingDueSecond;
+    const int b = ReadingDueStart;
+    const int n = std::max(UpdateInt, 1);
+    ReadingDue = false;
+    if (!pass_ended) {
+        // The unit did not end its pass in time: as when it falls silent, the monitors of the
+        // range are marked, and the rest of that pass goes to the next interval as a new one.
+        for (int m = ClampAddress(MonitorMin); m <= ClampAddress(MonitorMax); ++m) {
+            MonitorStatus[m] = 50;
+            MonitorStatusBin[m] = 50;
+            ActiveMonitor[m] = false;
+            CountsTubesSeen[m] = 0;
+        }
+    }
+    Time2Go = 0;
+    ShowTime2Go();
+    ReadingTime = s;
+    ++ReadingIndex;
+    ShowReadingInfo();
+    ErrorTextNext.clear();
+    if (b != s) ErrorTextNext = "Late reading";
+    if (static_cast<long long>(LastBinStart) + n < b) {
+        ErrorTextNext = "Skipped reading";
+        Status[0][9][1] = CapAdd(Status[0][9][1], 1);
+    }
+    LastBinStart = b;
+    FreezeMonitorData();
+    RefreshDataFlag = true;
+    BeginSavingPass();
 }
 
 void MainWindow::ShowTime2Go() {

@@ -83,6 +83,7 @@ void MainWindow::Event_Open() {
     NoStatusFrame = 0;
     LastBinStart = 0;
     GridPlaced = false;
+    ReadingDue = false;
     ReadingIndex = 0;
     SaveMonitorIndex = 0;
     ActiveMonitor.fill(false);

@@ -13,7 +13,15 @@ void MainWindow::RcvCountsData() {
     // The group byte names the first of four tubes; a group past 12 would reach tubes beyond 16,
     // which no monitor has, so such a payload is ignored whole (its status items are already in).
     if (m < 1 || m > 254 || g < 0 || g > 12) return;
-    CountsTubesSeen[m] |= static_cast<std::uint16_t>(0xF << g);
+    // Tubes already seen in this pass mean a new pass has begun: the unit's frame that closed
+    // the last one was lost on the link. That pass is closed now, so that a monitor which lost
+    // frames in it is not made whole by the frames of the next.
+    const auto tubes = static_cast<std::uint16_t>(0xF << g);
+    if ((CountsTubesSeen[m] & tubes) != 0) {
+        ClosePollingPass(false);
+        ActiveMonitor[m] = true;  // this frame opens the new pass
+    }
+    CountsTubesSeen[m] |= tubes;
 
     const bool on_grid = ShowCurrent && m == MonitorShow;
     for (int block = 0; block < 4; ++block) {

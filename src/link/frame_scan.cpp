@@ -92,14 +92,14 @@ void MainWindow::DispatchFrame() {
         }
         return;
     }
-    ClosePollingPass();
+    ClosePollingPass(true);
 }
 
 // The unit's own frame ends one polling pass: every monitor of the range either answered in it
 // or did not. A monitor whose counts frames arrived for some tubes only lost the others on the
 // link, and their crossings with them: that pass is missed too.
-void MainWindow::ClosePollingPass() {
-    NoStatusFrame = 0;
+void MainWindow::ClosePollingPass(bool unit_frame) {
+    if (unit_frame) NoStatusFrame = 0;
     for (int m = MonitorMin; m <= MonitorMax; ++m) {
         const bool partial = CountsTubesSeen[m] != 0 && CountsTubesSeen[m] != 0xFFFF;
         CountsTubesSeen[m] = 0;
@@ -114,6 +114,9 @@ void MainWindow::ClosePollingPass() {
         }
         ActiveMonitor[m] = false;
     }
+    // A reading that waited for this pass to end takes it whole; the frames that follow belong
+    // to the next interval.
+    if (ReadingDue && SaveMonitorIndex == 0) TakeReading(true);
 }
 
 }  // namespace vig

@@ -219,28 +219,74 @@ INSTANTIATE_TEST_SUITE_P(Bins, SilentMonitor,
 TEST_F(Cycle, CountsPassWithAGroupMissingIsMissed) {
     struct Case {
         const char* what;
-        std::vector<int> groups;  // counts frames of monitor 1 in the pass, by group byte
-        int status;
+        std::vector<int> groups;  // counts frames of monitor 1, by group byte; -1: the unit's frame
+        int status;               // of the last pass
+        int missed;               // passes counted as missed
+        int bin;                  // the worst state of the interval
     };
     const Case cases[] = {
-        {"all four groups", {0, 4, 8, 12}, 1},
-        {"in another order", {12, 0, 8, 4}, 1},
-        {"one group lost", {0, 4, 12}, 51},
-        {"only the first", {0}, 51},
-        {"a group twice, one lost", {0, 4, 4, 8}, 51},
-        {"no counts frame, another kind", {}, 1},
+        {"all four groups", {0, 4, 8, 12, -1}, 1, 0, 1},
+        {"in another order", {12, 0, 8, 4, -1}, 1, 0, 1},
+        {"one group lost", {0, 4, 12, -1}, 51, 1, 51},
+        {"only the first", {0, -1}, 51, 1, 51},
+        {"no counts frame, another kind", {-2, -1}, 1, 0, 1},
+        // The unit's frame lost: the next pass closes the last one by its first frame.
+        {"unit frame lost", {0, 4, 8, 12, 0, 4, 8, 12, -1}, 1, 0, 1},
+        {"a group and the unit frame lost", {0, 4, 8, 0, 4, 8, 12, -1}, 1, 1, 51},
+        {"a group lost in the next pass", {0, 4, 8, 12, 4, 8, 12, -1}, 51, 1, 51},
     };
-    auto& w = *rig.w;
-    int sequence = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int missed = w.Status[1][15][3];
-        std::string pass = c.groups.empty() ? F(1, ++sequence) : "";
-        for (int g : c.groups) pass += CountsFrame(1, g, ++sequence);
-        Receive(pass + F(0, ++sequence));
+        Rig rig;
+        OpenPort(rig);
+        auto& w = *rig.w;
+        int sequence = 0;
+        std::string bytes;
+        for (int g : c.groups) {
+            if (g == -1) bytes += F(0, ++sequence);
+            if (g == -2) bytes += F(1, ++sequence);
+            if (g >= 0) bytes += CountsFrame(1, g, ++sequence);
+        }
+        rig.serial.incoming += bytes + NextStart();
+        rig.Tick();
         EXPECT_EQ(w.MonitorStatus[1], c.status);
-        EXPECT_EQ(w.Status[1][15][3] - missed, c.status == 51 ? 1 : 0);
+        EXPECT_EQ(w.Status[1][15][3], c.missed);
+        EXPECT_EQ(w.MonitorStatusBin[1], c.bin);
         EXPECT_EQ(w.CountsTubesSeen[1], 0) << "every pass starts afresh";
+    }
+}
+
+// A reading that falls due in the middle of a polling pass waits for the pass to end, so that its
+// status covers every frame in it; a pass that does not end gives status 50 after a second.
+TEST_F(Cycle, ReadingWaitsForThePollingPassUnderWay) {
+    for (const bool pass_ends : {true, false}) {
+        SCOPED_TRACE(pass_ends ? "the pass ends" : "the unit stops mid-pass");
+        Rig rig;
+        OpenPort(rig);
+        auto& w = *rig.w;
+        w.UpdateInt = 60;
+        rig.PassTo(fake::At(2010, 3, 5, 7, 4, 58));
+        rig.Tick();  // the grid is laid
+        rig.serial.incoming += CountsFrame(1, 0, 2) + CountsFrame(1, 4, 3) + NextStart();
+        rig.Tick();
+        w.InputStr.clear();
+        ASSERT_TRUE(w.ActiveMonitor[1]);
+        rig.PassTo(fake::At(2010, 3, 5, 7, 5, 0));
+        rig.Tick();
+        EXPECT_EQ(w.ReadingIndex, 0) << "due, but the pass is under way";
+        EXPECT_TRUE(w.ReadingDue);
+        if (pass_ends) {
+            rig.serial.incoming += CountsFrame(1, 8, 4) + CountsFrame(1, 12, 5) + F(0, 6) +
+                                   CountsFrame(1, 0, 7) + NextStart();
+            rig.Tick();
+        } else {
+            rig.Ticks(30);
+        }
+        EXPECT_EQ(w.ReadingIndex, 1);
+        EXPECT_EQ(w.ReadingStringTime, "07:05:00") << "stamped with the second it fell due";
+        EXPECT_EQ(w.MonitorStatusBinP[1], pass_ends ? 1 : 50);
+        // The frame after the unit's frame opens the next pass and the next interval.
+        EXPECT_EQ(w.ActiveMonitor[1], pass_ends);
     }
 }
 
