@@ -148,8 +148,9 @@ bool QtSerial::Open() {
     held_.clear();
     if (port_.portName().isEmpty()) return false;
     if (!port_.open(QIODevice::ReadWrite)) return false;
-    // Whatever waited in the device from before belongs to no request of ours.
-    port_.clear();
+    // Bytes that waited in the device are kept: answers are not paired with requests, every
+    // frame names its own monitor and kind, and one sent to a copy of the program that was
+    // killed still carries real crossings. The frame scan skips whatever is not a frame.
     port_.clearError();
     return true;
 }
