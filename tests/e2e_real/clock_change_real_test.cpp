@@ -10,15 +10,6 @@
 namespace vig::realtest {
 namespace {
 
-std::string FakeTimeLibrary() {
-    for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
-                             "/usr/lib/aarch64-linux-gnu/faketime/libfaketimeMT.so.1",
-                             "/usr/lib/faketime/libfaketimeMT.so.1"}) {
-        if (fs::exists(path)) return path;
-    }
-    return "";
-}
-
 void SetOffset(const std::string& file, const char* offset) {
     std::ofstream out(file, std::ios::trunc);
     out << offset << "\n";

@@ -58,15 +58,6 @@ double ReadingWall(const datafile::Reading& r) {
     return static_cast<double>(std::mktime(&tm));
 }
 
-std::string FakeTimeLibrary() {
-    for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
-                             "/usr/lib/aarch64-linux-gnu/faketime/libfaketimeMT.so.1",
-                             "/usr/lib/faketime/libfaketimeMT.so.1"}) {
-        if (fs::exists(path)) return path;
-    }
-    return "";
-}
-
 // One case's programs, folder and what happened to them.
 struct Rig {
     Folder folder{"vig_fault_"};

@@ -118,6 +118,17 @@ inline bool WaitUntil(int seconds, const std::function<bool()>& done) {
     return done();
 }
 
+// Debian's libfaketime, which moves a program's wall clock from a file the test writes; "" when
+// it is not installed.
+inline std::string FakeTimeLibrary() {
+    for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
+                             "/usr/lib/aarch64-linux-gnu/faketime/libfaketimeMT.so.1",
+                             "/usr/lib/faketime/libfaketimeMT.so.1"}) {
+        if (fs::exists(path)) return path;
+    }
+    return "";
+}
+
 inline bool ExitedWithZero(int status) {
     return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
