@@ -23,7 +23,8 @@ public:
     // Returns how many bytes of `text` reached the file: all of them on success, fewer when the
     // write failed part way (LastError then tells why). Data files rely on the count so that a
     // retry after a partial write never repeats what already got there. A write that raises
-    // FileError must have written nothing.
+    // FileError must have written nothing. Where the file system can reserve room, a write that
+    // does not fit in what is left of the disk writes nothing at all.
     virtual std::size_t Write(std::string_view text) = 0;
     // The next line without its line end (CR LF, LF or CR); nullopt at the end.
     virtual std::optional<std::string> ReadLine() = 0;

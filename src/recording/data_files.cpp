@@ -9,6 +9,8 @@
 //   the unfinished bytes are appended, as one line, to "Monitor<address>.txt.partial" beside it,
 //   never thrown away. Within a run the line that a partial write began is written again whole, so
 //   nothing is lost and no line is fused with the next;
+// - on a file system that reserves room before writing (local ones do), a full disk takes each
+//   reading whole or not at all, so a stop while the disk is full leaves no part of a reading;
 // - every reading is put on the disk (fdatasync) by the save of its monitor. That costs one to a
 //   few milliseconds per save on a local disk, well within the 40 ms tick, so it stays on this
 //   thread;
@@ -16,7 +18,8 @@
 //   one monitor's pending lines into another monitor's file;
 // - a buffer that fills up during a long outage gives up its oldest whole readings, never part of
 //   one, and the number given up is logged once the outage ends (or at quit);
-// - at quit, whatever is pending is tried once more (FlushWriteBuffers).
+// - at quit, whatever is pending is tried once more (FlushWriteBuffers); the readings that still
+//   cannot be written are counted in the log.
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -115,22 +118,35 @@ std::size_t Find(const std::uint8_t* buffer, std::size_t from, std::size_t n, in
                          : static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - buffer);
 }
 
+// Where the reading that begins at `start` of buffer[0, n) ends. Every line begins with its
+// reading's number and a tab, and the lines of one reading follow each other, so a reading ends
+// where that beginning changes.
+std::size_t ReadingEnd(const std::uint8_t* buffer, std::size_t start, std::size_t n) {
+    const std::size_t key = std::min(Find(buffer, start, n, '\t') + 1, n) - start;
+    std::size_t next = start;
+    do {
+        next = std::min(Find(buffer, next, n, '\n') + 1, n);
+    } while (next < n && n - next >= key && std::memcmp(buffer + next, buffer + start, key) == 0);
+    return next;
+}
+
+int ReadingsPending(const MainWindow& w, int b) {
+    const std::uint8_t* buffer = w.WriteBuffer[b].data();
+    const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
+    int readings = 0;
+    for (std::size_t start = 0; start < n; start = ReadingEnd(buffer, start, n)) ++readings;
+    return readings;
+}
+
 // Drops the oldest whole readings of buffer b until `room` more bytes fit within `limit`; gives
-// how many readings went. Every line begins with its reading's number and a tab, and the lines of
-// one reading follow each other, so a reading ends where that beginning changes.
+// how many readings went.
 int DropOldestReadings(MainWindow& w, int b, std::size_t limit, std::size_t room) {
     std::uint8_t* buffer = w.WriteBuffer[b].data();
     const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
     std::size_t start = 0;
     int dropped = 0;
     while (start < n && n - start + room > limit) {
-        const std::size_t key = std::min(Find(buffer, start, n, '\t') + 1, n) - start;
-        std::size_t next = start;
-        do {
-            next = std::min(Find(buffer, next, n, '\n') + 1, n);
-        } while (next < n && n - next >= key &&
-                 std::memcmp(buffer + next, buffer + start, key) == 0);
-        start = next;
+        start = ReadingEnd(buffer, start, n);
         ++dropped;
     }
     std::memmove(buffer, buffer + start, n - start);
@@ -266,12 +282,22 @@ void WritePending(MainWindow& w, int b, int m) {
                 }
                 w.DataFileWhole[m] = e.empty();
             }
-            // All pending text in one write, even none: the file is created at every reading.
+            // One write per reading, oldest first: a disk that reserves room takes each reading
+            // whole or not at all, so a full disk never leaves part of a reading in the file,
+            // and a disk with room for some of a backlog takes those. The file is created at
+            // every reading, even with nothing to write.
             if (e.empty()) {
                 try {
-                    written = std::min(
-                        stream->Write(std::string_view(reinterpret_cast<const char*>(buffer), n)),
-                        n);
+                    while (written < n) {
+                        const std::size_t end = ReadingEnd(buffer, written, n);
+                        const std::size_t wrote = std::min(
+                            stream->Write(std::string_view(
+                                reinterpret_cast<const char*>(buffer) + written, end - written)),
+                            end - written);
+                        const bool whole = wrote == end - written;
+                        written += wrote;
+                        if (!whole || stream->LastError() != 0) break;
+                    }
                     if (stream->LastError() != 0 || written < n) {
                         e = "File write error";
                     } else if (!stream->Sync()) {
@@ -414,9 +440,17 @@ void MainWindow::SaveMonitorData() {
 void MainWindow::FlushWriteBuffers() {
     for (int s = 0; s < static_cast<int>(kWriteBuffers); ++s) {
         try {
-            if (WriteBufferIndex[s] > 0) WritePending(*this, s, WriteBufferMonitor[s]);
-            // The count of readings lost to a full buffer goes into the log before the run ends.
-            LogDropped(*this, s, WriteBufferMonitor[s]);
+            const int m = WriteBufferMonitor[s];
+            if (WriteBufferIndex[s] > 0) WritePending(*this, s, m);
+            // The count of readings lost to a full buffer goes into the log before the run ends,
+            // and so do the readings that end with the program because their file still takes
+            // nothing.
+            LogDropped(*this, s, m);
+            if (const int unsaved = ReadingsPending(*this, s); unsaved > 0) {
+                WriteFaultLog(Source(m) + ": " + std::to_string(unsaved) +
+                              (unsaved == 1 ? " reading" : " readings") +
+                              " not saved before shutdown");
+            }
         } catch (...) {
             WriteFaultLog("Write Data Exception");
         }

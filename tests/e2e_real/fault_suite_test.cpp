@@ -479,8 +479,11 @@ const FaultCase kCases[] = {
          Sleep(3.5);
          const int status = rig.StopProgram(SIGTERM);
          EXPECT_TRUE(ExitedWithZero(status)) << status;
-         // Readings taken while the disk was full could not be kept by a copy that quit.
+         // Readings taken while the disk was full could not be kept by a copy that quit, and
+         // the log says so; none of them is in a file in part.
          rig.runs.back().second -= 3.5;
+         EXPECT_NE(ReadFile(rig.dir + "/VIGSystem4 Log.txt").find("not saved before shutdown"),
+                   std::string::npos);
          rig.FreeDisk();
          ASSERT_TRUE(rig.StartProgram());
          rig.Moving();
@@ -488,9 +491,7 @@ const FaultCase kCases[] = {
      },
      false,
      false,
-     true,
-     "the reading being written when the program stops on a full disk is left with only the "
-     "lines that fitted"},
+     true},
     {"second copy",
      1,
      {},

@@ -692,8 +692,53 @@ TEST(SaveMonitorData, QuitFinishesThePassAndRetriesPendingLines) {
     const auto log = Logged(rig);
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log[log.size() - 1], "System 1 shutdown");
-    // The repeats of monitor 4's fault, the last try at quit among them, are counted.
+    // The repeats of monitor 4's fault, the last try at quit among them, are counted, and so
+    // are the readings that end with the program.
     EXPECT_EQ(log[log.size() - 2], "M4: File write error: 2 more times");
+    EXPECT_EQ(log[log.size() - 3], "M4: 2 readings not saved before shutdown");
+}
+
+// A full disk that reserves room refuses a write whole: a backlog goes out reading by reading as
+// room comes, and the file never holds part of a reading, even when the program stops meanwhile.
+TEST(SaveMonitorData, FullDiskTakesABacklogInWholeReadings) {
+    // Three readings wait on a full disk; then room for one and a half comes for the fourth.
+    const auto backlog = [](Rig& rig) {
+        PrepareMonitor3(rig);
+        MainWindow& w = *rig.w;
+        rig.files.room[PathOf(3)] = 0;
+        for (int reading = 0; reading < 3; ++reading) {
+            NextReading(w);
+            SavePass(w);
+        }
+        ASSERT_EQ(rig.files.at(FileOf(3)), "");
+        rig.files.room[PathOf(3)] = w.ReadingLines.size() * 3 / 2;
+        NextReading(w);
+        SavePass(w);
+        EXPECT_EQ(ReadingsOf(rig, 3), (std::vector<std::pair<int, int>>{{8, 51}}));
+        EXPECT_EQ(w.ErrorTextNext, "File write error");
+    };
+    {
+        SCOPED_TRACE("stopped while the disk is full");
+        Rig rig;
+        backlog(rig);
+        rig.w->Event_Close();
+        EXPECT_EQ(ReadingsOf(rig, 3), (std::vector<std::pair<int, int>>{{8, 51}}));
+        EXPECT_EQ(rig.files.at(FileOf(3) + ".partial"), "");
+        const auto log = Logged(rig);
+        EXPECT_NE(std::find(log.begin(), log.end(), "M3: 3 readings not saved before shutdown"),
+                  log.end());
+    }
+    {
+        SCOPED_TRACE("room made later");
+        Rig rig;
+        backlog(rig);
+        rig.files.room.clear();
+        NextReading(*rig.w);
+        SavePass(*rig.w);
+        EXPECT_EQ(ReadingsOf(rig, 3), (std::vector<std::pair<int, int>>{
+                                          {8, 51}, {9, 51}, {10, 51}, {11, 51}, {12, 51}}));
+        EXPECT_EQ(rig.w->WriteBufferIndex[0], 0);
+    }
 }
 
 }  // namespace

@@ -146,6 +146,13 @@ public:
             error_ = 5;
             return 0;
         }
+        if (auto left = owner_.room.find(path_); left != owner_.room.end()) {
+            if (text.size() > left->second) {
+                error_ = 28;  // no space left
+                return 0;
+            }
+            left->second -= text.size();
+        }
         auto partial = owner_.partial_write.find(path_);
         if (partial != owner_.partial_write.end() && partial->second < text.size()) {
             owner_.files[path_] += text.substr(0, partial->second);

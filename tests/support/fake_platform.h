@@ -231,6 +231,9 @@ public:
     std::set<std::string> write_error;  // writes set an error code; nothing is written
     std::set<std::string> throw_on_write;
     std::map<std::string, std::size_t> partial_write;  // write only this many bytes, then error
+    // A disk that reserves room before writing, with this much left: a write that does not fit
+    // writes nothing and fails as a full disk does.
+    std::map<std::string, std::size_t> room;
     std::set<std::string> close_error;  // Close reports an error and what it wrote is not kept
     std::set<std::string> sync_error;   // Sync reports an error
     std::set<std::string> tail_fails;   // ReadTail gives nothing

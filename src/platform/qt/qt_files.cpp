@@ -26,6 +26,7 @@ class FileStream : public platform::TextStream {
             Fail(EBADF);
             return 0;
         }
+        if (!Reserve(text.size())) return 0;
         std::size_t done = 0;
         while (done < text.size()) {
             const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
@@ -98,6 +99,21 @@ class FileStream : public platform::TextStream {
     }
 
   private:
+    // Takes the room for the whole text on the disk first, so that a full disk or a reached
+    // quota refuses the write whole rather than letting it stop part-way through a reading.
+    // Where the file system cannot reserve, the write goes ahead and may stop part-way.
+    bool Reserve(std::size_t bytes) {
+        struct stat st {};
+        if (bytes == 0 || ::fstat(fd_, &st) != 0) return true;
+        int r;
+        do {
+            r = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, st.st_size, static_cast<off_t>(bytes));
+        } while (r != 0 && errno == EINTR);
+        if (r == 0 || (errno != ENOSPC && errno != EDQUOT)) return true;
+        Fail(errno);
+        return false;
+    }
+
     void Fail(int code) {
         if (error_ == 0) error_ = code != 0 ? code : EIO;
     }
