@@ -172,8 +172,17 @@ class LedgerFile {
 
 // The reader gets a moment to take what is already in the terminal (as bytes on the wire still
 // arrive when a plug comes out); what it leaves there is lost with the terminal.
+//
+// Bytes written to the master reach the reader's side through a kernel worker, so an empty
+// input queue may only mean that the last bytes have not got there yet (on a loaded machine,
+// for milliseconds). They would be lost with the terminal but counted as read; the queue must
+// therefore stay empty for a while before the reader is taken to have everything.
 void SettleBeforeClosing(vig::sim::Unit& unit, const Terminal& term, std::uint64_t written) {
-    for (int i = 0; i < 100 && Unread(term) > 0; ++i) usleep(2000);
+    int empty = 0;
+    for (int i = 0; i < 150 && empty < 10; ++i) {
+        empty = Unread(term) > 0 ? 0 : empty + 1;
+        usleep(2000);
+    }
     const std::uint64_t unread = std::min<std::uint64_t>(Unread(term), written);
     unit.ledger().Lost(written - unread, written, vig::sim::Loss::kUnread);
     unit.ledger().Read(written);

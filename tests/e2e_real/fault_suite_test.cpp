@@ -410,15 +410,7 @@ void KillMidSaveAndRestart(Rig& rig) {
 
 const FaultCase kCases[] = {
     {"plug pulled 5 s", 1, {"--pull-plug-after", "6", "--pull-plug-for", "5"}, 22},
-    {"plug pulled 30 s",
-     1,
-     {"--pull-plug-after", "6", "--pull-plug-for", "30"},
-     52,
-     nullptr,
-     false,
-     false,
-     false,
-     "now and then one crossing the ledger counts as delivered around the pull is in no file"},
+    {"plug pulled 30 s", 1, {"--pull-plug-after", "6", "--pull-plug-for", "30"}, 52},
     {"silent unit 8 s", 1, {"--silent-after", "6", "--silent-for", "8"}, 24},
     {"1% corrupt bytes", 1, {"--corrupt-rate", "0.01"}, 16, nullptr, true},
     {"5% dropped frames", 1, {"--drop-rate", "0.05"}, 16, nullptr, true},
