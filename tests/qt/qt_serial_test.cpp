@@ -1,7 +1,8 @@
 // The serial layer on real pseudo-terminals: links in the ports folder come first under their
-// own names, bytes flow both ways through the event loop, and a far end that goes away is
-// reported once by the port's own error, hands out what had arrived before, goes quiet without
-// spinning, and can be reopened by name.
+// own names, bytes flow both ways, received bytes wait in the terminal until the program reads
+// them (the event loop is not woken for each chunk), and a far end that goes away is reported
+// once by the port's own error, hands out what had arrived before, goes quiet without spinning,
+// and can be reopened by name.
 #include "platform/qt/qt_serial.h"
 
 #include <errno.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -34,6 +36,14 @@ struct Pty {
         }
     }
     ~Pty() { Hangup(); }
+    // Bytes sent to the port and still waiting in the terminal for a reader.
+    int Waiting() const {
+        const int fd = open(slave.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        int n = -1;
+        if (fd >= 0) ioctl(fd, FIONREAD, &n);
+        if (fd >= 0) close(fd);
+        return n;
+    }
     void Hangup() {
         if (master >= 0) close(master);
         master = -1;
@@ -120,9 +130,12 @@ TEST(QtSerial, PortsFolderEntriesComeFirstAndBytesFlowBothWays) {
     serial.ChoosePort(1);
     serial.SetLine(15, 3, 0, 0);
     ASSERT_TRUE(serial.Open());
-    // Every byte value arrives as it was sent: the line is raw.
+    // Every byte value arrives as it was sent: the line is raw. Until the program reads, the
+    // bytes wait in the terminal, however long the event loop runs.
     const std::string bytes = AllBytes();
     ASSERT_EQ(write(pty.master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    qt_test::RunEventsFor(100);
+    EXPECT_EQ(pty.Waiting(), static_cast<int>(bytes.size()));
     EXPECT_EQ(Collect(serial, bytes.size(), 2000), bytes);
     EXPECT_EQ(serial.ReadAll(), "");  // nothing more, and no waiting for it
 
@@ -159,7 +172,11 @@ TEST_F(FarEnd, GoneIsReportedOnceWithoutSpinningAndTheNameReopens) {
 
     pty->Hangup();
     const double cpu_before = CpuSeconds();
-    qt_test::RunEventsFor(500);
+    // The program's ticks read on.
+    qt_test::RunEventsFor(500, [&] {
+        EXPECT_EQ(serial.ReadAll(), "");
+        return false;
+    });
     const double cpu_used = CpuSeconds() - cpu_before;
     std::cout << "CPU over 500 ms after the far end went away: " << cpu_used * 1000 << " ms\n";
     ASSERT_EQ(reports.size(), 1u);
@@ -184,26 +201,24 @@ TEST_F(FarEnd, GoneIsReportedOnceWithoutSpinningAndTheNameReopens) {
     EXPECT_EQ(reports.size(), 1u);
 }
 
-// The plug comes out while Qt holds bytes it has read but the program has not: they are handed
-// out by the next reads, the report names the port's own error and not what errno held from
-// an unrelated call, and nothing more is read or kept once the port is closed.
-TEST_F(FarEnd, BytesHeldWhenItGoesAreHandedOutAndTheReportNamesThePortsOwnError) {
-    const std::string bytes = AllBytes() + AllBytes();
+// The read that finds the far end gone reports it by the port's own error, not by what errno
+// held from an unrelated call; the dead device is closed and hands out nothing more.
+TEST_F(FarEnd, GoneIsReportedByThePortsOwnError) {
+    const std::string bytes = AllBytes();
     ASSERT_EQ(write(pty->master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    qt_test::RunEventsFor(300);  // Qt reads them into its buffer; the program does not
+    EXPECT_EQ(Collect(serial, bytes.size(), 2000), bytes);
     // An unrelated failure just before, as a full disk leaves it.
     errno = ENOSPC;
     pty->Hangup();
-    ASSERT_TRUE(qt_test::RunEventsFor(2000, [&] { return !reports.empty(); }));
+    EXPECT_EQ(serial.ReadAll(), "");
+    EXPECT_TRUE(serial.Failed());
     qt_test::RunEventsFor(100);
 
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].rfind("Serial port error: ", 0), 0u) << reports[0];
     EXPECT_EQ(reports[0].find(std::strerror(ENOSPC)), std::string::npos) << reports[0];
     EXPECT_NE(reports[0].find(" on hbox"), std::string::npos) << reports[0];
-    EXPECT_TRUE(serial.Failed());
-    EXPECT_FALSE(serial.IsOpen()) << "the dead device is closed, its bytes kept";
-    EXPECT_EQ(serial.ReadAll(), bytes);
+    EXPECT_FALSE(serial.IsOpen()) << "the dead device is closed";
     EXPECT_EQ(serial.ReadAll(), "");
     serial.Close();
     EXPECT_FALSE(serial.Failed());

@@ -1,9 +1,14 @@
 #include "platform/qt/qt_serial.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QSerialPortInfo>
+#include <QSocketNotifier>
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -152,6 +157,13 @@ bool QtSerial::Open() {
     // frame names its own monitor and kind, and one sent to a copy of the program that was
     // killed still carries real crossings. The frame scan skips whatever is not a frame.
     port_.clearError();
+    // The program reads once a tick (ReadAll), straight from the terminal. Qt's own reader would
+    // wake the program for every small chunk the device delivers, hundreds of times a second at
+    // full line load, only to fill a buffer that the tick empties anyway. Where it cannot be
+    // found (another Qt), it stays on and ReadAll takes what it buffered first.
+    for (QSocketNotifier* notifier : port_.findChildren<QSocketNotifier*>()) {
+        if (notifier->type() == QSocketNotifier::Read) notifier->setEnabled(false);
+    }
     return true;
 }
 
@@ -164,25 +176,45 @@ void QtSerial::Close() {
 void QtSerial::Write(const std::string& bytes) {
     if (!port_.isOpen() || failed_ || bytes.empty()) return;
     port_.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    // A request is a few bytes: handed to the terminal now, it needs no later wake-up of the
+    // event loop to go out.
+    port_.flush();
 }
 
 std::string QtSerial::ReadAll() {
-    if (failed_) {
-        KeepBuffered();
-        return std::exchange(held_, {});
-    }
-    if (!port_.isOpen()) return {};
-    const QByteArray data = port_.readAll();
-    return std::string(data.constData(), static_cast<std::size_t>(data.size()));
+    if (!failed_ && port_.isOpen()) TakeArrived();
+    return std::exchange(held_, {});
 }
 
-void QtSerial::KeepBuffered() {
-    // Only what Qt has already buffered: read() of exactly that much never asks the dead device
-    // for more.
-    while (port_.isOpen() && port_.bytesAvailable() > 0) {
+void QtSerial::TakeArrived() {
+    // What Qt has already buffered (only where its reader is still on): read() of exactly that
+    // much never asks the device for more.
+    while (port_.bytesAvailable() > 0) {
         const QByteArray data = port_.read(port_.bytesAvailable());
         if (data.isEmpty()) break;
         held_.append(data.constData(), static_cast<std::size_t>(data.size()));
+    }
+    const int fd = static_cast<int>(port_.handle());
+    if (fd < 0) return;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            held_.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        // With the unit's line settings (no minimum, no timeout) a read of a quiet line gives 0,
+        // as a hung-up one does; only the hang-up shows in poll. A hang-up is the far end gone
+        // (a pulled plug, a simulator stopped), an error the device itself. What was read before
+        // is handed out with the failure.
+        if (n == 0) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) return;
+        }
+        OnError(n == 0 ? QSerialPort::ResourceError : QSerialPort::ReadError);
+        return;
     }
 }
 
@@ -200,13 +232,13 @@ void QtSerial::OnError(QSerialPort::SerialPortError error) {
     // report is enough and the device is closed from the event loop, not inside its own signal.
     if (failed_ || !port_.isOpen()) return;
     failed_ = true;
-    // The bytes Qt read before the error are kept for the program's next read; the close
-    // would throw them away.
+    // The bytes already read are kept for the program's next read; the close would throw them
+    // away.
     QMetaObject::invokeMethod(
         this,
         [this] {
             if (!failed_ || !port_.isOpen()) return;
-            KeepBuffered();
+            TakeArrived();
             port_.close();
         },
         Qt::QueuedConnection);

@@ -1,6 +1,7 @@
 // The serial ports on QSerialPort. The list holds first the entries of the folder
 // "VIGSystem4 Ports" beside the program (links to pseudo-terminals, which QSerialPort never lists
-// itself), then the system's ports. Bytes move only in the event loop: nothing here blocks.
+// itself), then the system's ports. Nothing here blocks. Received bytes stay in the terminal
+// until the program's tick reads them, so that the device's small chunks do not each wake it.
 #pragma once
 
 #include <QObject>
@@ -43,7 +44,8 @@ class QtSerial : public QObject, public platform::Serial {
         std::string location;  // what QSerialPort opens
     };
     void OnError(QSerialPort::SerialPortError error);
-    void KeepBuffered();
+    // Moves every byte that has arrived into held_; a far end found gone fails the port.
+    void TakeArrived();
     const Entry& At(int index) const;
 
     std::string program_folder_;
@@ -53,8 +55,8 @@ class QtSerial : public QObject, public platform::Serial {
     // After a read, write or resource error the port is dead until it is closed and reopened;
     // it stays quiet meanwhile so that the program's own silence rule finds it again.
     bool failed_ = false;
-    // What Qt had read from a failed port before its far end went away, kept past the device's
-    // close until the program reads it.
+    // Bytes read from the port and not yet handed out: those read before its far end went away
+    // are kept past the device's close until the program reads them.
     std::string held_;
     std::function<void(const std::string&)> reporter_;
 };

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The real program at full load: vigsystem4 records 32 simulated monitors through hbox-sim (the
+# line 100% busy at 230400 baud) and, after a warm-up, both processes are measured for a while:
+# CPU percent of one core, wake-ups a second (voluntary context switches: the process went to
+# sleep and something woke it), resident memory at the start and the end of the measured time,
+# and the line's use as hbox-sim reports it.
+#
+#   bench/bench_program.sh [--seconds N] [--warmup N] [--build DIR]
+#
+# --build takes the programs from an existing build folder (to compare two versions); by
+# default a Release build is made in build/release.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=60 warmup=15 build=""
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+        --seconds) seconds=$2; shift 2 ;;
+        --warmup) warmup=$2; shift 2 ;;
+        --build) build=$2; shift 2 ;;
+        -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+        *) echo "bench_program.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+done
+if [[ -z $build ]]; then
+    build=build/release
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIG_TESTS=OFF > /dev/null
+    cmake --build "$build" --target vigsystem4 hbox-sim > /dev/null
+fi
+
+dir=$(mktemp -d /tmp/vig_bench_program_XXXXXX)
+sim_pid="" program_pid=""
+cleanup() {
+    [[ -n $program_pid ]] && kill "$program_pid" 2> /dev/null || true
+    [[ -n $sim_pid ]] && kill "$sim_pid" 2> /dev/null || true
+    rm -rf "$dir"
+}
+trap cleanup EXIT
+
+cp "$build/vigsystem4" "$dir/"
+mkdir "$dir/VIGSystem4 Ports"
+printf 'VIGSystem4 Settings File\r\nUpdate Interval: 10\r\nMonitor Min: 1\r\nMonitor Max: 32\r\nComm Port: OrbelanHBOX\r\nOutput File Checkboxes: 111111\r\nEnd of File\r\n' \
+    > "$dir/VIGSystem4 Settings.txt"
+"$build/hbox-sim" --link "$dir/VIGSystem4 Ports/SLAB_USBtoUART" --monitors 1-32 --seed 5 \
+    --report "$seconds" > "$dir/hbox-sim.out" 2>&1 &
+sim_pid=$!
+for _ in $(seq 50); do [[ -L "$dir/VIGSystem4 Ports/SLAB_USBtoUART" ]] && break; sleep 0.2; done
+(cd "$dir" && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$dir" exec ./vigsystem4) \
+    > "$dir/vigsystem4.out" 2>&1 &
+program_pid=$!
+sleep "$warmup"
+
+# CPU ticks (utime + stime), voluntary switches and resident memory of a process.
+sample() {
+    local pid=$1
+    local cpu switches rss
+    cpu=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+    switches=$(awk '/^voluntary_ctxt_switches:/ {print $2}' "/proc/$pid/status")
+    rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
+    echo "$cpu $switches $rss"
+}
+read -r p_cpu0 p_sw0 p_rss0 < <(sample "$program_pid")
+read -r s_cpu0 s_sw0 _ < <(sample "$sim_pid")
+t0=$(date +%s.%N)
+sleep "$seconds"
+read -r p_cpu1 p_sw1 p_rss1 < <(sample "$program_pid")
+read -r s_cpu1 s_sw1 _ < <(sample "$sim_pid")
+t1=$(date +%s.%N)
+hz=$(getconf CLK_TCK)
+
+python3 - "$t0" "$t1" "$hz" "$p_cpu0" "$p_cpu1" "$p_sw0" "$p_sw1" "$p_rss0" "$p_rss1" \
+    "$s_cpu0" "$s_cpu1" "$s_sw0" "$s_sw1" "$dir/hbox-sim.out" <<'EOF'
+import re, sys
+t0, t1, hz = map(float, sys.argv[1:4])
+p_cpu0, p_cpu1, p_sw0, p_sw1, p_rss0, p_rss1, s_cpu0, s_cpu1, s_sw0, s_sw1 = map(int, sys.argv[4:14])
+span = t1 - t0
+print(f"measured {span:.1f} s after the warm-up")
+print(f"vigsystem4: CPU {100 * (p_cpu1 - p_cpu0) / hz / span:.2f}% of one core, "
+      f"{(p_sw1 - p_sw0) / span:.0f} wake-ups/s, RSS {p_rss0} -> {p_rss1} KiB")
+print(f"hbox-sim:   CPU {100 * (s_cpu1 - s_cpu0) / hz / span:.2f}% of one core, "
+      f"{(s_sw1 - s_sw0) / span:.0f} wake-ups/s")
+reports = [l for l in open(sys.argv[14]) if "report" in l]
+if reports:
+    m = re.search(r"t=([\d.]+)s .*bytes_out=(\d+)", reports[-1])
+    if m:
+        t, out = float(m.group(1)), int(m.group(2))
+        print(f"line: {out / t:.0f} bytes/s sent by the unit, {100 * out / t / 23040:.1f}% of "
+              f"230400 baud")
+EOF
