@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace vig::qt {
@@ -86,11 +87,55 @@ QtSerial::QtSerial(std::string program_folder) : program_folder_(std::move(progr
     QObject::connect(&port_, &QSerialPort::errorOccurred, this,
                      [this](QSerialPort::SerialPortError e) { OnError(e); });
     SetLine(15, 3, 0, 0);
+    relist_.setInterval(2000);
+    QObject::connect(&relist_, &QTimer::timeout, this, [this] {
+        TakeListing(false);
+        StartListing();
+    });
+    StartListing();
+    relist_.start();
 }
 
 QtSerial::~QtSerial() {
     reporter_ = nullptr;
     if (port_.isOpen()) port_.close();
+    if (listing_.valid()) listing_.wait();
+}
+
+void QtSerial::StartListing() {
+    if (listing_.valid()) return;  // one list at a time
+    try {
+        listing_ = std::async(std::launch::async, ListSystemPorts);
+    } catch (const std::system_error&) {
+        // No thread to be had: the last list stands, and the next search tries again.
+    }
+}
+
+std::vector<QtSerial::Entry> QtSerial::ListSystemPorts() {
+    std::vector<Entry> ports;
+    int converters = 0;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        std::string name = info.portName().toStdString();
+        // The converter's ports are known by its driver's names, whatever the system calls them.
+        if (info.hasVendorIdentifier() && info.vendorIdentifier() == kConverterVendor) {
+            ++converters;
+            name =
+                converters == 1 ? "SLAB_USBtoUART" : "SLAB_USBtoUART" + std::to_string(converters);
+        }
+        ports.push_back({name, info.systemLocation().toStdString()});
+    }
+    return ports;
+}
+
+void QtSerial::TakeListing(bool wait) {
+    if (!listing_.valid()) return;
+    if (!wait && listing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    try {
+        system_ports_ = listing_.get();
+        listed_ = true;
+    } catch (...) {
+        listing_ = {};  // no list this time: the last one stands
+    }
 }
 
 int QtSerial::PortCount() {
@@ -107,17 +152,9 @@ int QtSerial::PortCount() {
             entries_.push_back({n, folder.toStdString() + "/" + n});
         }
     }
-    int converters = 0;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        std::string name = info.portName().toStdString();
-        // The converter's ports are known by its driver's names, whatever the system calls them.
-        if (info.hasVendorIdentifier() && info.vendorIdentifier() == kConverterVendor) {
-            ++converters;
-            name =
-                converters == 1 ? "SLAB_USBtoUART" : "SLAB_USBtoUART" + std::to_string(converters);
-        }
-        entries_.push_back({name, info.systemLocation().toStdString()});
-    }
+    TakeListing(!listed_);
+    StartListing();
+    entries_.insert(entries_.end(), system_ports_.begin(), system_ports_.end());
     return static_cast<int>(entries_.size());
 }
 
@@ -153,6 +190,7 @@ bool QtSerial::Open() {
     held_.clear();
     if (port_.portName().isEmpty()) return false;
     if (!port_.open(QIODevice::ReadWrite)) return false;
+    relist_.stop();
     // Bytes that waited in the device are kept: answers are not paired with requests, every
     // frame names its own monitor and kind, and one sent to a copy of the program that was
     // killed still carries real crossings. The frame scan skips whatever is not a frame.
@@ -169,6 +207,7 @@ bool QtSerial::Open() {
 
 void QtSerial::Close() {
     if (port_.isOpen()) port_.close();
+    relist_.start();
     failed_ = false;
     held_.clear();
 }
@@ -232,6 +271,7 @@ void QtSerial::OnError(QSerialPort::SerialPortError error) {
     // report is enough and the device is closed from the event loop, not inside its own signal.
     if (failed_ || !port_.isOpen()) return;
     failed_ = true;
+    relist_.start();
     // The bytes already read are kept for the program's next read; the close would throw them
     // away.
     QMetaObject::invokeMethod(

@@ -6,7 +6,9 @@
 
 #include <QObject>
 #include <QSerialPort>
+#include <QTimer>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -44,12 +46,23 @@ class QtSerial : public QObject, public platform::Serial {
         std::string location;  // what QSerialPort opens
     };
     void OnError(QSerialPort::SerialPortError error);
+    // The system's ports are listed on a worker thread: listing them takes tens of milliseconds
+    // (more on a slow machine), which a search inside the 40 ms tick cannot spare. While no port
+    // is open the list is taken again every two seconds, so a search sees a unit plugged in a
+    // moment ago; the very first search waits for the first list.
+    void StartListing();
+    static std::vector<Entry> ListSystemPorts();
+    void TakeListing(bool wait);
     // Moves every byte that has arrived into held_; a far end found gone fails the port.
     void TakeArrived();
     const Entry& At(int index) const;
 
     std::string program_folder_;
     std::vector<Entry> entries_;
+    std::vector<Entry> system_ports_;
+    bool listed_ = false;
+    std::future<std::vector<Entry>> listing_;
+    QTimer relist_;
     std::string chosen_;  // the name of the chosen port, for reports
     QSerialPort port_;
     // After a read, write or resource error the port is dead until it is closed and reopened;
