@@ -103,17 +103,17 @@ TEST(QtLayout, FixedAndClonedControlsStandWhereTheLayoutPutsThem) {
         EXPECT_EQ(!widget->isHidden(), c.visible);
     }
 
-    auto* cell = dynamic_cast<QWidget*>(rig.w->ChText[16][20]);
+    auto* cell = dynamic_cast<qt::QtCell*>(rig.w->ChText[16][20]);
     ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->geometry(), QRect(828, 465, 39, 20));
-    auto* header = dynamic_cast<QLabel*>(rig.w->ChText[0][3]);
-    EXPECT_EQ(header->geometry(), QRect(148, 145, 39, 20));
-    EXPECT_TRUE(header->font().bold());
-    EXPECT_EQ(header->text(), "1");
+    EXPECT_EQ(cell->Rect(), QRect(828, 465, 39, 20));
+    auto* header = dynamic_cast<qt::QtCell*>(rig.w->ChText[0][3]);
+    EXPECT_EQ(header->Rect(), QRect(148, 145, 39, 20));
+    EXPECT_TRUE(header->Font().bold());
+    EXPECT_EQ(header->Shown(), "1");
     auto* box = dynamic_cast<QWidget*>(rig.w->StatusBox[32]);
     EXPECT_EQ(box->geometry(), QRect(823, 113, 10, 10));
-    auto* box_label = dynamic_cast<QWidget*>(rig.w->StatusLabel[32]);
-    EXPECT_EQ(box_label->geometry(), QRect(836, 108, 30, 20));
+    auto* box_label = dynamic_cast<qt::QtCell*>(rig.w->StatusLabel[32]);
+    EXPECT_EQ(box_label->Rect(), QRect(836, 108, 30, 20));
 
     // The title uses the regular face, every other label the small one.
     auto* title = dynamic_cast<QLabel*>(rig.Named("VIGSystemText"));
@@ -169,17 +169,23 @@ TEST(QtLayout, ClonesCarryEveryPropertyOfTheirTemplate) {
     EXPECT_EQ(clone->Top(), 20);
     EXPECT_EQ(clone->Width(), 70);
     EXPECT_EQ(clone->Height(), 40);
+    // Painted as the template is shown.
     auto* a = dynamic_cast<QLabel*>(tmpl);
-    auto* b = dynamic_cast<QLabel*>(clone);
-    EXPECT_EQ(b->text(), a->text());
-    EXPECT_EQ(b->font(), a->font());
-    EXPECT_EQ(b->alignment(), a->alignment());
-    EXPECT_EQ(b->wordWrap(), a->wordWrap());
-    EXPECT_EQ(b->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    auto* b = dynamic_cast<qt::QtCell*>(clone);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Shown(), a->text());
+    EXPECT_EQ(b->Font(), a->font());
+    EXPECT_EQ(b->Flags() & static_cast<int>(a->alignment()), static_cast<int>(a->alignment()));
+    EXPECT_TRUE(b->Flags() & Qt::TextWordWrap);
     // A clone is a control of its own: the template's handler is not its handler, and changing
     // the clone leaves the template alone.
-    b->show();
-    Click(b, {5, 5});
+    tmpl->SetVisible(true);
+    clone->SetVisible(true);
+    QCoreApplication::processEvents();
+    QWidget* content = controls.Frame().Content();
+    QWidget* hit = content->childAt(15, 25);
+    ASSERT_NE(hit, nullptr);
+    Click(hit, hit->mapFrom(content, QPoint(15, 25)));
     EXPECT_EQ(template_presses, 0);
     clone->SetText("Clone");
     EXPECT_EQ(tmpl->Text(), "Tmpl");
@@ -195,6 +201,79 @@ TEST(QtLayout, ClonesCarryEveryPropertyOfTheirTemplate) {
     EXPECT_EQ(rect_clone->Border(), platform::kRed);
     EXPECT_TRUE(rect_clone->Visible());
     EXPECT_EQ(dynamic_cast<QWidget*>(rect_clone)->geometry(), QRect(3, 4, 12, 12));
+}
+
+// Dark pixels of the content within `r`, as the screen shows it.
+int InkIn(QWidget* content, const QRect& r) {
+    const QImage image = content->grab(r).toImage();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    return ink;
+}
+
+// Cloned labels are cells painted by one layer: each shows its text in its own box while it is
+// visible, presses on a cell reach the cell's handlers in the cell's coordinates, and presses
+// beside the cells reach the control beneath as if the layer were not there.
+TEST(QtLayout, CellsShowTheirTextAndPassOtherPressesToTheControlsBeneath) {
+    qt_test::App();
+    qt::QtControls controls;
+    QWidget* content = controls.Frame().Content();
+    platform::LabelSpec under_spec;
+    under_spec.left = 0, under_spec.top = 0, under_spec.width = 300, under_spec.height = 100;
+    under_spec.visible = true;
+    platform::Label* under = controls.MakeLabel("Under", under_spec);
+    QPoint under_at;
+    under->OnMouseDown([&](int x, int y) { return under_at = {x, y}, false; });
+    platform::LabelSpec tmpl_spec;
+    tmpl_spec.width = 39, tmpl_spec.height = 20;
+    tmpl_spec.visible = false;
+    platform::Label* tmpl = controls.MakeLabel("Tmpl", tmpl_spec);
+
+    platform::Label* a = controls.CloneLabel(*tmpl);
+    platform::Label* b = controls.CloneLabel(*tmpl);
+    a->SetLeft(10), a->SetTop(10), a->SetText("88888"), a->SetVisible(true);
+    b->SetLeft(60), b->SetTop(10), b->SetText("88888");
+    QPoint down_at, up_at;
+    a->OnMouseDown([&](int x, int y) { return down_at = {x, y}, true; });
+    a->OnMouseUp([&](int x, int y) { up_at = {x, y}; });
+    controls.Frame().show();
+    QCoreApplication::processEvents();
+
+    EXPECT_GT(InkIn(content, QRect(10, 10, 39, 20)), 10);
+    EXPECT_EQ(InkIn(content, QRect(60, 10, 39, 20)), 0) << "a hidden cell shows nothing";
+    QWidget* on_a = content->childAt(15, 17);
+    ASSERT_NE(on_a, nullptr);
+    Press(on_a, on_a->mapFrom(content, QPoint(15, 17)), QEvent::MouseButtonPress);
+    Press(on_a, on_a->mapFrom(content, QPoint(16, 18)), QEvent::MouseButtonRelease);
+    EXPECT_EQ(down_at, QPoint(5, 7));
+    EXPECT_EQ(up_at, QPoint(6, 8));
+    QWidget* beside = content->childAt(70, 17);  // where the hidden cell stands
+    ASSERT_NE(beside, nullptr);
+    Click(beside, beside->mapFrom(content, QPoint(70, 17)));
+    EXPECT_EQ(under_at, QPoint(70, 17));
+
+    // New text replaces the old; none and hidden show nothing.
+    b->SetVisible(true);
+    QCoreApplication::processEvents();
+    const int before = InkIn(content, QRect(60, 10, 39, 20));
+    EXPECT_GT(before, 10);
+    b->SetText("1");
+    QCoreApplication::processEvents();
+    EXPECT_LT(InkIn(content, QRect(60, 10, 39, 20)), before);
+    a->SetText("");
+    b->SetVisible(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(InkIn(content, QRect(10, 10, 39, 20)), 0);
+    EXPECT_EQ(InkIn(content, QRect(60, 10, 39, 20)), 0);
+    // The label beneath gets presses where the cells were once none is shown.
+    a->SetVisible(false);
+    QCoreApplication::processEvents();
+    QWidget* where_a_was = content->childAt(15, 17);
+    ASSERT_NE(where_a_was, nullptr);
+    Click(where_a_was, where_a_was->mapFrom(content, QPoint(15, 17)));
+    EXPECT_EQ(under_at, QPoint(15, 17));
 }
 
 TEST(QtLayout, MouseUpReachesOnlyAPressWhoseHandlerAskedForIt) {

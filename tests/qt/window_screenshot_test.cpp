@@ -133,14 +133,14 @@ void ExpectSameControls(TwinRigs& rigs, const std::string& screen, int& held) {
     // The cloned grid and status boxes, cell by cell.
     for (int r = 0; r <= 16; ++r) {
         for (int c = 0; c <= 20; ++c) {
-            auto* ql = dynamic_cast<QLabel*>(rigs.qt_w->ChText[r][c]);
+            auto* ql = dynamic_cast<qt::QtCell*>(rigs.qt_w->ChText[r][c]);
             const platform::Label* fl = rigs.fake.w->ChText[r][c];
             ASSERT_NE(ql, nullptr);
-            EXPECT_EQ(ql->geometry(), QRect(fl->Left(), fl->Top(), fl->Width(), fl->Height()))
+            EXPECT_EQ(ql->Rect(), QRect(fl->Left(), fl->Top(), fl->Width(), fl->Height()))
                 << r << "," << c;
-            EXPECT_EQ(!ql->isHidden(), fl->Visible()) << r << "," << c;
-            EXPECT_EQ(ql->text().toStdString(), fl->Text()) << r << "," << c;
-            EXPECT_EQ(ql->font().bold(), fl->Bold()) << r << "," << c;
+            EXPECT_EQ(ql->Visible(), fl->Visible()) << r << "," << c;
+            EXPECT_EQ(ql->Shown().toStdString(), fl->Text()) << r << "," << c;
+            EXPECT_EQ(ql->Font().bold(), fl->Bold()) << r << "," << c;
         }
     }
     for (int k = 1; k <= 32; ++k) {
@@ -148,10 +148,11 @@ void ExpectSameControls(TwinRigs& rigs, const std::string& screen, int& held) {
         const platform::RoundRect* fb = rigs.fake.w->StatusBox[k];
         EXPECT_EQ(qb->geometry(), QRect(fb->Left(), fb->Top(), fb->Width(), fb->Height())) << k;
         EXPECT_EQ(!qb->isHidden(), fb->Visible()) << k;
-        auto* ql = dynamic_cast<QLabel*>(rigs.qt_w->StatusLabel[k]);
+        auto* ql = dynamic_cast<qt::QtCell*>(rigs.qt_w->StatusLabel[k]);
         const platform::Label* fl = rigs.fake.w->StatusLabel[k];
-        EXPECT_EQ(ql->geometry(), QRect(fl->Left(), fl->Top(), fl->Width(), fl->Height())) << k;
-        EXPECT_EQ(ql->text().toStdString(), fl->Text()) << k;
+        ASSERT_NE(ql, nullptr);
+        EXPECT_EQ(ql->Rect(), QRect(fl->Left(), fl->Top(), fl->Width(), fl->Height())) << k;
+        EXPECT_EQ(ql->Shown().toStdString(), fl->Text()) << k;
     }
     qt::QtWindow& frame = rigs.qt_controls.Frame();
     EXPECT_EQ(frame.Width(), rigs.fake.controls.window.width);
@@ -284,9 +285,9 @@ TEST(QtWindow, ScreenshotOfTheCountsScreenWithLiveData) {
     // Live counts of monitor 1 in the grid's "Total" column, on the Qt labels themselves.
     int busy_tubes = 0;
     for (int tube = 1; tube <= 16; ++tube) {
-        auto* total = dynamic_cast<QLabel*>(w.ChText[tube][2]);
+        auto* total = dynamic_cast<qt::QtCell*>(w.ChText[tube][2]);
         ASSERT_NE(total, nullptr);
-        busy_tubes += total->text().toInt() > 0;
+        busy_tubes += total->Shown().toInt() > 0;
     }
     EXPECT_GE(busy_tubes, 3) << "too few tubes with counts after half a minute of a busy day";
 
@@ -305,6 +306,17 @@ TEST(QtWindow, ScreenshotOfTheCountsScreenWithLiveData) {
         const QPoint p = frame.Content()->mapTo(&frame, in_content) * ratio;
         return shot.pixelColor(p);
     };
+    // Every cell of the "Total" column shows its number: ink in its box.
+    for (int tube = 1; tube <= 16; ++tube) {
+        const platform::Label* total = w.ChText[tube][2];
+        int ink = 0;
+        for (int x = total->Left(); x < total->Left() + total->Width(); ++x) {
+            for (int y = total->Top(); y < total->Top() + total->Height(); ++y) {
+                ink += qGray(pixel({x, y}).rgb()) < 128 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, 5) << "tube " << tube << " total " << total->Text();
+    }
     const QColor green(0x00, 0xC8, 0x00);
     for (int k = 1; k <= 8; ++k) {
         const platform::RoundRect* box = w.StatusBox[k];

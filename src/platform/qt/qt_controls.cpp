@@ -7,8 +7,11 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 #include <algorithm>
+#include <utility>
 
 namespace vig::qt {
 
@@ -26,6 +29,36 @@ Fonts Fonts::FromSystem() {
     f.regular.setPixelSize(13);
     return f;
 }
+
+namespace {
+
+// A label's text as Qt shows it. The core ends a line with CR (the data-folder label holds one
+// path element per line); Qt breaks lines only at LF and would show the CR as a blank.
+QString ShownText(const std::string& text) {
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (shown.contains(QLatin1Char('\r'))) {
+        shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
+    return shown;
+}
+
+QFont Face(const Fonts& fonts, bool regular, bool bold, bool underline) {
+    QFont f = regular ? fonts.regular : fonts.small;
+    f.setBold(bold);
+    f.setUnderline(underline);
+    return f;
+}
+
+Qt::Alignment AlignmentOf(platform::Align align, bool wrap) {
+    Qt::Alignment a = align == platform::Align::Centre  ? Qt::AlignHCenter
+                      : align == platform::Align::Right ? Qt::AlignRight
+                                                        : Qt::AlignLeft;
+    // A wrapping label fills from its top; one-line labels sit in the middle of their box.
+    return a | (wrap ? Qt::AlignTop : Qt::AlignVCenter);
+}
+
+}  // namespace
 
 // ------------------------------------------------------------------------------------ label
 
@@ -69,14 +102,7 @@ QtLabel::QtLabel(QWidget* parent, const Fonts& fonts, const QtLabel& t)
 void QtLabel::SetText(const std::string& text) {
     if (text == text_) return;
     text_ = text;
-    QString shown = QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size()));
-    // The core ends a line with CR (the data-folder label holds one path element per line);
-    // QLabel breaks lines only at LF and would show the CR as a blank.
-    if (shown.contains(QLatin1Char('\r'))) {
-        shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    }
-    QLabel::setText(shown);
+    QLabel::setText(ShownText(text_));
 }
 
 void QtLabel::SetTextColour(platform::Colour colour) {
@@ -107,19 +133,11 @@ void QtLabel::SetUnderline(bool underline) {
 }
 
 void QtLabel::ApplyFont() {
-    QFont f = regular_font_ ? fonts_.regular : fonts_.small;
-    f.setBold(bold_);
-    f.setUnderline(underline_);
-    setFont(f);
+    setFont(Face(fonts_, regular_font_, bold_, underline_));
 }
 
 void QtLabel::ApplyAlignment() {
-    Qt::Alignment a = align_ == platform::Align::Centre  ? Qt::AlignHCenter
-                      : align_ == platform::Align::Right ? Qt::AlignRight
-                                                         : Qt::AlignLeft;
-    // A wrapping label fills from its top; one-line labels sit in the middle of their box.
-    a |= wrap_ ? Qt::AlignTop : Qt::AlignVCenter;
-    setAlignment(a);
+    setAlignment(AlignmentOf(align_, wrap_));
 }
 
 void QtLabel::mousePressEvent(QMouseEvent* event) {
@@ -135,6 +153,217 @@ void QtLabel::mouseReleaseEvent(QMouseEvent* event) {
     wants_up_ = false;
     const QPoint at = event->position().toPoint();
     if (up_) up_(at.x(), at.y());
+}
+
+// ------------------------------------------------------------------------------------ cells
+
+QtCell::QtCell(QtCellLayer& layer, const QtLabel& t)
+    : layer_(layer),
+      rect_(t.geometry()),
+      visible_(t.Visible()),
+      text_(t.Text()),
+      shown_(ShownText(text_)),
+      colour_(t.TextColour()),
+      align_(t.Alignment()),
+      bold_(t.Bold()),
+      underline_(t.Underline()),
+      regular_font_(t.RegularFont()),
+      wrap_(t.Wraps()) {
+    ApplyFont();
+    ApplyFlags();
+}
+
+void QtCell::Place(const QRect& rect) {
+    if (rect == rect_) return;
+    const QRect before = rect_;
+    rect_ = rect;
+    layer_.Reshape(before, *this);
+}
+
+void QtCell::SetVisible(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    layer_.Reshape(rect_, *this);
+}
+
+void QtCell::SetText(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    shown_ = ShownText(text_);
+    layer_.Repaint(*this);
+}
+
+void QtCell::SetTextColour(platform::Colour colour) {
+    if (colour == colour_) return;
+    colour_ = colour;
+    layer_.Repaint(*this);
+}
+
+void QtCell::SetAlignment(platform::Align align) {
+    if (align == align_) return;
+    align_ = align;
+    ApplyFlags();
+}
+
+void QtCell::SetBold(bool bold) {
+    if (bold == bold_) return;
+    bold_ = bold;
+    ApplyFont();
+}
+
+void QtCell::SetUnderline(bool underline) {
+    if (underline == underline_) return;
+    underline_ = underline;
+    ApplyFont();
+}
+
+void QtCell::ApplyFont() {
+    font_ = Face(layer_.FontSet(), regular_font_, bold_, underline_);
+    layer_.Repaint(*this);
+}
+
+void QtCell::ApplyFlags() {
+    flags_ = static_cast<int>(AlignmentOf(align_, wrap_)) | (wrap_ ? Qt::TextWordWrap : 0);
+    layer_.Repaint(*this);
+}
+
+QtCellLayer::QtCellLayer(QWidget* parent, const Fonts& fonts) : QWidget(parent), fonts_(fonts) {
+    // Wider and taller than any size the program gives the window; the mask keeps it to its
+    // cells.
+    setGeometry(0, 0, 4096, 4096);
+    hide();
+}
+
+QtCell* QtCellLayer::Add(const QtLabel& tmpl) {
+    cells_.push_back(std::make_unique<QtCell>(*this, tmpl));
+    QtCell* cell = cells_.back().get();
+    Reshape(cell->rect_, *cell);
+    return cell;
+}
+
+void QtCellLayer::Repaint(const QtCell& cell) {
+    if (cell.visible_) update(cell.rect_);
+}
+
+void QtCellLayer::Reshape(const QRect& before, const QtCell& cell) {
+    update(before);
+    update(cell.rect_);
+    if (mask_due_) return;
+    mask_due_ = true;
+    QMetaObject::invokeMethod(this, [this] { UpdateMask(); }, Qt::QueuedConnection);
+}
+
+void QtCellLayer::UpdateMask() {
+    mask_due_ = false;
+    QRegion region;
+    for (const auto& cell : cells_) {
+        if (cell->visible_) region += cell->rect_;
+    }
+    // An empty mask would be no mask at all: with no cell to show the layer goes.
+    setVisible(!region.isEmpty());
+    if (!region.isEmpty()) setMask(region);
+}
+
+void QtCellLayer::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    const QRect area = event->rect();
+    // Neighbouring cells nearly always share face and colour: the painter's are set on change.
+    const QFont* face = nullptr;
+    platform::Colour colour = 0;
+    bool pen_set = false;
+    for (const auto& cell : cells_) {
+        if (!cell->visible_ || cell->shown_.isEmpty() || !area.intersects(cell->rect_)) continue;
+        if (face == nullptr || !(*face == cell->font_)) {
+            face = &cell->font_;
+            p.setFont(*face);
+        }
+        if (!pen_set || colour != cell->colour_) {
+            colour = cell->colour_;
+            pen_set = true;
+            p.setPen(ToQColor(colour));
+        }
+        if (cell->wrap_ || !DrawPlain(p, *cell)) p.drawText(cell->rect_, cell->flags_, cell->shown_);
+    }
+}
+
+const QtCellLayer::Glyphs& QtCellLayer::GlyphsOf(const QFont& font) {
+    const int key = (font.bold() ? 1 : 0) | (font.underline() ? 2 : 0) |
+                    (font.pixelSize() == fonts_.regular.pixelSize() ? 4 : 0);
+    auto [it, made] = glyphs_.try_emplace(key);
+    Glyphs& g = it->second;
+    if (!made) return g;
+    g.raw = QRawFont::fromFont(font);
+    if (!g.raw.isValid()) return g;
+    g.ascent = g.raw.ascent();
+    g.height = g.raw.ascent() + g.raw.descent();
+    for (int c = 32; c < 127; ++c) {
+        const QList<quint32> index = g.raw.glyphIndexesForString(QString(QChar(c)));
+        if (index.size() != 1 || (index[0] == 0 && c != ' ')) continue;
+        const QList<QPointF> advance = g.raw.advancesForGlyphIndexes(index);
+        g.index[c] = index[0];
+        g.advance[c] = advance.value(0).x();
+        g.known[c] = true;
+    }
+    return g;
+}
+
+// Plain ASCII on one line, as nearly every cell holds (numbers and short names), drawn from the
+// face's glyphs without shaping the text again at every refresh. False when the text needs more.
+bool QtCellLayer::DrawPlain(QPainter& p, const QtCell& cell) {
+    const Glyphs& g = GlyphsOf(cell.font_);
+    if (!g.raw.isValid()) return false;
+    const QString& text = cell.shown_;
+    QList<quint32> indexes(text.size());
+    QList<QPointF> positions(text.size());
+    double width = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 128 || !g.known[c]) return false;
+        indexes[i] = g.index[c];
+        positions[i] = QPointF(width, 0);
+        width += g.advance[c];
+    }
+    QGlyphRun run;
+    run.setRawFont(g.raw);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    run.setUnderline(cell.underline_);
+    const QRect& r = cell.rect_;
+    const double x = cell.align_ == platform::Align::Left     ? r.x()
+                     : cell.align_ == platform::Align::Centre ? r.x() + (r.width() - width) / 2
+                                                              : r.x() + r.width() - width;
+    p.drawGlyphRun(QPointF(x, r.y() + (r.height() - g.height) / 2 + g.ascent), run);
+    return true;
+}
+
+QtCell* QtCellLayer::CellAt(const QPoint& at) const {
+    // The last made lies on top.
+    for (auto it = cells_.rbegin(); it != cells_.rend(); ++it) {
+        if ((*it)->visible_ && (*it)->rect_.contains(at)) return it->get();
+    }
+    return nullptr;
+}
+
+void QtCellLayer::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    QtCell* cell = CellAt(at);
+    pressed_ = nullptr;
+    if (cell == nullptr) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const QPoint local = at - cell->rect_.topLeft();
+    if (cell->down_ && cell->down_(local.x(), local.y())) pressed_ = cell;
+}
+
+void QtCellLayer::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    // Only a press whose handler said so gets its release, in the pressed cell's coordinates.
+    QtCell* cell = std::exchange(pressed_, nullptr);
+    if (cell == nullptr || !cell->up_) return;
+    const QPoint local = event->position().toPoint() - cell->rect_.topLeft();
+    cell->up_(local.x(), local.y());
 }
 
 // ------------------------------------------------------------------------------------ line
@@ -379,10 +608,12 @@ platform::Canvas* QtControls::MakeCanvas(const std::string& name,
 
 platform::Label* QtControls::CloneLabel(const platform::Label& tmpl) {
     const auto& t = dynamic_cast<const QtLabel&>(tmpl);
-    auto* label = new QtLabel(window_->Content(), fonts_, t);
-    label->setObjectName(t.objectName() + "#clone");
-    KeepCanvasOnTop();
-    return label;
+    if (cells_ == nullptr) {
+        cells_ = new QtCellLayer(window_->Content(), fonts_);
+        cells_->setObjectName("Cells");
+        KeepCanvasOnTop();
+    }
+    return cells_->Add(t);
 }
 
 platform::RoundRect* QtControls::CloneRoundRect(const platform::RoundRect& tmpl) {

@@ -1,15 +1,20 @@
 // The window and its controls on Qt Widgets: absolutely placed QLabel and small QWidget subclasses
-// on one fixed-size content widget under a menu bar.
+// on one fixed-size content widget under a menu bar; cloned labels are cells painted by one layer.
 #pragma once
 
 #include <QFont>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPainter>
+#include <QRawFont>
 #include <QWidget>
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/controls.h"
 
@@ -81,6 +86,108 @@ class QtLabel : public QtPlaced<QLabel, platform::Label> {
     bool wants_up_ = false;  // the last press asked for its release
     platform::MouseDownHandler down_;
     platform::MouseUpHandler up_;
+};
+
+class QtCellLayer;
+
+// A label cloned from a template: a cell of the channel grid or a status box's label. Cells are
+// not widgets of their own but are painted, all of them, by one layer: several hundred labels as
+// widgets cost Qt a clipping walk, a painter and a text layout each on every refresh of the grid,
+// several milliseconds of the 40 ms tick. To the program a cell is a label like any other.
+class QtCell : public platform::Label {
+  public:
+    QtCell(QtCellLayer& layer, const QtLabel& tmpl);
+
+    int Left() const override { return rect_.x(); }
+    int Top() const override { return rect_.y(); }
+    int Width() const override { return rect_.width(); }
+    int Height() const override { return rect_.height(); }
+    void SetLeft(int left) override { Place(rect_.translated(left - rect_.x(), 0)); }
+    void SetTop(int top) override { Place(rect_.translated(0, top - rect_.y())); }
+    void SetSize(int width, int height) override { Place({rect_.topLeft(), QSize(width, height)}); }
+    bool Visible() const override { return visible_; }
+    void SetVisible(bool visible) override;
+
+    const std::string& Text() const override { return text_; }
+    void SetText(const std::string& text) override;
+    platform::Colour TextColour() const override { return colour_; }
+    void SetTextColour(platform::Colour colour) override;
+    platform::Align Alignment() const override { return align_; }
+    void SetAlignment(platform::Align align) override;
+    bool Bold() const override { return bold_; }
+    void SetBold(bool bold) override;
+    bool Underline() const override { return underline_; }
+    void SetUnderline(bool underline) override;
+    void OnMouseDown(platform::MouseDownHandler handler) override { down_ = std::move(handler); }
+    void OnMouseUp(platform::MouseUpHandler handler) override { up_ = std::move(handler); }
+
+    // As painted: the text (line ends as Qt breaks them), the face and the alignment flags.
+    const QString& Shown() const { return shown_; }
+    const QFont& Font() const { return font_; }
+    int Flags() const { return flags_; }
+    QRect Rect() const { return rect_; }
+
+  private:
+    friend class QtCellLayer;
+    void Place(const QRect& rect);
+    void ApplyFont();
+    void ApplyFlags();
+
+    QtCellLayer& layer_;
+    QRect rect_;
+    bool visible_ = false;
+    std::string text_;
+    QString shown_;
+    QFont font_;
+    int flags_ = 0;
+    platform::Colour colour_ = platform::kBlack;
+    platform::Align align_ = platform::Align::Left;
+    bool bold_ = false;
+    bool underline_ = false;
+    bool regular_font_ = false;
+    bool wrap_ = false;
+    platform::MouseDownHandler down_;
+    platform::MouseUpHandler up_;
+};
+
+// The one widget that paints every cell and passes presses on them to their handlers. It spans
+// the content; its mask is the visible cells, so presses elsewhere reach the controls beneath.
+class QtCellLayer : public QWidget {
+  public:
+    QtCellLayer(QWidget* parent, const Fonts& fonts);
+
+    QtCell* Add(const QtLabel& tmpl);
+    const Fonts& FontSet() const { return fonts_; }
+    // A cell's look changed: its box is painted again.
+    void Repaint(const QtCell& cell);
+    // A cell moved, was resized, shown or hidden: the mask follows (once the program's tick is
+    // over, as a screen change moves hundreds of cells).
+    void Reshape(const QRect& before, const QtCell& cell);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    // The glyphs of one face for the printable ASCII characters.
+    struct Glyphs {
+        QRawFont raw;
+        double ascent = 0, height = 0;
+        std::array<quint32, 128> index{};
+        std::array<double, 128> advance{};
+        std::array<bool, 128> known{};
+    };
+    const Glyphs& GlyphsOf(const QFont& font);
+    bool DrawPlain(QPainter& p, const QtCell& cell);
+    void UpdateMask();
+    QtCell* CellAt(const QPoint& at) const;
+    std::map<int, Glyphs> glyphs_;
+
+    const Fonts& fonts_;
+    std::vector<std::unique_ptr<QtCell>> cells_;
+    bool mask_due_ = false;
+    QtCell* pressed_ = nullptr;  // the cell whose press asked for its release
 };
 
 class QtLine : public QtPlaced<QWidget, platform::Line> {
@@ -207,6 +314,7 @@ class QtControls : public platform::Controls {
     Fonts fonts_;
     std::unique_ptr<QtWindow> window_;
     QtCanvas* canvas_ = nullptr;
+    QtCellLayer* cells_ = nullptr;  // made with the first cloned label
 };
 
 }  // namespace vig::qt
