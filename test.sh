@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The test command: installs what the build needs (Debian packages), builds everything with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test through ctest.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test through ctest (one of them
+# builds the Debian package from a Release build of its own and checks it).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 need_packages cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
     qt6-base-dev qt6-serialport-dev clang-14 libclang-rt-14-dev xvfb xauth \
-    faketime tzdata
+    faketime tzdata dpkg-dev file binutils lintian desktop-file-utils systemd man-db
 
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVIG_SANITIZE=ON -DVIG_QT=ON \

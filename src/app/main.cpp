@@ -1,6 +1,8 @@
-// The program: one running copy per folder, the Qt application, the platform objects, the main
-// window, its menu bar, the 40 ms timer and an orderly end on SIGTERM and SIGINT.
+// The program: its command line and folder, one running copy per folder, the Qt application, the
+// platform objects, the main window, its menu bar, the 40 ms timer and an orderly end on SIGTERM
+// and SIGINT.
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,9 +16,12 @@
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "core/main_window.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_controls.h"
@@ -65,14 +70,47 @@ void BuildMenuBar(QMenuBar* bar, vig::qt::QtWindow& frame) {
     edit->addAction("Select &All")->setShortcut(QKeySequence("Ctrl+A"));
 }
 
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+        return pw->pw_dir;
+    }
+    return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The program reads no command line: Qt gets the program's name only.
+    using vig::app::Options;
+    const Options options =
+        vig::app::ParseCommandLine(std::vector<std::string>(argv, argv + argc), VIG_VERSION);
+    switch (options.action) {
+        case Options::Action::kHelp:
+        case Options::Action::kVersion:
+            std::fputs(options.text.c_str(), stdout);
+            return 0;
+        case Options::Action::kError:
+            std::fprintf(stderr, "vigsystem4: %s", options.text.c_str());
+            return 2;
+        case Options::Action::kRun:
+            break;
+    }
+    const vig::app::FolderChoice choice =
+        vig::app::ChooseFolder(options.folder, vig::app::ProgramFolder(), HomeFolder());
+    if (choice.folder.empty()) {
+        std::fprintf(stderr, "vigsystem4: %s\n", choice.error.c_str());
+        return 2;
+    }
+    const std::string& folder = choice.folder;
+    // The platform must be chosen before the application exists.
+    if (options.headless) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    std::fprintf(stderr, "VIGSystem4 folder: %s\n", folder.c_str());
+    // Qt gets the program's name only: the options above are all the program reads.
     int qt_argc = argc > 0 ? 1 : 0;
     QApplication app(qt_argc, argv);
-    // Before anything is written beside the program: a second copy leaves every file alone.
-    vig::qt::SingleCopy single_copy(QCoreApplication::applicationDirPath());
+    // Before anything is written in the folder: a second copy leaves every file alone.
+    vig::qt::SingleCopy single_copy(QString::fromStdString(folder));
     if (!single_copy.Acquire()) {
         vig::qt::TellOperator(single_copy.Refusal());
         return 1;
@@ -83,13 +121,20 @@ int main(int argc, char** argv) {
     const bool signals_ok = InstallQuitSignals();
 
     vig::qt::QtControls controls;
-    vig::qt::QtSerial serial;
-    vig::qt::QtFiles files;
+    vig::qt::QtSerial serial(folder);
+    vig::qt::QtFiles files(folder);
     vig::qt::QtClock clock;
     vig::qt::QtWindow& frame = controls.Frame();
 
     std::unique_ptr<vig::MainWindow> window = vig::MakeMainWindow({controls, serial, files, clock});
     serial.SetReporter([&window](const std::string& text) { window->WriteFaultLog(text); });
+    window->StartupNote = "Folder: " + folder;
+    if (options.headless) {
+        // Nobody sees the window: a line per reading shows in the journal that acquisition goes on.
+        window->OnReadingTaken = [&window] {
+            std::fprintf(stderr, "%s\n", window->ReadingReport().c_str());
+        };
+    }
 
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);

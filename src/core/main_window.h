@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -311,6 +312,14 @@ class MainWindow {
     Label* VersionText = nullptr;
     Label* QuitText = nullptr;
 
+    // ---------------------------------------------------------------- Set by the program
+    // An entry written right after the startup entry (the program names its folder there);
+    // none when empty.
+    std::string StartupNote;
+    // Called once a reading is taken, its statuses frozen and its saving pass begun: a program
+    // without a window reports the reading from here.
+    std::function<void()> OnReadingTaken;
+
     // ================================================================ Operations
     // core/: start-up and shutdown, the cycle, the reading schedule.
     void Event_Open();
@@ -329,6 +338,9 @@ class MainWindow {
     void ShowTime2Go();
     void FreezeMonitorData();
     void SetCurrentPrevious();
+    // One line on the latest reading: its number, date and time, and the frozen status of every
+    // monitor of its range ("Reading 3 5 Mar 10 10:30:00 M1 1 M2 51").
+    std::string ReadingReport() const;
 
     // link/: port, request, frame scan and dispatch, decoders, status.
     void SetSerialPort();

@@ -164,6 +164,16 @@ void MainWindow::TakeReading(bool pass_ended) {
     FreezeMonitorData();
     RefreshDataFlag = true;
     BeginSavingPass();
+    if (OnReadingTaken) OnReadingTaken();
+}
+
+std::string MainWindow::ReadingReport() const {
+    std::string line = "Reading " + std::to_string(ReadingIndex) + " " + ReadingStringDate + " " +
+                       ReadingStringTime;
+    for (int m = ClampAddress(SaveMonitorMin); m <= ClampAddress(SaveMonitorMax); ++m) {
+        line += " M" + std::to_string(m) + " " + std::to_string(MonitorStatusBinP[m]);
+    }
+    return line;
 }
 
 void MainWindow::ShowTime2Go() {

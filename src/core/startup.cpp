@@ -47,6 +47,7 @@ void MainWindow::Event_Open() {
     CR = std::string(1, '\r');
     CRLF = "\r\n";
     WriteFaultLog("System 1 startup");
+    if (!StartupNote.empty()) WriteFaultLog(StartupNote);
 
     // The data folder need not exist yet: it is created when a reading is first written.
     try {

@@ -1,0 +1,156 @@
+#include "app/command_line.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace vig::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kDescription =
+    "Collects the counts of activity monitors through the HBOX interface unit and appends a\n"
+    "reading to one data file per monitor at every reading interval.";
+
+// Empty when a file can be made (and removed again) in `folder`; else why not.
+std::string WriteProbe(const std::string& folder) {
+    std::string pattern = folder + "/.VIGSystem4-probe-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    ::unlink(pattern.c_str());
+    return "";
+}
+
+// Makes `folder` when missing and checks that files can be made in it; empty when it can be used.
+std::string MakeUsable(const std::string& folder) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(folder, ec);
+    if (fs::exists(st)) {
+        if (!fs::is_directory(st)) return "cannot use folder " + folder + ": it is not a folder";
+    } else {
+        fs::create_directories(folder, ec);
+        if (ec) return "cannot create folder " + folder + ": " + ec.message();
+    }
+    const std::string why = WriteProbe(folder);
+    if (!why.empty()) return "cannot write in folder " + folder + ": " + why;
+    return "";
+}
+
+// Qt names the program in the usage only once the application exists, which is too late here.
+std::string Usage(const QCommandLineParser& parser) {
+    QString text = parser.helpText();
+    text.replace("<executable_name>", "vigsystem4");
+    return text.toStdString();
+}
+
+}  // namespace
+
+Options ParseCommandLine(const std::vector<std::string>& args, const std::string& version) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(kDescription);
+    const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
+    const QCommandLineOption show_version({"v", "version"}, "Show the version and exit.");
+    const QCommandLineOption folder(
+        "folder",
+        "Keep the data folder, the fault log, the settings file, the ports folder and the lock "
+        "file in DIR (made when missing). Default: the folder that holds the program when files "
+        "can be made there, else ~/VIGSystem4.",
+        "DIR");
+    const QCommandLineOption headless(
+        "headless",
+        "Run without a window (Qt's offscreen platform), for a service. Each reading prints one "
+        "line to stderr: its number, date, time and the status of every monitor.");
+    parser.addOption(help);
+    parser.addOption(show_version);
+    parser.addOption(folder);
+    parser.addOption(headless);
+
+    QStringList list;
+    for (const std::string& a : args) list << QString::fromLocal8Bit(a.c_str());
+    if (list.isEmpty()) list << "vigsystem4";
+
+    Options options;
+    if (!parser.parse(list)) {
+        options.action = Options::Action::kError;
+        options.text = parser.errorText().toStdString() + "\n" + Usage(parser);
+        return options;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        options.action = Options::Action::kError;
+        options.text = "Unexpected argument '" +
+                       parser.positionalArguments().front().toStdString() + "'.\n" + Usage(parser);
+        return options;
+    }
+    if (parser.isSet(help)) {
+        options.action = Options::Action::kHelp;
+        options.text = Usage(parser);
+        return options;
+    }
+    if (parser.isSet(show_version)) {
+        options.action = Options::Action::kVersion;
+        options.text = "vigsystem4 " + version + "\n";
+        return options;
+    }
+    options.headless = parser.isSet(headless);
+    if (parser.isSet(folder)) {
+        options.folder = parser.value(folder).toStdString();
+        if (options.folder.empty()) {
+            options.action = Options::Action::kError;
+            options.text = "The folder given with --folder is empty.\n" + Usage(parser);
+        }
+    }
+    return options;
+}
+
+FolderChoice ChooseFolder(const std::string& option, const std::string& program_folder,
+                          const std::string& home) {
+    FolderChoice choice;
+    if (!option.empty()) {
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(option, ec);
+        if (ec) {
+            choice.error = "cannot use folder " + option + ": " + ec.message();
+            return choice;
+        }
+        std::string folder = absolute.lexically_normal().string();
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        choice.error = MakeUsable(folder);
+        if (choice.error.empty()) choice.folder = folder;
+        return choice;
+    }
+    // A program run from its build folder keeps its files beside itself; an installed one
+    // (/usr/bin is not the operator's to write in) keeps them in the home folder.
+    if (!program_folder.empty() && WriteProbe(program_folder).empty()) {
+        choice.folder = program_folder;
+        return choice;
+    }
+    if (home.empty()) {
+        choice.error = "cannot write beside the program and there is no home folder: use --folder";
+        return choice;
+    }
+    std::string folder = home;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    folder += "/VIGSystem4";
+    choice.error = MakeUsable(folder);
+    if (choice.error.empty()) choice.folder = folder;
+    return choice;
+}
+
+std::string ProgramFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return "";
+    return exe.parent_path().string();
+}
+
+}  // namespace vig::app

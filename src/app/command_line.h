@@ -1,0 +1,39 @@
+// The program's command line and the choice of the folder it keeps its files in. Both are settled
+// before the Qt application exists: --headless must choose the platform first, and --help,
+// --version or a bad option must answer without a display.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vig::app {
+
+struct Options {
+    enum class Action { kRun, kHelp, kVersion, kError };
+    Action action = Action::kRun;
+    bool headless = false;
+    std::string folder;  // as given; empty: the default folder
+    // kHelp: the help text; kVersion: the version line; kError: the reason, one line, then the
+    // usage.
+    std::string text;
+};
+
+// `args` holds the program's name first, as argv does.
+Options ParseCommandLine(const std::vector<std::string>& args, const std::string& version);
+
+struct FolderChoice {
+    std::string folder;  // absolute; empty when none can be used
+    std::string error;   // why, one line
+};
+
+// The folder given on the command line, made when missing; or, when none is given, the folder that
+// holds the program if files can be made in it, else `home`/VIGSystem4, made when missing. A folder
+// is used only if a file can really be made in it: permissions alone do not tell (a read-only
+// file system, root).
+FolderChoice ChooseFolder(const std::string& option, const std::string& program_folder,
+                          const std::string& home);
+
+// The folder that holds the running program, from /proc/self/exe; empty when unknown.
+std::string ProgramFolder();
+
+}  // namespace vig::app

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fake_platform.h"
+
+namespace vig {
+namespace {
+
+using fake::At;
+using fake::Rig;
+
+// A program without a window reports each reading through the hook: once per reading, after its
+// statuses are frozen, naming every monitor of the range with the status its lines carry.
+TEST(ReadingReport, OneLinePerReadingWithTheFrozenStatusOfEachMonitor) {
+    struct Case {
+        const char* name;
+        int min, max;
+        std::vector<int> statuses;  // of monitors min..max over the interval
+        const char* line;
+    };
+    const Case cases[] = {
+        {"one monitor answered", 1, 1, {1}, "Reading 1 5 Mar 10 10:30:00 M1 1"},
+        {"every status", 2, 5, {1, 51, 50, 0}, "Reading 1 5 Mar 10 10:30:00 M2 1 M3 51 M4 50 M5 0"},
+        {"top of the address range",
+         253,
+         254,
+         {51, 1},
+         "Reading 1 5 Mar 10 10:30:00 M253 51 M254 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.files.folders.insert("/prog/VIGSystem4 Data");
+        MainWindow& w = *rig.w;
+        std::vector<std::string> reports;
+        w.OnReadingTaken = [&] {
+            // The reading is saved only after the hook: the files must not be ahead of the report.
+            reports.push_back(w.ReadingReport());
+        };
+        w.MonitorMin = c.min;
+        w.MonitorMax = c.max;
+        rig.clock.seconds = At(2010, 3, 5, 10, 17, 5);
+        rig.Tick();
+        rig.PassTo(At(2010, 3, 5, 10, 29, 59));
+        rig.Tick();
+        EXPECT_TRUE(reports.empty()) << "no reading is due yet";
+        for (int m = c.min; m <= c.max; ++m) {
+            w.MonitorStatusBin[m] = c.statuses[static_cast<std::size_t>(m - c.min)];
+        }
+        rig.PassTo(At(2010, 3, 5, 10, 30, 0));
+        rig.Ticks(30);  // the reading and its saving pass, then more ticks in the same interval
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], c.line);
+
+        // The next interval's reading is the second line, with the statuses of its own interval.
+        for (int m = c.min; m <= c.max; ++m) w.MonitorStatusBin[m] = 1;
+        rig.PassTo(At(2010, 3, 5, 11, 0, 0));
+        rig.Ticks(30);
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(reports[1].rfind("Reading 2 5 Mar 10 11:00:00 M", 0), 0u) << reports[1];
+        EXPECT_EQ(reports[1].find(" 51"), std::string::npos) << reports[1];
+    }
+}
+
+TEST(ReadingReport, StartupNoteFollowsTheStartupEntry) {
+    Rig rig(false);
+    rig.files.files["/prog/VIGSystem4 Settings.txt"] =
+        "VIGSystem4 Settings File\r\nUpdate Interval: 1800\r\nMonitor Min: 1\r\n"
+        "Monitor Max: 1\r\nComm Port: \r\nOutput File Checkboxes: 100000\r\nEnd of File\r\n";
+    rig.w->StartupNote = "Folder: /home/lab/VIGSystem4";
+    rig.Open();
+    const auto lines = rig.files.lines("VIGSystem4 Log.txt");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "5 Mar 10 07:04:09 System 1 startup");
+    EXPECT_EQ(lines[1], "5 Mar 10 07:04:09 Folder: /home/lab/VIGSystem4");
+}
+
+}  // namespace
+}  // namespace vig

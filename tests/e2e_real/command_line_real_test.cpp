@@ -1,0 +1,139 @@
+// The built program's command line: refusals end with status 2 and a reason before anything is
+// made, --help and --version answer without a display, and --headless runs acquisition with no
+// display at all, a line on stderr per reading.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e_real/real_process.h"
+
+namespace {
+
+using namespace vig::realtest;
+
+int Lines(const std::string& text, const std::regex& line) {
+    int n = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        n += std::regex_match(text.substr(pos, end - pos), line);
+        pos = end + 1;
+    }
+    return n;
+}
+
+TEST(RealCommandLine, AnswersOrRefusesBeforeTouchingAnything) {
+    Folder tmp("vig_cmdline_");
+    ASSERT_FALSE(tmp.path.empty());
+    { std::ofstream(tmp.path + "/a file") << "x"; }
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> output_has;
+    };
+    const std::vector<Case> cases = {
+        {"unknown option", {"--bogus"}, 2, {"vigsystem4: Unknown option 'bogus'.\nUsage:"}},
+        {"folder below a file",
+         {"--folder", tmp.path + "/a file/data"},
+         2,
+         {"vigsystem4: cannot create folder " + tmp.path + "/a file/data: "}},
+        {"folder is a file",
+         {"--headless", "--folder", tmp.path + "/a file"},
+         2,
+         {"vigsystem4: cannot use folder " + tmp.path + "/a file: it is not a folder\n"}},
+        {"folder not writable",
+         {"--folder", "/proc"},
+         2,
+         {"vigsystem4: cannot write in folder /proc: "}},
+        {"help", {"--help"}, 0, {"Usage:", "--headless", "--folder <DIR>", "--version"}},
+        {"version", {"--version"}, 0, {"vigsystem4 " VIG_VERSION "\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {VIG_PROGRAM};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const std::string out = tmp.path + "/out.txt";
+        // No display and a platform that needs one: these answers must come before Qt starts.
+        const pid_t pid = Spawn(argv, out, tmp.path, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}});
+        ASSERT_GT(pid, 0);
+        const int status = WaitExit(pid, 30);
+        ASSERT_NE(status, -1);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        const std::string text = ReadFile(out);
+        for (const std::string& part : c.output_has) {
+            EXPECT_NE(text.find(part), std::string::npos) << text;
+        }
+        if (c.status == 2) {
+            // A refusal touches nothing: no folder, no lock, no log.
+            EXPECT_FALSE(fs::exists(tmp.path + "/a file/data"));
+            EXPECT_FALSE(fs::exists(fs::path(VIG_PROGRAM).parent_path() / "VIGSystem4 Log.txt"));
+        }
+    }
+    // Only what the test made is there.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(tmp.path)) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a file", "out.txt"}));
+}
+
+TEST(RealCommandLine, HeadlessRunNeedsNoDisplayAndReportsEveryReading) {
+    const std::string sim_program = VIG_SIM_PROGRAM;
+    if (sim_program.empty()) GTEST_SKIP() << "hbox-sim is not built";
+    Folder tmp("vig_headless_");
+    ASSERT_FALSE(tmp.path.empty());
+    const std::string dir = tmp.path + "/lab";
+    fs::create_directories(dir + "/VIGSystem4 Ports");
+    {
+        std::ofstream settings(dir + "/VIGSystem4 Settings.txt", std::ios::binary);
+        settings << SettingsFor(2, 1, 2, "100000");
+    }
+    const std::string link = dir + "/VIGSystem4 Ports/SLAB_USBtoUART";
+    const std::string sim_out = tmp.path + "/hbox-sim.out";
+    const pid_t sim = Spawn({sim_program, "--link", link, "--monitors", "1-2"}, sim_out, tmp.path);
+    ASSERT_GT(sim, 0);
+    ASSERT_TRUE(WaitUntil(10, [&] { return fs::is_symlink(link); })) << ReadFile(sim_out);
+
+    const std::string err = tmp.path + "/vigsystem4.err";
+    const pid_t program = Spawn({VIG_PROGRAM, "--headless", "--folder", dir}, err, tmp.path,
+                                {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}});
+    ASSERT_GT(program, 0);
+    const std::regex reading(
+        R"(Reading [1-9][0-9]* \d{1,2} [A-Z][a-z]{2} \d\d \d\d:\d\d:\d\d M1 (1|51|50|0) M2 (1|51|50|0))");
+    const std::regex answered(R"(Reading [1-9][0-9]* .* M1 1 M2 1)");
+    const bool three = WaitUntil(30, [&] { return Lines(ReadFile(err), answered) >= 3; });
+    const int status = Stop(program, 30);
+    Stop(sim, 10);
+    const std::string text = ReadFile(err);
+    EXPECT_TRUE(three) << text;
+    EXPECT_TRUE(ExitedWithZero(status)) << status << "\n" << text;
+    EXPECT_NE(text.find("VIGSystem4 folder: " + dir + "\n"), std::string::npos) << text;
+
+    // One line per reading: as many as the readings in the data file.
+    const std::string data = ReadFile(dir + "/VIGSystem4 Data/Monitor1.txt");
+    int readings = 0;
+    for (std::size_t p = data.find("\r\n"); p != std::string::npos; p = data.find("\r\n", p + 2)) {
+        ++readings;
+    }
+    EXPECT_GE(readings, 3);
+    EXPECT_EQ(Lines(text, reading), readings) << text;
+    EXPECT_TRUE(fs::exists(dir + "/VIGSystem4 Data/Monitor2.txt"));
+
+    const std::string log = ReadFile(dir + "/VIGSystem4 Log.txt");
+    const std::size_t startup = log.find("System 1 startup\r\n");
+    ASSERT_NE(startup, std::string::npos) << log;
+    // The folder is the entry right after the startup one.
+    const std::size_t next = startup + std::string("System 1 startup\r\n").size();
+    const std::size_t folder_entry = log.find(" Folder: " + dir + "\r\n", next);
+    EXPECT_NE(folder_entry, std::string::npos) << log;
+    EXPECT_EQ(log.find("\r\n", next), folder_entry + (" Folder: " + dir).size()) << log;
+    EXPECT_NE(log.find("System 1 shutdown\r\n"), std::string::npos) << log;
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The Debian package as a lab gets it: built from a Release build, checked by lintian (no errors),
+# its desktop entry and systemd unit validated, then unpacked into a temporary root, where the
+# unpacked vigsystem4 runs headless against the unpacked hbox-sim for a few 2 s readings and ends
+# in order on SIGTERM.
+#   tests/package/package_test.sh BUILD_DIR
+set -euo pipefail
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$1"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+started=$SECONDS
+deb="$("$source_dir/scripts/build_package.sh" "$build")"
+echo "Built $deb in $((SECONDS - started)) s"
+dpkg-deb --info "$deb"
+dpkg-deb --contents "$deb"
+
+tmp="$(mktemp -d)"
+sim_pid=""
+program_pid=""
+cleanup() {
+    [ -n "$program_pid" ] && kill -KILL "$program_pid" 2> /dev/null || true
+    [ -n "$sim_pid" ] && kill -TERM "$sim_pid" 2> /dev/null || true
+    wait 2> /dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+echo "--- lintian"
+lintian_out="$(lintian "$deb" 2>&1 | grep -v '^running with root privileges' || true)"
+echo "$lintian_out"
+if echo "$lintian_out" | grep -q '^E: '; then fail "lintian reports errors"; fi
+
+root="$tmp/root"
+mkdir "$root"
+dpkg-deb -x "$deb" "$root"
+for path in usr/bin/vigsystem4 usr/bin/hbox-sim usr/share/applications/vigsystem4.desktop \
+    usr/share/icons/hicolor/scalable/apps/vigsystem4.svg usr/share/man/man1/vigsystem4.1.gz \
+    usr/share/man/man1/hbox-sim.1.gz usr/lib/udev/rules.d/70-vigsystem4.rules \
+    usr/lib/systemd/user/vigsystem4.service usr/share/doc/vigsystem4/copyright; do
+    [ -e "$root/$path" ] || fail "the package lacks /$path"
+done
+
+echo "--- desktop-file-validate"
+desktop-file-validate "$root/usr/share/applications/vigsystem4.desktop" ||
+    fail "the desktop entry is not valid"
+
+echo "--- systemd-analyze verify"
+unit="$root/usr/lib/systemd/user/vigsystem4.service"
+grep -qx 'ExecStart=/usr/bin/vigsystem4 --headless --folder %h/VIGSystem4' "$unit" ||
+    fail "the unit does not start /usr/bin/vigsystem4 --headless --folder %h/VIGSystem4"
+# verify insists that ExecStart's program exists, and the package is not installed here: the unit
+# is checked with that one path moved into the unpacked root (the line above holds the real one).
+# A user manager's checks need a runtime folder only, not a running manager or a login.
+# verify exits with 0 on unknown keys and bad values: any message is a failure.
+mkdir -m 700 "$tmp/runtime" "$tmp/unit"
+sed "s|^ExecStart=/usr/bin/vigsystem4|ExecStart=$root/usr/bin/vigsystem4|" "$unit" \
+    > "$tmp/unit/vigsystem4.service"
+verify_out="$(XDG_RUNTIME_DIR="$tmp/runtime" systemd-analyze --user verify --man=no \
+    "$tmp/unit/vigsystem4.service" 2>&1)" || fail "systemd-analyze verify: $verify_out"
+[ -z "$verify_out" ] || fail "systemd-analyze verify: $verify_out"
+
+echo "--- manual pages"
+for page in vigsystem4 hbox-sim; do
+    warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+        "$root/usr/share/man/man1/$page.1.gz" 2>&1 > /dev/null)"
+    [ -z "$warnings" ] || fail "man page $page: $warnings"
+done
+
+echo "--- headless run of the unpacked programs"
+folder="$tmp/lab folder"
+mkdir -p "$folder/VIGSystem4 Ports"
+printf '%s\r\n' "VIGSystem4 Settings File" "Update Interval: 2" "Monitor Min: 1" \
+    "Monitor Max: 2" "Comm Port: OrbelanHBOX" "Output File Checkboxes: 100000" \
+    "End of File" > "$folder/VIGSystem4 Settings.txt"
+link="$folder/VIGSystem4 Ports/SLAB_USBtoUART"
+"$root/usr/bin/hbox-sim" --link "$link" --monitors 1-2 > "$tmp/sim.out" 2>&1 &
+sim_pid=$!
+for _ in $(seq 100); do
+    [ -L "$link" ] && break
+    sleep 0.1
+done
+[ -L "$link" ] || fail "hbox-sim did not offer its port: $(cat "$tmp/sim.out")"
+
+# No display and no platform chosen from outside: --headless alone must do.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$tmp/runtime" \
+    "$root/usr/bin/vigsystem4" --headless --folder "$folder" 2> "$tmp/stderr" &
+program_pid=$!
+reading='^Reading [1-9][0-9]* [0-9]+ [A-Z][a-z][a-z] [0-9][0-9] [0-9:]{8} M1 [0-9]+ M2 [0-9]+$'
+for _ in $(seq 300); do
+    [ "$(grep -cE "$reading" "$tmp/stderr" || true)" -ge 3 ] && break
+    kill -0 "$program_pid" 2> /dev/null || break
+    sleep 0.1
+done
+kill -TERM "$program_pid" 2> /dev/null || true
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+echo "stderr of vigsystem4:"
+cat "$tmp/stderr"
+[ "$status" -eq 0 ] || fail "vigsystem4 ended with status $status after SIGTERM"
+readings="$(grep -cE "$reading" "$tmp/stderr" || true)"
+[ "$readings" -ge 3 ] || fail "only $readings reading lines on stderr"
+grep -qxF "VIGSystem4 folder: $folder" "$tmp/stderr" || fail "stderr does not name the folder"
+for m in 1 2; do
+    data="$folder/VIGSystem4 Data/Monitor$m.txt"
+    [ -f "$data" ] || fail "no data file $data"
+    lines="$(wc -l < "$data")"
+    [ "$lines" -eq "$readings" ] || fail "$data holds $lines readings, stderr shows $readings"
+done
+log="$folder/VIGSystem4 Log.txt"
+grep -q 'System 1 startup' "$log" || fail "no startup entry in the log"
+grep -qF "Folder: $folder" "$log" || fail "the log does not name the folder"
+grep -q 'System 1 shutdown' "$log" || fail "no shutdown entry in the log"
+echo "Package test passed in $((SECONDS - started)) s"

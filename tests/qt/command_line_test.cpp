@@ -1,0 +1,175 @@
+// The command line and the choice of folder, on real folders: what is parsed, which folder is
+// used, and the one-line reason when none can be.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e_real/real_process.h"
+
+namespace vig {
+namespace {
+
+namespace fs = std::filesystem;
+
+using TempFolder = realtest::Folder;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(CommandLine, ParsesEachOptionAndRefusesAnythingElse) {
+    using Action = app::Options::Action;
+    struct Case {
+        std::vector<std::string> args;
+        Action action;
+        bool headless;
+        const char* folder;
+        std::vector<std::string> text_has;
+    };
+    const Case cases[] = {
+        {{"vigsystem4"}, Action::kRun, false, "", {}},
+        {{"vigsystem4", "--headless"}, Action::kRun, true, "", {}},
+        {{"vigsystem4", "--folder", "/data/lab"}, Action::kRun, false, "/data/lab", {}},
+        {{"vigsystem4", "--folder=rel dir", "--headless"}, Action::kRun, true, "rel dir", {}},
+        {{"vigsystem4", "--help"},
+         Action::kHelp,
+         false,
+         "",
+         {"Usage: vigsystem4 [options]\n", "--folder <DIR>", "--headless"}},
+        {{"vigsystem4", "-h"}, Action::kHelp, false, "", {"Usage:"}},
+        {{"vigsystem4", "--version"}, Action::kVersion, false, "", {"vigsystem4 1.2.3\n"}},
+        {{"vigsystem4", "--bogus"},
+         Action::kError,
+         false,
+         "",
+         {"Unknown option 'bogus'.\n", "Usage:"}},
+        {{"vigsystem4", "stray"},
+         Action::kError,
+         false,
+         "",
+         {"Unexpected argument 'stray'.\n", "Usage:"}},
+        {{"vigsystem4", "--folder"},
+         Action::kError,
+         false,
+         "",
+         {"Missing value after '--folder'.\n"}},
+        {{"vigsystem4", "--folder="},
+         Action::kError,
+         false,
+         "",
+         {"--folder is empty.\n", "Usage:"}},
+        // Qt's own options are not the program's: they are refused like any other.
+        {{"vigsystem4", "-platform", "xcb"}, Action::kError, false, "", {"Unknown option"}},
+        {{}, Action::kRun, false, "", {}},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const auto& a : c.args) name += a + " ";
+        SCOPED_TRACE(name);
+        const app::Options o = app::ParseCommandLine(c.args, "1.2.3");
+        EXPECT_EQ(o.action, c.action) << o.text;
+        if (c.action == Action::kRun) {
+            EXPECT_EQ(o.headless, c.headless);
+            EXPECT_EQ(o.folder, c.folder);
+        }
+        for (const std::string& part : c.text_has) EXPECT_TRUE(Contains(o.text, part)) << o.text;
+        if (c.action == Action::kError) {
+            // The reason is the first line; the usage follows it.
+            EXPECT_NE(o.text.find('\n'), std::string::npos);
+            EXPECT_FALSE(Contains(o.text.substr(0, o.text.find('\n')), "Usage:"));
+        }
+    }
+}
+
+TEST(CommandLine, FolderGivenIsMadeWhenMissingAndMustTakeFiles) {
+    TempFolder tmp("vig_cmdline_");
+    ASSERT_FALSE(tmp.path.empty());
+    std::ofstream(tmp.path + "/a file") << "x";
+    struct Case {
+        const char* name;
+        std::string option;
+        std::string folder;  // expected, or empty
+        const char* error;   // part of the reason
+    };
+    const Case cases[] = {
+        {"exists", tmp.path, tmp.path, ""},
+        {"missing, two levels", tmp.path + "/new/deeper", tmp.path + "/new/deeper", ""},
+        {"trailing separator and dots", tmp.path + "/x/../y/", tmp.path + "/y", ""},
+        {"a file", tmp.path + "/a file", "", "it is not a folder"},
+        {"below a file", tmp.path + "/a file/sub", "", "cannot create folder"},
+        // No file can be made here, not even by root.
+        {"not writable", "/proc", "", "cannot write in folder /proc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const app::FolderChoice choice = app::ChooseFolder(c.option, "/unused", "/unused");
+        EXPECT_EQ(choice.folder, c.folder);
+        EXPECT_TRUE(Contains(choice.error, c.error)) << choice.error;
+        EXPECT_EQ(choice.error.find('\n'), std::string::npos);
+        if (!c.folder.empty()) {
+            EXPECT_TRUE(fs::is_directory(c.folder));
+            // The check that files can be made leaves nothing behind.
+            EXPECT_TRUE(fs::is_empty(c.folder) || c.folder == tmp.path);
+        }
+    }
+    EXPECT_FALSE(fs::exists(tmp.path + "/a file/sub"));
+}
+
+TEST(CommandLine, RelativeFolderIsTakenFromTheWorkingFolder) {
+    TempFolder tmp("vig_cmdline_");
+    ASSERT_FALSE(tmp.path.empty());
+    const fs::path before = fs::current_path();
+    fs::current_path(tmp.path);
+    const app::FolderChoice choice = app::ChooseFolder("lab data", "/unused", "/unused");
+    fs::current_path(before);
+    EXPECT_EQ(choice.folder, tmp.path + "/lab data");
+    EXPECT_TRUE(fs::is_directory(tmp.path + "/lab data"));
+}
+
+TEST(CommandLine, DefaultIsBesideTheProgramElseTheHomeFolder) {
+    TempFolder tmp("vig_cmdline_");
+    ASSERT_FALSE(tmp.path.empty());
+    const std::string program = tmp.path + "/bin";
+    const std::string home = tmp.path + "/home";
+    fs::create_directory(program);
+    fs::create_directory(home);
+    std::ofstream(tmp.path + "/a file") << "x";
+    struct Case {
+        const char* name;
+        std::string program_folder;
+        std::string home;
+        std::string folder;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"beside the program", program, home, program, ""},
+        {"program folder read-only: home", "/proc", home, home + "/VIGSystem4", ""},
+        {"program folder unknown: home", "", home + "/", home + "/VIGSystem4", ""},
+        {"no home", "/proc", "", "", "use --folder"},
+        {"home unusable", "/proc", tmp.path + "/a file", "", "cannot create folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const app::FolderChoice choice = app::ChooseFolder("", c.program_folder, c.home);
+        EXPECT_EQ(choice.folder, c.folder);
+        EXPECT_TRUE(Contains(choice.error, c.error)) << choice.error;
+        if (!c.folder.empty()) EXPECT_TRUE(fs::is_directory(c.folder));
+    }
+    // Nothing was left beside the program by the check.
+    EXPECT_TRUE(fs::is_empty(program));
+}
+
+TEST(CommandLine, ProgramFolderIsTheFolderOfTheRunningProgram) {
+    const std::string folder = app::ProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(fs::exists(fs::path(folder) / fs::read_symlink("/proc/self/exe").filename()));
+}
+
+}  // namespace
+}  // namespace vig
