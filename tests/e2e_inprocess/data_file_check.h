@@ -327,7 +327,7 @@ inline RunResult CheckAgainstUnit(simtest::SimRig& rig, const Ran& ran) {
 
     for (int m = w.MonitorMin; m <= w.MonitorMax; ++m) {
         const std::string name = "Monitor" + std::to_string(m) + ".txt";
-        const Checked file = CheckAllKindsFile(rig.files.at("VIGSystem4 Data/" + name), m);
+        const Checked file = CheckAllKindsFile(rig.FileText("VIGSystem4 Data/" + name), m);
         if (file.problem_count > 0) out.Mismatch(file.Problems(), file.problem_count);
         if (static_cast<std::int64_t>(file.readings.size()) != out.intervals) {
             out.Mismatch(name + ": " + std::to_string(file.readings.size()) + " readings for " +
@@ -407,7 +407,7 @@ inline RunResult RunThroughClockChanges(simtest::SimRig& rig, std::int64_t secon
 
     for (int m = w.MonitorMin; m <= w.MonitorMax; ++m) {
         const std::string name = "Monitor" + std::to_string(m) + ".txt";
-        const Checked file = CheckAllKindsFile(rig.files.at("VIGSystem4 Data/" + name), m);
+        const Checked file = CheckAllKindsFile(rig.FileText("VIGSystem4 Data/" + name), m);
         if (file.problem_count > 0) out.Mismatch(file.Problems(), file.problem_count);
         if (file.readings.size() != taken_ms.size()) {
             out.Mismatch(name + ": " + std::to_string(file.readings.size()) + " readings of " +

@@ -1,5 +1,8 @@
 #include "support/sim_serial.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace vig::simtest {
 
 namespace {
@@ -13,7 +16,20 @@ void SimSerial::Sync() {
     const std::int64_t delta = now_us_() - unit_.NowMicros();
     if (delta > 0) unit_.Advance(delta);
     // Bytes that reach a closed port, or a port whose plug is out, are lost.
-    if (!open || !unit_.PlugIn()) unit_.TakeOutput();
+    if (!open || !unit_.PlugIn()) {
+        const std::uint64_t from = unit_.OutputTaken();
+        unit_.TakeOutput();
+        unit_.ledger().Lost(from, unit_.OutputTaken(), sim::Loss::kUnread);
+        Settled();
+    }
+}
+
+// The unit's ledger holds every frame until told that the reader has it, and every record
+// until taken: over a simulated week that is gigabytes. Here the frames are settled as the
+// program reads them and the records dropped (the ledger's totals stay).
+void SimSerial::Settled() {
+    unit_.ledger().Read(unit_.OutputTaken());
+    unit_.ledger().TakeNewRecords();
 }
 
 std::string SimSerial::PortName(int index) {
@@ -34,7 +50,10 @@ bool SimSerial::Open() {
     }
     ++opens;
     open = true;
+    const std::uint64_t from = unit_.OutputTaken();
     unit_.TakeOutput();  // nothing from before the open
+    unit_.ledger().Lost(from, unit_.OutputTaken(), sim::Loss::kUnread);
+    Settled();
     return true;
 }
 
@@ -56,21 +75,28 @@ std::string SimSerial::ReadAll() {
     if (!open) return {};
     std::string out = unit_.TakeOutput();
     bytes_read += out.size();
+    Settled();
     return out;
 }
 
-SimRig::SimRig(sim::Options options)
-    : unit(std::move(options)), serial(unit, [this] { return ms * 1000; }) {
+SimRig::SimRig(sim::Options options, platform::Files* real_files)
+    : unit(std::move(options)), serial(unit, [this] { return ms * 1000; }), disk(real_files) {
     clock.seconds = fake::At(2010, 3, 5, 7, 4, 9);
     w = MakeMainWindow(platform());
 }
 
 void SimRig::Open(int monitor_min, int monitor_max, int update_interval, const std::string& port) {
-    files.files[files.program_folder + "/VIGSystem4 Settings.txt"] =
+    const std::string settings =
         "VIGSystem4 Settings File\r\nUpdate Interval: " + std::to_string(update_interval) +
         "\r\nMonitor Min: " + std::to_string(monitor_min) +
         "\r\nMonitor Max: " + std::to_string(monitor_max) + "\r\nComm Port: " + port +
         "\r\nOutput File Checkboxes: " + output_boxes + "\r\nEnd of File\r\n";
+    if (auto path = Files().Resolve("VIGSystem4 Settings.txt")) {
+        if (auto stream = Files().Create(*path)) {
+            stream->Write(settings);
+            stream->Close();
+        }
+    }
     w->Event_Open();
     if (w->MonitorMin != monitor_min || w->MonitorMax != monitor_max || w->CommPort != port ||
         w->UpdateInt != update_interval) {
@@ -81,6 +107,14 @@ void SimRig::Open(int monitor_min, int monitor_max, int update_interval, const s
         w->UpdateInt = update_interval;
         w->ShowStatusBoxes();
     }
+}
+
+std::string SimRig::FileText(const std::string& relative) {
+    if (disk == nullptr) return files.at(relative);
+    const auto path = disk->Resolve(relative);
+    if (!path) return {};
+    std::ifstream in(*path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void SimRig::Tick() {

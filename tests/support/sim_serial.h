@@ -40,17 +40,20 @@ class SimSerial : public platform::Serial {
 
   private:
     void Sync();
+    void Settled();
     sim::Unit& unit_;
     std::function<std::int64_t()> now_us_;
 };
 
 // The window on fake controls, files and clock, with the simulated unit on its port. Tick()
-// advances the clocks by 40 ms and runs one cycle, as Rig does.
+// advances the clocks by 40 ms and runs one cycle, as Rig does. Given `disk`, the program's
+// files are real ones on that file layer instead of the fake files.
 struct SimRig {
     sim::Unit unit;
     fake::FakeControls controls;
     SimSerial serial;
     fake::FakeFiles files;
+    platform::Files* disk = nullptr;
     fake::FakeClock clock;
     std::unique_ptr<MainWindow> w;
     std::int64_t tick_count = 0;
@@ -58,8 +61,11 @@ struct SimRig {
     // The six output-file boxes as the settings file stores them ("1" ticked), written by Open.
     std::string output_boxes = "100000";
 
-    explicit SimRig(sim::Options options);
-    platform::Platform platform() { return {controls, serial, files, clock}; }
+    explicit SimRig(sim::Options options, platform::Files* disk = nullptr);
+    platform::Files& Files() { return disk != nullptr ? *disk : files; }
+    platform::Platform platform() { return {controls, serial, Files(), clock}; }
+    // The whole text of a file beside the program, "" when absent.
+    std::string FileText(const std::string& relative);
     // Writes the settings file, opens the window and makes sure the range and the port hold
     // (whether or not the settings file was read), with the status boxes of the range shown.
     void Open(int monitor_min, int monitor_max, int update_interval = 1800,
