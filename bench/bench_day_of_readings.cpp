@@ -162,7 +162,7 @@ void BM_WeekThroughClockChanges(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
         const double simulated = static_cast<double>(run.ticks) * 0.040;
         g_mismatches += run.mismatches;
-        if (rig.w->Status[0][9][1] != 0) ++g_mismatches;  // nothing may count as skipped
+        if (rig.w->StatusAt(0, cells::kReadingsSkipped) != 0) ++g_mismatches;  // nothing may count as skipped
         state.counters["simulated_s"] = simulated;
         state.counters["readings"] = static_cast<double>(run.intervals);
         state.counters["mismatches"] = static_cast<double>(run.mismatches);
@@ -171,7 +171,7 @@ void BM_WeekThroughClockChanges(benchmark::State& state) {
             "mismatches, %d skipped\n%s",
             simulated, wall, static_cast<long long>(run.intervals),
             static_cast<unsigned long long>(run.counts_sent),
-            static_cast<unsigned long long>(run.mismatches), rig.w->Status[0][9][1],
+            static_cast<unsigned long long>(run.mismatches), rig.w->StatusAt(0, cells::kReadingsSkipped),
             run.report.c_str());
     }
 }

@@ -25,17 +25,17 @@ void MainWindow::MainTimer_Action() {
         SecondsNowP = SecondsNow;
         RcvDwell(ElapsedSeconds());
         if (SaveMonitorIndex == 0) ReadingScheduleStep();
-        auto& link = Status[0];
-        link[1][1] = TicksMax;
-        link[2][1] = std::max(link[2][1], TicksMax);
+        using namespace cells;
+        StatusAt(0, kLongestTickGap) = TicksMax;
+        StatusAt(0, kLongestTickGapEver) = std::max(StatusAt(0, kLongestTickGapEver), TicksMax);
         TicksMax = 0;
-        link[3][1] = std::min(link[3][1], RcvCharCountMin);
-        StatusType[0][3][1] = 2;
-        link[4][1] = RcvCharCountMin;
-        StatusType[0][4][1] = 2;
+        StatusAt(0, kFewestBytesEver) = std::min(StatusAt(0, kFewestBytesEver), RcvCharCountMin);
+        StatusType[0][kFewestBytesEver.row][kFewestBytesEver.column] = kTypeMinimum;
+        StatusAt(0, kFewestBytes) = RcvCharCountMin;
+        StatusType[0][kFewestBytes.row][kFewestBytes.column] = kTypeMinimum;
         RcvCharCountMin = 999;
-        link[5][1] = RcvCharCountMax;
-        link[6][1] = std::max(link[6][1], RcvCharCountMax);
+        StatusAt(0, kMostBytes) = RcvCharCountMax;
+        StatusAt(0, kMostBytesEver) = std::max(StatusAt(0, kMostBytesEver), RcvCharCountMax);
         RcvCharCountMax = 0;
     }
 
@@ -46,7 +46,7 @@ void MainWindow::MainTimer_Action() {
         if (CommPort.empty() || ErrorBanner->Text() == "Port Search") {
             SetSerialPort();
             NoFrameCount = 0;
-            Status[0][15][1] = CapAdd(Status[0][15][1], 1);
+            CountStatus(0, cells::kPortSearches);
         } else {
             ErrorTextNext = "Port Search";
         }
@@ -68,7 +68,7 @@ void MainWindow::MainTimer_Action() {
     // 5. Unit silence: no polling pass closed for more than 62 ticks.
     if (++NoStatusFrame > 62) {
         NoStatusFrame = 0;
-        Status[0][15][2] = CapAdd(Status[0][15][2], 1);
+        CountStatus(0, cells::kUnitSilences);
         for (int m = MonitorMin; m <= MonitorMax; ++m) {
             MonitorStatus[m] = 50;
             MonitorStatusBin[m] = 50;

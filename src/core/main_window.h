@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "link/status_cells.h"
 #include "platform/platform.h"
 
 namespace vig {
@@ -148,6 +149,12 @@ class MainWindow {
     Array1<int, kAddresses> MonitorStatusBin{};
     Array3<int, kAddresses, kStatusRows, kStatusColumns> Status{};
     Array3<int, kAddresses, kStatusRows, kStatusColumns> StatusType{};
+    int& StatusAt(int monitor, Cell cell) { return Status[monitor][cell.row][cell.column]; }
+    int StatusAt(int monitor, Cell cell) const { return Status[monitor][cell.row][cell.column]; }
+    // One more of a counter of the table, up to the cap.
+    void CountStatus(int monitor, Cell cell) {
+        StatusAt(monitor, cell) = CapAdd(StatusAt(monitor, cell), 1);
+    }
 
     // ---------------------------------------------------------------- 8. Reading schedule
     int SecondsNow = 0;

@@ -158,7 +158,7 @@ void MainWindow::TakeReading(bool pass_ended) {
     if (b != s) ErrorTextNext = "Late reading";
     if (static_cast<long long>(LastBinStart) + n < b) {
         ErrorTextNext = "Skipped reading";
-        Status[0][9][1] = CapAdd(Status[0][9][1], 1);
+        CountStatus(0, cells::kReadingsSkipped);
     }
     LastBinStart = b;
     FreezeMonitorData();

@@ -90,7 +90,7 @@ void MainWindow::Event_Open() {
     ActiveMonitor.fill(false);
     CountsTubesSeen.fill(0);
     for (auto& rows : StatusType) {
-        for (auto& row : rows) row.fill(4);
+        for (auto& row : rows) row.fill(kTypeLatest);
     }
     for (std::size_t slot = 0; slot < kWriteBuffers; ++slot) {
         WriteBuffer[slot].assign(kWriteBufferStartBytes, 0);

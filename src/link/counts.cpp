@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/main_window.h"
+#include "link/frame_layout.h"
 
 namespace vig {
 
@@ -25,7 +26,7 @@ void MainWindow::RcvCountsData() {
 
     const bool on_grid = ShowCurrent && m == MonitorShow;
     for (int block = 0; block < 4; ++block) {
-        const int o = 9 + 9 * block;
+        const int o = frame::BlockAt(block);
         const int t = g + 1 + block;
         auto& counts = Counts[m][t];
         auto& flags = MoveCountFlag[m][t];
@@ -33,7 +34,8 @@ void MainWindow::RcvCountsData() {
         // 1. Beam counts: two bits a beam, highest pair first; beam 17 in the top pair of o + 5.
         long long sum = 0;
         for (int b = 1; b <= 17; ++b) {
-            const int byte = b <= 16 ? MyFrame[o + 1 + (b - 1) / 4] : MyFrame[o + 5];
+            const int byte = b <= 16 ? MyFrame[o + frame::kBlockBeams + (b - 1) / 4]
+                                     : MyFrame[o + frame::kBlockBeam17];
             const int shift = b <= 16 ? 6 - 2 * ((b - 1) % 4) : 6;
             const int k = (byte >> shift) & 3;
             if (k > 0) {  // most beams count nothing in a frame
@@ -44,7 +46,8 @@ void MainWindow::RcvCountsData() {
         }
 
         // 2. Position, 1..17.
-        const int p = std::min(17, (MyFrame[o + 5] & 31) + 1);
+        const int p =
+            std::min(17, (MyFrame[o + frame::kBlockBeam17] & frame::kPositionMask) + 1);
         Position[m][t] = p;
 
         // 3. The total is taken again from the beams, not added to.

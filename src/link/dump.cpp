@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/main_window.h"
+#include "link/frame_layout.h"
 #include "display/display_text.h"
 
 namespace vig {
@@ -20,22 +21,22 @@ void MainWindow::RcvDumpData() {
     const int x = xplot;
     canvas.ClearRect(x, 0, 1, height - 1);
 
-    const int p = MyFrame[20] & 31;
+    const int p = MyFrame[frame::kDumpPosition] & 31;
     canvas.SetPenColour(DumpColorVector[p % 5 + 1]);
     canvas.DrawLine(x + 1, 2 * p, x, 2 * p + 2);
     ChText[0][1]->SetText("P" + std::to_string(p + 1));
 
     for (int k = 1; k <= 5; ++k) {
         canvas.SetPenColour(DumpColorVector[k]);
-        const int high = MyFrame[8 + 2 * k];
-        const int sample = MyFrame[7 + 2 * k] + 128 * (high & 15);
+        const int high = MyFrame[frame::SampleHighAt(k)];
+        const int sample = MyFrame[frame::SampleLowAt(k)] + 128 * (high & 15);
         ShowDumpData[k] = sample;
         const int offset = std::clamp(TextValue(ChText[0][2 + k]->Text()), -2000, 2000);
         const int y = (height - 1) - (sample - offset);
         canvas.DrawLine(x + 1, y, x, yplot[k]);
         yplot[k] = y;
         const int band = 10 * (k - 1);
-        if (MyFrame[19] & (1 << (5 - k))) canvas.DrawLine(x + 1, 40 + band, x, 44 + band);
+        if (MyFrame[frame::kDumpFlags] & (1 << (5 - k))) canvas.DrawLine(x + 1, 40 + band, x, 44 + band);
         const bool flag = (high & 64) != 0;
         if (flag) {
             canvas.DrawLine(x + 1, 45 + band, x, 49 + band);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/main_window.h"
+#include "link/frame_layout.h"
 
 namespace vig {
 
@@ -33,35 +34,36 @@ bool MainWindow::ScanInput() {
     InputStr += chunk;
 
     bool frame_received = false;
-    auto& link = Status[0];
+    constexpr long long len = frame::kBytes;
     const long long u = static_cast<long long>(InputStr.size());
     long long v = 1;
-    while (u - v >= 100 || (stream_ended && u - v >= 63)) {
+    // A frame is judged once the next one's start is in, or at the end of a finished stream.
+    while (u - v >= 100 || (stream_ended && u - v >= len - 1)) {
         const long long a = FindStart(InputStr, v);
         if (a != v) {
-            link[10][1] = CapAdd(link[10][1], 1);
+            CountStatus(0, cells::kNoFrameStart);
             v = a > 0 ? a : v + u;
             continue;
         }
         const long long b = FindStart(InputStr, v + 1);
-        const bool ends_the_stream = stream_ended && b == 0 && u - v == 63;
-        if (b - v != 64 && !ends_the_stream) {
-            link[11][1] = CapAdd(link[11][1], 1);
+        const bool ends_the_stream = stream_ended && b == 0 && u - v == len - 1;
+        if (b - v != len && !ends_the_stream) {
+            CountStatus(0, cells::kNextStartNotAFrameOn);
             v = b > 0 ? b : v + u;
             continue;
         }
         int sum = 0;
-        for (int i = 0; i < 64; ++i) {
+        for (int i = 0; i < len; ++i) {
             MyFrame[i] = static_cast<unsigned char>(InputStr[v - 1 + i]);
-            if (i < 63) sum += MyFrame[i];
+            if (i < frame::kChecksum) sum += MyFrame[i];
         }
-        if (MyFrame[63] == (sum % 256) % 255) {
+        if (MyFrame[frame::kChecksum] == (sum % 256) % 255) {
             frame_received = true;
             DispatchFrame();
         } else {
-            link[12][1] = CapAdd(link[12][1], 1);
+            CountStatus(0, cells::kChecksumWrong);
         }
-        v += 64;
+        v += len;
     }
     // A torn frame at the end of a finished stream can never be completed.
     if (u < v || stream_ended) {
@@ -74,9 +76,9 @@ bool MainWindow::ScanInput() {
 
 void MainWindow::DispatchFrame() {
     FrameStatus();
-    RcvMonitor = MyFrame[1];
-    RcvTube = MyFrame[2];
-    const int kind = MyFrame[3];
+    RcvMonitor = MyFrame[frame::kMonitor];
+    RcvTube = MyFrame[frame::kTube];
+    const int kind = MyFrame[frame::kKind];
     if (FrameLogIndex != 0) {
         RcvFrameData();
         return;
@@ -107,7 +109,7 @@ void MainWindow::ClosePollingPass(bool unit_frame) {
             MonitorStatus[m] = 1;
         } else {
             MonitorStatus[m] = 51;
-            Status[m][15][3] = CapAdd(Status[m][15][3], 1);
+            CountStatus(m, cells::kPassesMissed);
         }
         if (MonitorStatusBin[m] != 50) {
             MonitorStatusBin[m] = std::max(MonitorStatusBin[m], MonitorStatus[m]);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/main_window.h"
+#include "link/frame_layout.h"
 
 namespace vig {
 
@@ -33,10 +34,10 @@ int AddFlags(int old, int value) {
 }  // namespace
 
 void MainWindow::FrameStatus() {
-    const int m = MyFrame[1];
-    int w = MyFrame[2] / 2;
-    const int kind = MyFrame[3];
-    const int number = MyFrame[4];
+    const int m = MyFrame[frame::kMonitor];
+    int w = MyFrame[frame::kTube] / 2;
+    const int kind = MyFrame[frame::kKind];
+    const int number = MyFrame[frame::kSequence];
 
     // One status item into a column of one monitor's table.
     auto item = [this](int monitor, int column, int address, int value) {
@@ -46,21 +47,21 @@ void MainWindow::FrameStatus() {
         const int old = cell;
         int now = old;
         switch (type) {
-            case 0:
+            case kTypeFlags:
                 now = AddFlags(old, value);
                 break;
-            case 1:
+            case kTypeSum:
                 // Sums have no cap of their own, but they must not wrap round.
                 now = static_cast<int>(
                     std::min<long long>(INT_MAX, static_cast<long long>(old) + value));
                 break;
-            case 2:
+            case kTypeMinimum:
                 now = std::min(old, value);
                 break;
-            case 3:
+            case kTypeMaximum:
                 now = std::max(old, value);
                 break;
-            case 4:
+            case kTypeLatest:
                 now = value;
                 break;
             default:
@@ -68,10 +69,11 @@ void MainWindow::FrameStatus() {
         }
         cell = now;
         StatusType[monitor][row][column] = type;
-        Status[monitor][16][column] = row;
+        Status[monitor][cells::kLastItemRow][column] = row;
         if (ShowSelect == kScreenStatus && (monitor == 0 || monitor == MonitorShow)) {
-            if (row != 16 && ChText[row][column] != nullptr) {
-                ChText[row][column]->SetText(type == 0 ? FourDigits(now) : std::to_string(now));
+            if (row != cells::kLastItemRow && ChText[row][column] != nullptr) {
+                ChText[row][column]->SetText(type == kTypeFlags ? FourDigits(now)
+                                                                : std::to_string(now));
             }
             if (ChText[16][column] != nullptr) ChText[16][column]->SetText(std::to_string(row));
         }
@@ -80,19 +82,19 @@ void MainWindow::FrameStatus() {
     // A valid frame never holds 255 after its start, so the address is 0..254; anything else
     // has no table to go to.
     if (m >= 0 && m <= 254) {
-        item(m, m == 0 ? 2 : 3, MyFrame[5], MyFrame[6]);
+        item(m, m == 0 ? 2 : 3, MyFrame[frame::kItemAddress], MyFrame[frame::kItemValue]);
         if (m != 0 && kind == 128 && w >= 0 && w <= 7) {
             if (w % 2 == 0) {
-                item(m, 4 + w, MyFrame[17], MyFrame[26]);
+                item(m, 4 + w, MyFrame[frame::kSecondItemAddress], MyFrame[frame::kSecondItemValue]);
                 ++w;
             }
-            item(m, 4 + w, MyFrame[35], MyFrame[44]);
+            item(m, 4 + w, MyFrame[frame::kThirdItemAddress], MyFrame[frame::kThirdItemValue]);
         }
     }
 
     // Sequence numbers run 0..254 and wrap; any other step is a gap.
     const int step = number - FrameIndexP;
-    if (step != 1 && step != -254) Status[0][7][1] = CapAdd(Status[0][7][1], 1);
+    if (step != 1 && step != -254) CountStatus(0, cells::kSequenceBroken);
     FrameIndexP = number;
 }
 
@@ -106,7 +108,7 @@ void MainWindow::RcvFrameData() {
         }
         const int c = (n - 1) / 16 + 1;
         const int r = n - 16 * (c - 1);
-        for (int k = 1; k <= 64; ++k) FrameLogData[r][c][k] = MyFrame[k - 1];
+        for (int k = 1; k <= frame::kBytes; ++k) FrameLogData[r][c][k] = MyFrame[k - 1];
         if (ShowSelect == kScreenFrame && ChText[r][c] != nullptr) {
             ChText[r][c]->SetText(std::to_string(RcvMonitor) + "." + std::to_string(RcvTube));
         }

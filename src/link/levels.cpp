@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/main_window.h"
+#include "link/frame_layout.h"
 #include "display/display_text.h"
 
 namespace vig {
@@ -15,7 +16,7 @@ void MainWindow::RcvLevelsData() {
     // Even and odd beams come from the two sides of the tube; the header picks which to sum up.
     int min_even = 2048, min_odd = 2048, max_even = 0, max_odd = 0;
     for (int i = 0; i <= 16; ++i) {
-        const int level = 16 * MyFrame[9 + 2 * i] + MyFrame[10 + 2 * i];
+        const int level = 16 * MyFrame[frame::LevelHighAt(i)] + MyFrame[frame::LevelLowAt(i)];
         if (i % 2 == 0) {
             min_even = std::min(min_even, level);
             max_even = std::max(max_even, level);

@@ -10,7 +10,7 @@ namespace {
 
 // Flag counters print as exactly four digits, everything else as a plain number.
 std::string CellText(int value, int type) {
-    if (type != 0) return std::to_string(value);
+    if (type != kTypeFlags) return std::to_string(value);
     const std::string s = "0000" + std::to_string(value);
     return s.substr(s.size() - 4);
 }
@@ -21,7 +21,7 @@ void MainWindow::StatusReset() {
     // A minimum starts again from the top of the range; every other kind from 0.
     auto reset = [this](int monitor, int r, int c) {
         const int type = StatusType[monitor][r][c];
-        Status[monitor][r][c] = type == 2 ? kCap : 0;
+        Status[monitor][r][c] = type == kTypeMinimum ? kCap : 0;
         if (ShowSelect == kScreenStatus && ChText[r][c] != nullptr) {
             ChText[r][c]->SetText(CellText(Status[monitor][r][c], type));
         }
@@ -40,7 +40,7 @@ void MainWindow::StatusReset() {
                 for (int c = 1; c <= 20; ++c) {
                     const int owner = c <= 2 ? 0 : m;
                     text += CellText(Status[owner][r][c], StatusType[owner][r][c]) + HTab;
-                    if (c >= 3) Status[m][r][c] = StatusType[m][r][c] == 2 ? kCap : 0;
+                    if (c >= 3) Status[m][r][c] = StatusType[m][r][c] == kTypeMinimum ? kCap : 0;
                 }
                 text += CRLF;
             }

@@ -42,7 +42,7 @@ void MainWindow::Transmit() {
 
     // A request is never queued behind an unsent one; the next tick builds a fresh one.
     if (Platform.serial.BytesLeftToSend() > 0) {
-        Status[0][8][1] = CapAdd(Status[0][8][1], 1);
+        CountStatus(0, cells::kRequestDropped);
     } else {
         Platform.serial.Write(request);
     }

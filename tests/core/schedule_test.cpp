@@ -45,7 +45,7 @@ TEST(ReadingSchedule, FirstTickPlacesTheGridAndTheFirstReadingFallsOnIt) {
     EXPECT_EQ(w.ReadingTime, At(2010, 3, 5, 10, 30, 0));
     EXPECT_EQ(w.LastBinStart, At(2010, 3, 5, 10, 30, 0));
     EXPECT_EQ(w.ErrorTextNext, "");
-    EXPECT_EQ(w.Status[0][9][1], 0);
+    EXPECT_EQ(w.StatusAt(0, cells::kReadingsSkipped), 0);
     EXPECT_EQ(w.ReadingStringDate, "5 Mar 10");
     EXPECT_EQ(w.ReadingStringTime, "10:30:00");
     EXPECT_EQ(rig.controls.label("Time2GoLabel").text, "Saving Data ...");
@@ -90,7 +90,7 @@ TEST(ReadingSchedule, LateAndSkippedReadings) {
         EXPECT_EQ(w.ReadingIndex, 1);
         EXPECT_EQ(w.ReadingTime, c.resume);
         EXPECT_EQ(w.ErrorTextNext, c.banner);
-        EXPECT_EQ(w.Status[0][9][1], c.skipped);
+        EXPECT_EQ(w.StatusAt(0, cells::kReadingsSkipped), c.skipped);
         EXPECT_EQ(w.CountsP[1][4][0], 77);
         EXPECT_EQ(w.Counts[1][4][0], 0);
         // No second reading in the same interval.
@@ -266,7 +266,7 @@ TEST(ReadingSchedule, ClockChangesNeverStopSkipOrFalsifyReadings) {
             }
         }
         EXPECT_EQ(readings, c.readings);
-        EXPECT_EQ(w.Status[0][9][1], c.skipped);
+        EXPECT_EQ(w.StatusAt(0, cells::kReadingsSkipped), c.skipped);
         std::vector<std::string> log;
         for (const std::string& line : rig.files.lines("VIGSystem4 Log.txt")) {
             const auto at = line.find("Clock ");
@@ -307,7 +307,7 @@ TEST(ReadingSchedule, ThirtyTwoMonitorsAtOneSecondSkipEveryOtherSecond) {
         EXPECT_EQ(reading_times[i] - reading_times[i - 1], 2);
         EXPECT_EQ(banners[i], "Skipped reading");
     }
-    EXPECT_EQ(w.Status[0][9][1], static_cast<int>(reading_times.size()) - 1);
+    EXPECT_EQ(w.StatusAt(0, cells::kReadingsSkipped), static_cast<int>(reading_times.size()) - 1);
     for (int ticks : pass_ticks) EXPECT_EQ(ticks, 32);
     EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor32.txt").size(), pass_ticks.size());
 }

@@ -41,7 +41,7 @@ TEST_P(ItemType, CombinesIntoTheCell) {
     Dispatch(w, MakeFrame(0, 0, 128, 1, {(c.type << 4) | (row - 1), c.value}));
     EXPECT_EQ(w.Status[0][row][2], c.now);
     EXPECT_EQ(w.StatusType[0][row][2], c.type);
-    EXPECT_EQ(w.Status[0][16][2], row);
+    EXPECT_EQ(w.Status[0][cells::kLastItemRow][2], row);
     EXPECT_EQ(w.ChText[row][2]->Text(), c.text);
     EXPECT_EQ(w.ChText[16][2]->Text(), std::to_string(row));
 }
@@ -83,7 +83,7 @@ TEST(FrameStatus, ItemOfRowSixteenLeavesTheRowNumberInTheCell) {
     auto& w = *rig.w;
     w.ShowSelect = kScreenStatus;
     Dispatch(w, MakeFrame(0, 0, 0, 1, {0x4F, 77}));
-    EXPECT_EQ(w.Status[0][16][2], 16);
+    EXPECT_EQ(w.Status[0][cells::kLastItemRow][2], 16);
     EXPECT_EQ(w.ChText[16][2]->Text(), "16");
 }
 
@@ -191,7 +191,7 @@ TEST_P(Sequence, GapsAreCounted) {
     auto& w = *rig.w;
     w.FrameIndexP = GetParam().previous;
     for (int n : GetParam().numbers) Dispatch(w, MakeFrame(0, 0, 0, n));
-    EXPECT_EQ(w.Status[0][7][1], GetParam().gaps);
+    EXPECT_EQ(w.StatusAt(0, cells::kSequenceBroken), GetParam().gaps);
     EXPECT_EQ(w.FrameIndexP, GetParam().numbers.back());
 }
 
@@ -207,9 +207,9 @@ INSTANTIATE_TEST_SUITE_P(Numbers, Sequence,
 TEST(FrameStatus, GapCountStopsAt99999) {
     Rig rig;
     auto& w = *rig.w;
-    w.Status[0][7][1] = 99999;
+    w.StatusAt(0, cells::kSequenceBroken) = 99999;
     Dispatch(w, MakeFrame(0, 0, 0, 40));
-    EXPECT_EQ(w.Status[0][7][1], 99999);
+    EXPECT_EQ(w.StatusAt(0, cells::kSequenceBroken), 99999);
 }
 
 // ---------------------------------------------------------------------------- frame log

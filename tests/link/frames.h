@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/main_window.h"
+#include "link/frame_layout.h"
 #include "support/fake_platform.h"
 
 namespace vig::testing {
@@ -23,34 +24,36 @@ struct TubeBlock {
 inline std::string CountsFrame(int monitor, int group, int sequence,
                                const std::vector<TubeBlock>& blocks = {}, int addr = 0,
                                int value = 0) {
-    std::vector<int> payload(58, 0);  // bytes 5..62
-    payload[0] = addr;
-    payload[1] = value;
-    for (int j = 0; j < 4; ++j) {
+    std::vector<int> payload(frame::kChecksum - frame::kItemAddress, 0);
+    auto at = [&](int byte) -> int& { return payload[byte - frame::kItemAddress]; };
+    at(frame::kItemAddress) = addr;
+    at(frame::kItemValue) = value;
+    for (int j = 0; j < frame::kTubeBlocks; ++j) {
         const TubeBlock b = j < static_cast<int>(blocks.size()) ? blocks[j] : TubeBlock{};
-        const int o = 9 + 9 * j;
-        auto at = [&](int byte) -> int& { return payload[byte - 5]; };
-        at(o) = (group + j) & 15;
+        const int o = frame::BlockAt(j);
+        at(o + frame::kBlockTube) = (group + j) & 15;
         for (int beam = 1; beam <= 16; ++beam) {
-            at(o + 1 + (beam - 1) / 4) |= (b.inc[beam] & 3) << (6 - 2 * ((beam - 1) % 4));
+            at(o + frame::kBlockBeams + (beam - 1) / 4) |= (b.inc[beam] & 3)
+                                                           << (6 - 2 * ((beam - 1) % 4));
         }
-        at(o + 5) = ((b.inc[17] & 3) << 6) | ((b.position - 1) & 31);
-        at(o + 8) = b.status;
+        at(o + frame::kBlockBeam17) =
+            ((b.inc[17] & 3) << 6) | ((b.position - 1) & frame::kPositionMask);
+        at(o + frame::kBlockLast) = b.status;
     }
     return fake::MakeFrame(monitor, group, 128, sequence, payload);
 }
 
 // Puts a frame into MyFrame as the scan would and hands it on as the scan would.
-inline void Dispatch(MainWindow& w, const std::string& frame) {
-    for (int i = 0; i < 64; ++i) w.MyFrame[i] = static_cast<unsigned char>(frame[i]);
+inline void Dispatch(MainWindow& w, const std::string& bytes) {
+    for (int i = 0; i < frame::kBytes; ++i) w.MyFrame[i] = static_cast<unsigned char>(bytes[i]);
     w.DispatchFrame();
 }
 
 // Puts a frame into MyFrame and sets the header fields, without any dispatch.
-inline void Load(MainWindow& w, const std::string& frame) {
-    for (int i = 0; i < 64; ++i) w.MyFrame[i] = static_cast<unsigned char>(frame[i]);
-    w.RcvMonitor = w.MyFrame[1];
-    w.RcvTube = w.MyFrame[2];
+inline void Load(MainWindow& w, const std::string& bytes) {
+    for (int i = 0; i < frame::kBytes; ++i) w.MyFrame[i] = static_cast<unsigned char>(bytes[i]);
+    w.RcvMonitor = w.MyFrame[frame::kMonitor];
+    w.RcvTube = w.MyFrame[frame::kTube];
 }
 
 // The first bytes of the next frame: enough to let the frame before it through the scan.

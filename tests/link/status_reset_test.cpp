@@ -108,7 +108,7 @@ TEST(StatusReset, SaveWritesOneEntryPerMonitorAndResetsItsColumns) {
     Rig rig;
     auto& w = *rig.w;
     Fill(w);
-    w.Status[0][5][1] = 12345;  // a flag counter prints as its last four digits
+    w.StatusAt(0, cells::kMostBytes) = 12345;  // a flag counter prints as its last four digits
     w.Status[3][7][3] = 99999;
     w.MonitorMin = 3;
     w.MonitorMax = 4;
@@ -145,7 +145,7 @@ TEST(StatusReset, SaveWritesOneEntryPerMonitorAndResetsItsColumns) {
     std::set<Cell> changed = Changed(w);
     changed.erase({0, 5, 1});
     EXPECT_EQ(changed, reset);
-    EXPECT_EQ(w.Status[0][5][1], 12345);
+    EXPECT_EQ(w.StatusAt(0, cells::kMostBytes), 12345);
     EXPECT_EQ(w.Status[3][2][3], 99999);
     EXPECT_EQ(w.Status[3][7][3], 0);
 

@@ -1,0 +1,44 @@
+// Cells of the status table by name. The table is indexed by monitor address, row and column:
+// column 1 of address 0 holds the program's own link counters, column 2 the unit's status items,
+// columns 3 to 11 of every monitor the items it reports, row 15 of column 3 its missed passes.
+#pragma once
+
+namespace vig {
+
+struct Cell {
+    int row, column;
+};
+
+// How a cell takes a status item, and so how it is reset and printed.
+enum CellType : int {
+    kTypeFlags = 0,    // four flag counters, one decimal digit each
+    kTypeSum = 1,
+    kTypeMinimum = 2,  // reset to the top of the range
+    kTypeMaximum = 3,
+    kTypeLatest = 4,   // what every cell is at start-up
+};
+
+namespace cells {
+// Measured each second (address 0).
+constexpr Cell kLongestTickGap{1, 1};       // longest time between two ticks in the last second
+constexpr Cell kLongestTickGapEver{2, 1};   // ... since the last reset
+constexpr Cell kFewestBytesEver{3, 1};      // fewest bytes one read gave, since the last reset
+constexpr Cell kFewestBytes{4, 1};          // ... in the last second
+constexpr Cell kMostBytes{5, 1};            // most bytes one read gave in the last second
+constexpr Cell kMostBytesEver{6, 1};        // ... since the last reset
+// Counted (address 0).
+constexpr Cell kSequenceBroken{7, 1};       // frames whose number did not follow the last
+constexpr Cell kRequestDropped{8, 1};       // requests not sent: the port was still sending
+constexpr Cell kReadingsSkipped{9, 1};
+constexpr Cell kNoFrameStart{10, 1};        // no start byte where a frame was to start
+constexpr Cell kNextStartNotAFrameOn{11, 1};  // the next start not a frame's length on
+constexpr Cell kChecksumWrong{12, 1};
+constexpr Cell kPortSearches{15, 1};
+constexpr Cell kUnitSilences{15, 2};        // the unit closed no polling pass for 62 ticks
+// Of each monitor.
+constexpr Cell kPassesMissed{15, 3};
+// Row 16 of columns 2 to 11 holds the row of the item last written to the column.
+constexpr int kLastItemRow = 16;
+}  // namespace cells
+
+}  // namespace vig
