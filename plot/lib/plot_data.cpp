@@ -357,12 +357,27 @@ MonitorData ReadMonitorFile(const std::string& path, std::size_t piece_bytes) {
         return data;
     }
     data.opened = true;
+    // The file's size, to make room for its readings once the first piece tells how many a
+    // byte holds; 0 when it cannot be told (a pipe).
+    std::uint64_t size = 0;
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+        const long end = std::ftell(file.get());
+        if (end > 0) size = static_cast<std::uint64_t>(end);
+    }
+    std::rewind(file.get());
     LineReader reader(data);
-    std::vector<char> buffer(std::max<std::size_t>(piece_bytes, 1));
+    const std::size_t piece = std::max<std::size_t>(piece_bytes, 1);
+    const std::unique_ptr<char[]> buffer(new char[piece]);  // not cleared: every byte is read
+    bool first = true;
     while (true) {
-        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
-        if (n > 0) reader.Feed(std::string_view(buffer.data(), n));
-        if (n < buffer.size()) {
+        const std::size_t n = std::fread(buffer.get(), 1, piece, file.get());
+        if (n > 0) reader.Feed(std::string_view(buffer.get(), n));
+        if (first && n == piece && size > n && !data.readings.empty()) {
+            const double per_byte = static_cast<double>(data.readings.size()) / n;
+            data.readings.reserve(static_cast<std::size_t>(per_byte * size * 1.05) + 16);
+        }
+        first = false;
+        if (n < piece) {
             if (std::ferror(file.get())) {
                 data.messages.push_back(path + ": read error: " + std::strerror(errno) +
                                         "; read up to there");

@@ -53,7 +53,7 @@ std::string DayText(std::int64_t day);
 // written) is left out with a note. Malformed lines are described in `messages` (the first ones
 // of a file; the rest are counted) and skipped. Never throws on any content.
 // The file is read in pieces of `piece_bytes`.
-MonitorData ReadMonitorFile(const std::string& path, std::size_t piece_bytes = 4 << 20);
+MonitorData ReadMonitorFile(const std::string& path, std::size_t piece_bytes = 1 << 20);
 // The same on bytes in memory, `name` standing for the file in the messages.
 MonitorData ParseMonitorText(std::string_view bytes, const std::string& name);
 

@@ -207,7 +207,7 @@ void DrawActogramPanel(QPainter& p, const Page& page, const DrawOptions& o, int 
     }
 }
 
-void DrawLegend(QPainter& p, const QRectF& r, const QString& text, bool gaps) {
+void DrawLegend(QPainter& p, const QRectF& r, const QString& text, bool gaps, bool lights) {
     SetFont(p, 12);
     double x = r.left();
     const double y = r.top();
@@ -223,11 +223,13 @@ void DrawLegend(QPainter& p, const QRectF& r, const QString& text, bool gaps) {
         p.drawText(QPointF(x, y + 11), "no reading");
         x += 90;
     }
-    p.fillRect(QRectF(x, y, 18, 12), kDark);
-    x += 22;
     p.setPen(Qt::black);
-    p.drawText(QPointF(x, y + 11), "dark phase (--lights)");
-    x += 160;
+    if (lights) {
+        p.fillRect(QRectF(x, y, 18, 12), kDark);
+        x += 22;
+        p.drawText(QPointF(x, y + 11), "dark phase");
+        x += 100;
+    }
     p.drawText(QPointF(x, y + 11), text);
 }
 
@@ -339,7 +341,8 @@ void DrawActogram(QPainter& p, const Page& page, const DrawOptions& o) {
         p.drawText(QRectF(0, 0, kPageWidth, kPageHeight), Qt::AlignCenter, "No readings");
     }
     DrawLegend(p, QRectF(20, kPageHeight - 26, kPageWidth - 40, 16),
-               BinText(*page.binned, o) + "; each row: a day and the next; hours 0-48", true);
+               BinText(*page.binned, o) + "; each row: a day and the next; hours 0-48", true,
+               o.lights.has_value());
 }
 
 void DrawProfile(QPainter& p, const Page& page, const DrawOptions& o) {
@@ -363,7 +366,7 @@ void DrawProfile(QPainter& p, const Page& page, const DrawOptions& o) {
     DrawLegend(p, QRectF(20, kPageHeight - 26, kPageWidth - 40, 16),
                BinText(b, o) + "; line: mean over the days with complete readings; band: "
                                "plus and minus one standard deviation; hours 0-24",
-               false);
+               false, o.lights.has_value());
 }
 
 std::string FormatOf(const std::string& out) {
