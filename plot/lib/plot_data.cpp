@@ -23,9 +23,10 @@ constexpr std::int64_t kEpoch2000 = civil::kDays1970To2000;
 constexpr std::size_t kLongestLine = 64 * 1024;
 // Malformed lines described per file; the others are counted.
 constexpr std::size_t kMessagesPerFile = 10;
-// At most ten years of days in one picture: a clock that was far off is not allowed to make the
-// bins take all memory.
+// At most ten years of days, and 2^20 bins, in one picture (the latest ones): a clock that was far
+// off is not allowed to make the bins take all memory.
 constexpr std::int64_t kMostDays = 3660;
+constexpr std::int64_t kMostBins = 1 << 20;
 
 std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
     return civil::ToDays(y, m, d);
@@ -459,7 +460,9 @@ Binned Bin(const MonitorData& data, int bin_seconds) {
         first = std::min(first, day);
         last = std::max(last, day);
     }
-    first = std::max(first, last - kMostDays + 1);
+    const std::int64_t most_days =
+        std::min(kMostDays, std::max<std::int64_t>(1, kMostBins / out.bins_per_day));
+    first = std::max(first, last - most_days + 1);
     out.first_day = first;
     out.days = static_cast<int>(last - first + 1);
     const std::size_t n = static_cast<std::size_t>(out.days) * out.bins_per_day;

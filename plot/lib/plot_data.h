@@ -105,7 +105,9 @@ struct Binned {
 };
 
 // Bins of `bin_seconds` (0: the reading interval); a bin shorter than the reading interval is
-// widened to it, and the bin is cut down to divide a day. Empty (days 0) without readings.
+// widened to it, and the bin is cut down to divide a day. Empty (days 0) without readings. At
+// most the last 3660 days and 2^20 bins (two years of 1-minute bins) are kept: a stamp far
+// from the others (a clock that was wrong) cannot make the bins take all memory.
 Binned Bin(const MonitorData& data, int bin_seconds);
 
 // Row r of a double-plotted actogram shows day r on the left and day r + 1 on the right (none

@@ -202,6 +202,18 @@ TEST(PlotBins, BinsAreWidenedToTheReadingAndDivideADay) {
     EXPECT_EQ(Bin(d, 30 * 60).bin, 1800);
 }
 
+TEST(PlotBins, AFarOffStampDoesNotTakeAllMemory) {
+    // A clock that read 2001 for one reading, then the right time: the picture keeps the latest
+    // days, at most 2^20 bins.
+    std::string text = CountsLine(1, At(2001, 1, 1, 0, 1), 1, 1, Tube1(9));
+    for (int i = 2; i <= 100; ++i) text += CountsLine(i, At(2026, 3, 2) + i * 60, 1, 1, Tube1(1));
+    const Binned b = Bin(ParseMonitorText(text, "m"), 0);
+    EXPECT_EQ(b.bin, 60);
+    EXPECT_LE(static_cast<std::int64_t>(b.days) * b.bins_per_day, 1 << 20);
+    EXPECT_EQ(b.first_day + b.days - 1, *ParseIsoDay("2026-03-02"));
+    EXPECT_EQ(std::accumulate(b.sums[0].begin(), b.sums[0].end(), std::int64_t{0}), 99);
+}
+
 // Sleep by the 5-minute rule on 1-minute readings of tube 1 from 23:50: each case gives the
 // minutes from 23:51 on as the count of tube 1, "F" for a flagged reading without crossings and
 // "-" for a missing reading.
