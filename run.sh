@@ -15,6 +15,9 @@ PORTS_DIR="$BUILD_DIR/VIGSystem4 Ports"
 PORT_LINK="$PORTS_DIR/SLAB_USBtoUART"
 SIM_OUTPUT="$BUILD_DIR/hbox-sim.out"
 SCREENSHOT="$BUILD_DIR/VIGSystem4 Screenshot.png"
+PLOTTER="$BUILD_DIR/vigsystem4-plot"
+ACTOGRAM_PDF="$BUILD_DIR/VIGSystem4 Actogram.pdf"
+ACTOGRAM_PNG="$BUILD_DIR/VIGSystem4 Actogram.png"
 SIM_MONITORS=1-8
 HEADLESS_SECONDS=180
 
@@ -49,7 +52,8 @@ in order (SIGTERM). The screenshot is $SCREENSHOT.
 
 The simulator is stopped whenever the program ends, also on Ctrl+C or an error. At the end the
 command prints where the data files, the fault log and the screenshot are, with the last lines
-of a data file and of the fault log.
+of a data file and of the fault log, and draws the actogram of the run with vigsystem4-plot:
+every monitor in "$ACTOGRAM_PDF", monitor 1 in "$ACTOGRAM_PNG".
 
 The program keeps its files beside itself in $BUILD_DIR: "VIGSystem4 Data/" (one data file per
 monitor, Monitor<address>.txt, a reading appended every interval), "VIGSystem4 Log.txt" (fault
@@ -89,15 +93,15 @@ parse_args() {
 
 install_deps() {
     source scripts/deps.sh
-    need_packages cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev xvfb xauth \
-        imagemagick fonts-dejavu-core
+    need_packages cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev \
+        xvfb xauth imagemagick fonts-dejavu-core
 }
 
 build_program() {
-    echo "Building $PROGRAM and $SIMULATOR ..."
+    echo "Building $PROGRAM, $SIMULATOR and $PLOTTER ..."
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIG_SANITIZE=OFF \
         -DVIG_QT=ON -DVIG_TESTS=OFF -DVIG_BENCH=OFF > /dev/null
-    cmake --build "$BUILD_DIR" --target vigsystem4 hbox-sim -j "$(nproc)"
+    cmake --build "$BUILD_DIR" --target vigsystem4 hbox-sim vigsystem4-plot -j "$(nproc)"
 }
 
 has_display() {
@@ -178,6 +182,7 @@ on_signal() {
     echo "Interrupted: ending VIGSystem4 and hbox-sim ..."
     cleanup
     show_results
+    draw_actogram
     exit 130
 }
 
@@ -207,6 +212,24 @@ show_results() {
         echo "No reading was written yet ($data_file): a reading is taken every interval."
     fi
     show_log_tail
+}
+
+# The actogram of the run, whatever its length: all monitors in a PDF, monitor 1 in a PNG.
+draw_actogram() {
+    local files=("$DATA_DIR"/Monitor*.txt)
+    if [ ! -e "${files[0]}" ]; then
+        echo "No data file to draw an actogram from."
+        return 0
+    fi
+    echo "--- actogram of the run (vigsystem4-plot) ---"
+    rm -f "$ACTOGRAM_PDF" "$ACTOGRAM_PNG"
+    "$PLOTTER" --actogram "${files[@]}" -o "$ACTOGRAM_PDF" 2>&1 || true
+    if [ -f "$DATA_DIR/Monitor1.txt" ]; then
+        "$PLOTTER" --actogram "$DATA_DIR/Monitor1.txt" -o "$ACTOGRAM_PNG" > /dev/null 2>&1 || true
+    fi
+    [ -f "$ACTOGRAM_PDF" ] && echo "Actogram:    $PWD/$ACTOGRAM_PDF"
+    [ -f "$ACTOGRAM_PNG" ] && echo "             $PWD/$ACTOGRAM_PNG"
+    return 0
 }
 
 run_on_display() {
@@ -308,6 +331,7 @@ main() {
     fi
     stop_simulator
     show_results
+    draw_actogram
     return "$status"
 }
 

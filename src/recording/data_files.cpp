@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "core/main_window.h"
+#include "recording/line_layout.h"
 
 namespace vig {
 
@@ -37,11 +38,12 @@ namespace {
 // The six kinds of line, in the order they are written; box k of the Preferences screen ticks
 // kind k.
 struct Kind {
-    const char* code;
+    std::string_view code;
     bool per_tube;
 };
-constexpr Kind kKinds[6] = {{"Ct", false}, {"Ct", true},  {"Mv", false},
-                            {"Mv", true},  {"Pn", false}, {"Dw", true}};
+constexpr Kind kKinds[6] = {{line::kCounts, false}, {line::kCounts, true},
+                            {line::kMoves, false},  {line::kMoves, true},
+                            {line::kPositions, false}, {line::kDwell, true}};
 
 // A line of this program is under 300 bytes: the unfinished end of one is always found within
 // this many bytes of the end of the file.
@@ -69,18 +71,20 @@ void BuildLines(MainWindow& w, int m) {
     for (int k = 0; k < 6; ++k) {
         RoundRect* box = w.OFcheckG[k];
         if (box == nullptr || box->Fill() == platform::kWhite) continue;
-        const std::string code_fields = tab + kKinds[k].code + tab + "0" + tab + "0";
+        const std::string code_fields = tab + std::string(kKinds[k].code) + tab + "0" + tab + "0";
         if (!kKinds[k].per_tube) {
             out += head;
-            Field(out, tab, 0);  // field 7: a monitor line
+            Field(out, tab, line::kMonitorLine);  // field 7: a monitor line
             out += code_fields;
-            for (int t = 1; t <= 16; ++t) {
+            for (int t = 1; t <= line::kTubes; ++t) {
                 Field(out, tab,
                       k == 0   ? w.CountsP[m][t][0]
                       : k == 2 ? w.MovesP[m][t][0]
                                : w.PositionMP[m][t]);
             }
-            for (int f = 27; f <= 42; ++f) Field(out, tab, 0);
+            for (int f = line::kFirstValue + line::kTubes; f <= line::kFields; ++f) {
+                Field(out, tab, 0);
+            }
             out += w.CRLF;
             continue;
         }
@@ -94,7 +98,7 @@ void BuildLines(MainWindow& w, int m) {
             Field(out, tab, k == 1 ? w.PositionP[m][t] : w.PositionMP[m][t]);
             for (int j = 0; j <= 17; ++j) Field(out, tab, values[j]);
             Field(out, tab, k == 3 ? w.RestCountP[m][t] : 0);
-            for (int f = 31; f <= 42; ++f) Field(out, tab, 0);
+            for (int f = 31; f <= line::kFields; ++f) Field(out, tab, 0);
             out += w.CRLF;
         }
     }

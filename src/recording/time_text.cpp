@@ -5,29 +5,11 @@
 #include <string>
 
 #include "core/main_window.h"
+#include "recording/civil_date.h"
 
 namespace vig {
 
 namespace {
-
-struct CivilDate {
-    std::int64_t year;
-    int month;  // 1..12
-    int day;    // 1..31
-};
-
-// Proleptic Gregorian date of a day count from 1 January 1970 (after H. Hinnant's algorithm).
-CivilDate FromDays(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
 
 std::string TwoDigits(std::int64_t value) {
     char buf[32];
@@ -52,7 +34,7 @@ std::string MainWindow::Seconds2String(int seconds) {
         rest += 86400;
         days -= 1;
     }
-    const CivilDate date = FromDays(days + 10957);
+    const civil::Date date = civil::FromDays(days + civil::kDays1970To2000);
     const int hour = static_cast<int>(rest / 3600);
     const int minute = static_cast<int>(rest / 60 % 60);
     const int second = static_cast<int>(rest % 60);

@@ -1,0 +1,153 @@
+// vigsystem4-plot without the drawing, on the standard library alone: reading the monitor data
+// files (the per-monitor counts lines only), binning them into days, the double-plotted rows of
+// an actogram, the mean daily profile and the summary with sleep by the 5-minute rule.
+//
+// Times are wall-clock seconds since 1 January 2000 00:00:00, as the files stamp them; a day is
+// a calendar day of those stamps. A reading covers the interval before its stamp, so its
+// crossings belong to the bin in which that interval began.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vig::plot {
+
+inline constexpr int kTubes = 16;
+inline constexpr std::int64_t kDay = 86400;
+
+// One reading of a per-monitor counts line.
+struct Reading {
+    std::int64_t time = 0;  // its stamp, seconds since 2000
+    int index = 0;          // field 1
+    int status = 0;         // field 4: 1 complete, anything else flagged
+    std::array<int, kTubes> counts{};
+    bool Flagged() const;
+};
+
+struct MonitorData {
+    std::string file;  // as given on the command line
+    int monitor = 0;   // field 6 of its first counts line
+    std::vector<Reading> readings;  // in file order
+    int interval = 0;  // seconds between readings, the commonest step; 0 if under two readings
+    // What reading the file said: the messages are ready to print, "FILE:LINE: what".
+    std::vector<std::string> messages;
+    std::uint64_t bytes = 0, lines = 0, malformed = 0, other_kinds = 0, duplicates = 0;
+    bool opened = false;
+};
+
+// Parses "5 Mar 10" and "07:04:09" into seconds since 2000; nullopt when either is not such a text.
+std::optional<std::int64_t> ParseStamp(std::string_view date, std::string_view time);
+// The fields 2 and 3 that stamp a reading taken at `time`: {"5 Mar 10", "07:04:09"}.
+std::array<std::string, 2> StampText(std::int64_t time);
+// "2026-03-02" (as --from and --to take it) into the day number since 2000.
+std::optional<std::int64_t> ParseIsoDay(std::string_view text);
+// Day number since 2000 of a time, and the text of a day ("Mon 2 Mar 26" style: "2 Mar 26").
+std::int64_t DayOf(std::int64_t time);
+std::string DayText(std::int64_t day);
+
+// Reads one file. Whole lines only: a last line without its line end (a file still being
+// written) is left out with a note. Malformed lines are described in `messages` (the first ones
+// of a file; the rest are counted) and skipped. Never throws on any content.
+// The file is read in pieces of `piece_bytes`.
+MonitorData ReadMonitorFile(const std::string& path, std::size_t piece_bytes = 1 << 20);
+// The same on bytes in memory, `name` standing for the file in the messages.
+MonitorData ParseMonitorText(std::string_view bytes, const std::string& name);
+
+// A line, its fields separated by tabs, without its CR LF: parses a per-monitor counts line into
+// `out`. Gives an empty text when it is one; "other" when it is a well-formed line of another
+// kind (tube lines, Mv, Pn, Dw); otherwise what is wrong with it.
+std::string ParseLine(std::string_view line, Reading& out, int& monitor);
+
+// Keeps the readings whose interval began on days first..last (day numbers since 2000).
+void KeepDays(MonitorData& data, std::optional<std::int64_t> first,
+              std::optional<std::int64_t> last);
+
+// The lights: on from `on` to `off` (seconds after midnight; off < on for lights on over
+// midnight).
+struct Lights {
+    int on = 0, off = 0;
+    bool IsLight(int second_of_day) const;
+};
+std::optional<Lights> ParseLights(std::string_view text);  // "08:00-20:00"
+// "1,5-8" into the tubes 1..16 ticked; nullopt when it is not such a list.
+std::optional<std::array<bool, kTubes + 1>> ParseTubes(std::string_view text);
+
+enum class BinState : std::uint8_t { kMissing = 0, kOk = 1, kFlagged = 2 };
+
+// The bins of one monitor: for each tube, days x bins_per_day sums, day 0 being first_day.
+struct Binned {
+    std::int64_t first_day = 0;
+    int days = 0;
+    int bin = 0;  // seconds
+    int bins_per_day = 0;
+    // [tube 0..15][day * bins_per_day + b]; every crossing of the readings kept lands in one bin,
+    // flagged readings' too (as a lower bound); a bin with any flagged reading is flagged.
+    std::array<std::vector<std::int64_t>, kTubes> sums;
+    std::vector<BinState> state;  // the same for every tube: the status is the monitor's
+    std::vector<std::uint16_t> readings;  // readings in each bin
+    int interval = 0;                     // of the readings, seconds
+    // Every reading of the bin is there and complete.
+    bool Complete(int day, int b) const {
+        const std::size_t i = static_cast<std::size_t>(day) * bins_per_day + b;
+        return state[i] == BinState::kOk &&
+               static_cast<std::int64_t>(readings[i]) * interval >= bin;
+    }
+    std::int64_t At(int tube, int day, int b) const {
+        return sums[tube][static_cast<std::size_t>(day) * bins_per_day + b];
+    }
+    BinState StateAt(int day, int b) const {
+        return state[static_cast<std::size_t>(day) * bins_per_day + b];
+    }
+};
+
+// Bins of `bin_seconds` (0: the reading interval); a bin shorter than the reading interval is
+// widened to it, and the bin is cut down to divide a day. Empty (days 0) without readings. At
+// most the last 3660 days and 2^20 bins (two years of 1-minute bins) are kept: a stamp far
+// from the others (a clock that was wrong) cannot make the bins take all memory.
+Binned Bin(const MonitorData& data, int bin_seconds);
+
+// Row r of a double-plotted actogram shows day r on the left and day r + 1 on the right (none
+// past the last day): the days shown, -1 for none.
+std::array<int, 2> DoublePlotRow(const Binned& binned, int row);
+
+// The mean daily profile of one series: by bin of the day, the mean and standard deviation over
+// the days whose bin is complete (all its readings there, all status 1), and how many days that
+// is.
+struct Profile {
+    std::vector<double> mean, sd;
+    std::vector<int> n;
+};
+// Tube 0..15, or -1 for the monitor (the mean of the tubes ticked).
+Profile DailyProfile(const Binned& binned, int tube, const std::array<bool, kTubes + 1>& tubes);
+
+// Sleep by the 5-minute rule: any run of complete readings (status 1) without a crossing,
+// lasting 5 minutes or more, is sleep for all of its length. A flagged reading, a reading that
+// is missing or a crossing ends a run.
+struct Sleep {
+    double minutes = 0, light_minutes = 0, dark_minutes = 0;
+    int bouts = 0;
+};
+Sleep SleepOf(const MonitorData& data, int tube, const std::optional<Lights>& lights);
+
+// One row of the summary per tube.
+struct SummaryRow {
+    int monitor = 0, tube = 0;
+    std::int64_t first = 0, last = 0;  // stamps of the first and last reading
+    double days = 0;  // from the start of the first reading's interval to the last reading
+    std::int64_t crossings = 0;
+    std::int64_t readings = 0, missing = 0, flagged = 0;
+    bool has_sleep = false;   // readings of 5 minutes or shorter
+    bool has_lights = false;  // light and dark sleep columns filled
+    Sleep sleep;
+};
+std::vector<SummaryRow> Summarise(const MonitorData& data,
+                                  const std::array<bool, kTubes + 1>& tubes,
+                                  const std::optional<Lights>& lights);
+std::string SummaryHeader();
+std::string SummaryLine(const SummaryRow& row);
+
+}  // namespace vig::plot

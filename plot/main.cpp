@@ -1,0 +1,177 @@
+// vigsystem4-plot: actograms, daily profiles and a summary with sleep from the monitor data
+// files. See "Pictures of activity: vigsystem4-plot" in the README, or --help.
+#include <QCommandLineParser>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "plot_data.h"
+#include "plot_draw.h"
+
+namespace {
+
+using namespace vig::plot;
+
+int Fail(const QString& text) {
+    std::fprintf(stderr, "vigsystem4-plot: %s\n", qPrintable(text));
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The program never opens a window: it draws offscreen unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName("vigsystem4-plot");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Draws the monitor data files of VIGSystem4 (Monitor<N>.txt): actograms, daily "
+        "profiles, and a summary table with sleep by the 5-minute rule. Only the per-monitor "
+        "counts lines (Ct, field 7 = 0) are read; readings with a status other than 1 are "
+        "drawn as marked gaps. Exit status: 0 when something was read, 1 when nothing could "
+        "be read or an output could not be written, 2 for a bad command line.");
+    parser.addHelpOption();
+    parser.addOption({"actogram", "Draw a double-plotted actogram (the default)."});
+    parser.addOption({"profile", "Draw the mean daily profile with its spread."});
+    parser.addOption({{"o", "output"},
+                      "Write the pictures to FILE: .png, .svg (one page a file; several "
+                      "pages add -M<monitor> to the name) or .pdf (all pages).",
+                      "FILE"});
+    parser.addOption({"tubes", "Tubes to draw and summarise, such as 1,5-8 (default: 1-16).",
+                      "LIST"});
+    parser.addOption({"bin",
+                      "Bin of MINUTES (default: the reading interval for the actogram, 30 "
+                      "minutes for the profile).",
+                      "MINUTES"});
+    parser.addOption({"lights", "Lights on and off, such as 08:00-20:00: dark phase shaded, "
+                                "sleep split into light and dark.",
+                      "ON-OFF"});
+    parser.addOption({"from", "First day to read (YYYY-MM-DD).", "DATE"});
+    parser.addOption({"to", "Last day to read (YYYY-MM-DD).", "DATE"});
+    parser.addOption({"summary", "Write the summary table (CSV) to FILE; - for stdout.", "FILE"});
+    parser.addPositionalArgument("files", "Monitor data files.", "Monitor<N>.txt...");
+    parser.process(app);
+
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty()) return Fail("no data file given (see --help)");
+    const bool want_profile = parser.isSet("profile");
+    const bool want_actogram = parser.isSet("actogram") || !want_profile;
+    const QString out = parser.value("output");
+    const QString summary = parser.value("summary");
+    if (out.isEmpty() && summary.isEmpty()) {
+        return Fail("nothing to write: give -o FILE (.png, .svg, .pdf) and/or --summary FILE");
+    }
+    if (!out.isEmpty() && FormatOf(out.toStdString()).empty()) {
+        return Fail("-o " + out + ": the name must end with .png, .svg or .pdf");
+    }
+    DrawOptions options;
+    options.tubes.fill(true);
+    options.tubes[0] = false;
+    if (parser.isSet("tubes")) {
+        const auto tubes = ParseTubes(parser.value("tubes").toStdString());
+        if (!tubes) return Fail("--tubes " + parser.value("tubes") + ": want a list such as 1,5-8");
+        options.tubes = *tubes;
+    }
+    int bin_minutes = 0;
+    if (parser.isSet("bin")) {
+        bool ok = false;
+        bin_minutes = parser.value("bin").toInt(&ok);
+        if (!ok || bin_minutes < 1 || bin_minutes > 1440) {
+            return Fail("--bin " + parser.value("bin") + ": want minutes, 1 to 1440");
+        }
+    }
+    if (parser.isSet("lights")) {
+        options.lights = ParseLights(parser.value("lights").toStdString());
+        if (!options.lights) {
+            return Fail("--lights " + parser.value("lights") + ": want ON-OFF such as 08:00-20:00");
+        }
+    }
+    std::optional<std::int64_t> from, to;
+    for (const char* name : {"from", "to"}) {
+        if (!parser.isSet(name)) continue;
+        const auto day = ParseIsoDay(parser.value(name).toStdString());
+        if (!day) return Fail(QString("--%1 %2: want a date such as 2026-03-02").arg(name,
+                                                                                  parser.value(name)));
+        (std::string(name) == "from" ? from : to) = day;
+    }
+
+    // Read every file; what went wrong is said, and the rest is drawn.
+    std::vector<std::unique_ptr<MonitorData>> data;
+    for (const QString& file : files) {
+        auto d = std::make_unique<MonitorData>(ReadMonitorFile(file.toStdString()));
+        for (const std::string& m : d->messages) std::fprintf(stderr, "%s\n", m.c_str());
+        KeepDays(*d, from, to);
+        if (d->readings.empty()) {
+            if (d->opened && (from || to)) {
+                std::fprintf(stderr, "%s: no readings between the dates asked for\n",
+                             d->file.c_str());
+            }
+            continue;
+        }
+        std::printf("%s: monitor %d, %zu readings every %d s, %lld flagged\n", d->file.c_str(),
+                    d->monitor, d->readings.size(), d->interval,
+                    static_cast<long long>(std::count_if(d->readings.begin(), d->readings.end(),
+                                                         [](const Reading& r) {
+                                                             return r.Flagged();
+                                                         })));
+        data.push_back(std::move(d));
+    }
+    if (data.empty()) {
+        std::fprintf(stderr, "vigsystem4-plot: nothing could be read\n");
+        return 1;
+    }
+
+    int status = 0;
+    if (!summary.isEmpty()) {
+        std::string text = SummaryHeader() + "\n";
+        for (const auto& d : data) {
+            for (const SummaryRow& row : Summarise(*d, options.tubes, options.lights)) {
+                text += SummaryLine(row) + "\n";
+            }
+        }
+        if (summary == "-") {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+        } else {
+            std::ofstream file(summary.toStdString(), std::ios::binary);
+            file << text;
+            file.close();
+            if (!file) {
+                std::fprintf(stderr, "vigsystem4-plot: %s: cannot be written\n",
+                             qPrintable(summary));
+                status = 1;
+            } else {
+                std::printf("wrote %s\n", qPrintable(summary));
+            }
+        }
+    }
+
+    if (!out.isEmpty()) {
+        std::vector<std::unique_ptr<Binned>> bins;
+        std::vector<Page> pages;
+        for (const auto& d : data) {
+            if (want_actogram) {
+                bins.push_back(std::make_unique<Binned>(Bin(*d, bin_minutes * 60)));
+                pages.push_back({d.get(), bins.back().get(), PageKind::kActogram});
+            }
+            if (want_profile) {
+                bins.push_back(std::make_unique<Binned>(
+                    Bin(*d, bin_minutes > 0 ? bin_minutes * 60 : 30 * 60)));
+                pages.push_back({d.get(), bins.back().get(), PageKind::kProfile});
+            }
+        }
+        std::string error;
+        for (const std::string& name : WritePages(out.toStdString(), pages, options, error)) {
+            std::printf("wrote %s\n", name.c_str());
+        }
+        if (!error.empty()) {
+            std::fprintf(stderr, "vigsystem4-plot: %s\n", error.c_str());
+            status = 1;
+        }
+    }
+    return status;
+}

@@ -1,0 +1,473 @@
+#include "plot_draw.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QPolygonF>
+#include <QSvgGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace vig::plot {
+
+namespace {
+
+const QColor kBar(20, 20, 20);
+const QColor kDark(214, 221, 234);       // dark phase
+const QColor kFlagged(220, 40, 40, 120);  // readings with status other than 1
+const QColor kFlaggedEdge(200, 0, 0);
+const QColor kMissing(150, 150, 150);    // no reading
+const QColor kFrame(120, 120, 120);
+const QColor kMean(20, 60, 160);
+const QColor kSpread(120, 150, 220, 110);
+
+void SetFont(QPainter& p, int pixels, bool bold = false) {
+    QFont f("DejaVu Sans");
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    p.setFont(f);
+}
+
+std::vector<int> Ticked(const DrawOptions& o) {
+    std::vector<int> out;
+    for (int t = 1; t <= kTubes; ++t) {
+        if (o.tubes[t]) out.push_back(t);
+    }
+    return out;
+}
+
+// Columns and rows of a grid of n panels.
+std::pair<int, int> Grid(int n) {
+    const int cols = n <= 1 ? 1 : n <= 4 ? 2 : n <= 9 ? 3 : 4;
+    return {cols, std::max(1, (n + cols - 1) / cols)};
+}
+
+QString Minutes(int seconds) {
+    if (seconds % 60 != 0) return QString::number(seconds) + " s";
+    return QString::number(seconds / 60) + " min";
+}
+
+QString Title(const Page& page, const char* what) {
+    const MonitorData& d = *page.data;
+    const Binned& b = *page.binned;
+    QString t = QString("Monitor %1 — %2 — %3").arg(d.monitor).arg(what).arg(
+                    QFileInfo(QString::fromStdString(d.file)).fileName());
+    if (b.days > 0) {
+        t += QString(" — %1 to %2").arg(QString::fromStdString(DayText(b.first_day)),
+                                        QString::fromStdString(DayText(b.first_day + b.days - 1)));
+    }
+    return t;
+}
+
+// Shades the dark phase over [x0, x1) standing for one day of seconds.
+void ShadeDark(QPainter& p, const std::optional<Lights>& lights, double x0, double x1, double y0,
+               double y1) {
+    if (!lights || lights->on == lights->off) return;
+    const double per_second = (x1 - x0) / kDay;
+    const auto span = [&](int from, int to) {
+        if (to > from) p.fillRect(QRectF(x0 + from * per_second, y0, (to - from) * per_second,
+                                         y1 - y0), kDark);
+    };
+    if (lights->on < lights->off) {
+        span(0, lights->on);
+        span(lights->off, static_cast<int>(kDay));
+    } else {
+        span(lights->off, lights->on);
+    }
+}
+
+// The value a full bar stands for in a tube's panel: a high percentile of its complete bins,
+// so that a few bursts do not flatten the rest.
+double FullBar(const Binned& b, int tube) {
+    std::vector<std::int64_t> values;
+    for (std::size_t i = 0; i < b.state.size(); ++i) {
+        if (b.state[i] == BinState::kOk && b.sums[tube][i] > 0) values.push_back(b.sums[tube][i]);
+    }
+    if (values.empty()) return 1;
+    const std::size_t k = std::min(values.size() - 1, values.size() * 98 / 100);
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(k), values.end());
+    return std::max<double>(1, static_cast<double>(values[k]));
+}
+
+// One day of a tube in the rectangle r: bars, gaps for flagged and missing readings. Bins are
+// gathered into at most `columns` columns (several bins to a device pixel look the same), each
+// the tallest of its bins; a column with a flagged bin is a flagged gap.
+void DrawDay(QPainter& p, const Binned& b, int tube, int day, const QRectF& r, double full,
+             int columns) {
+    const int nb = b.bins_per_day;
+    const int cols = std::max(1, std::min(nb, columns));
+    const double cw = r.width() / cols;
+    // The bars as one outline along the row: a point pair wherever the height changes.
+    QPolygonF bars;
+    double last_h = 0;
+    const auto level = [&](double x, double h) {
+        if (h == last_h) return;
+        bars << QPointF(x, r.bottom() - last_h) << QPointF(x, r.bottom() - h);
+        last_h = h;
+    };
+    bars << QPointF(r.left(), r.bottom());
+    int run_start = -1;
+    BinState run_state = BinState::kOk;
+    const auto end_run = [&](int c) {
+        if (run_start < 0) return;
+        const QRectF gap(r.left() + run_start * cw, r.top(), (c - run_start) * cw, r.height());
+        if (run_state == BinState::kFlagged) {
+            p.fillRect(gap, kFlagged);
+            p.fillRect(QRectF(gap.left(), r.bottom() - r.height() * 0.2, gap.width(),
+                              r.height() * 0.2),
+                       kFlaggedEdge);
+        } else {
+            p.fillRect(gap, QBrush(kMissing, Qt::BDiagPattern));
+        }
+        run_start = -1;
+    };
+    for (int c = 0; c < cols; ++c) {
+        const int from = static_cast<int>(static_cast<std::int64_t>(c) * nb / cols);
+        const int to = std::max(from + 1, static_cast<int>(static_cast<std::int64_t>(c + 1) * nb /
+                                                           cols));
+        std::int64_t top = 0;
+        bool flagged = false, any = false;
+        for (int i = from; i < to && i < nb; ++i) {
+            const BinState s = b.StateAt(day, i);
+            if (s == BinState::kFlagged) flagged = true;
+            if (s != BinState::kMissing) any = true;
+            top = std::max(top, b.At(tube, day, i));
+        }
+        const BinState s = flagged ? BinState::kFlagged : any ? BinState::kOk : BinState::kMissing;
+        if (s != BinState::kOk) {
+            level(r.left() + c * cw, 0);
+            if (run_start >= 0 && run_state != s) end_run(c);
+            if (run_start < 0) run_start = c, run_state = s;
+            continue;
+        }
+        end_run(c);
+        level(r.left() + c * cw, std::min(1.0, static_cast<double>(top) / full) * r.height());
+    }
+    end_run(cols);
+    level(r.right(), 0);
+    if (bars.size() > 1) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kBar);
+        p.drawPolygon(bars);
+        p.setBrush(Qt::NoBrush);
+    }
+}
+
+void DrawActogramPanel(QPainter& p, const Page& page, const DrawOptions& o, int tube,
+                       const QRectF& r, bool day_labels) {
+    const Binned& b = *page.binned;
+    const double full = FullBar(b, tube - 1);
+    SetFont(p, 13, true);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(r.left(), r.top() - 18, r.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
+               QString("Tube %1").arg(tube));
+    SetFont(p, 11);
+    p.drawText(QRectF(r.left(), r.top() - 18, r.width(), 16), Qt::AlignRight | Qt::AlignVCenter,
+               QString("full bar %1").arg(full, 0, 'f', 0));
+    const int rows = std::max(1, b.days);
+    const double row_h = r.height() / rows;
+    const double half = r.width() / 2;
+    // A column a logical pixel: as fine as a PNG shows, and fine enough on paper.
+    const int columns = static_cast<int>(half);
+    for (int row = 0; row < b.days; ++row) {
+        const auto days = DoublePlotRow(b, row);
+        const double y0 = r.top() + row * row_h;
+        for (int side = 0; side < 2; ++side) {
+            const double x0 = r.left() + side * half;
+            if (days[side] < 0) continue;
+            ShadeDark(p, o.lights, x0, x0 + half, y0, y0 + row_h);
+            DrawDay(p, b, tube - 1, days[side], QRectF(x0, y0 + row_h * 0.1, half, row_h * 0.9),
+                    full, columns);
+        }
+        if (day_labels && (rows <= 16 || row % ((rows + 15) / 16) == 0)) {
+            SetFont(p, 10);
+            p.setPen(Qt::black);
+            p.drawText(QRectF(r.left() - 62, y0, 58, row_h), Qt::AlignRight | Qt::AlignVCenter,
+                       QString::fromStdString(DayText(b.first_day + row))
+                           .section(' ', 0, 1));
+        }
+    }
+    p.setPen(QPen(kFrame, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r);
+    p.drawLine(QPointF(r.left() + half, r.top()), QPointF(r.left() + half, r.bottom()));
+    // Hours under the panel: 0 to 48.
+    SetFont(p, 10);
+    for (int h = 0; h <= 48; h += 6) {
+        const double x = r.left() + r.width() * h / 48.0;
+        p.drawLine(QPointF(x, r.bottom()), QPointF(x, r.bottom() + 4));
+        p.drawText(QRectF(x - 15, r.bottom() + 4, 30, 12), Qt::AlignCenter,
+                   QString::number(h % 24));
+    }
+}
+
+void DrawLegend(QPainter& p, const QRectF& r, const QString& text, bool gaps, bool lights) {
+    SetFont(p, 12);
+    double x = r.left();
+    const double y = r.top();
+    if (gaps) {
+        p.fillRect(QRectF(x, y, 18, 12), kFlagged);
+        p.fillRect(QRectF(x, y + 9, 18, 3), kFlaggedEdge);
+        x += 22;
+        p.setPen(Qt::black);
+        p.drawText(QPointF(x, y + 11), "reading flagged (status not 1): gap");
+        x += 250;
+        p.fillRect(QRectF(x, y, 18, 12), QBrush(kMissing, Qt::BDiagPattern));
+        x += 22;
+        p.drawText(QPointF(x, y + 11), "no reading");
+        x += 90;
+    }
+    p.setPen(Qt::black);
+    if (lights) {
+        p.fillRect(QRectF(x, y, 18, 12), kDark);
+        x += 22;
+        p.drawText(QPointF(x, y + 11), "dark phase");
+        x += 100;
+    }
+    p.drawText(QPointF(x, y + 11), text);
+}
+
+void DrawProfilePanel(QPainter& p, const Profile& prof, const DrawOptions& o, int bin,
+                      const QRectF& r, const QString& label) {
+    const int nb = static_cast<int>(prof.mean.size());
+    double top = 0;
+    for (int i = 0; i < nb; ++i) top = std::max(top, prof.mean[i] + prof.sd[i]);
+    if (top <= 0) top = 1;
+    SetFont(p, 13, true);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(r.left(), r.top() - 18, r.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
+               label);
+    SetFont(p, 11);
+    p.drawText(QRectF(r.left(), r.top() - 18, r.width(), 16), Qt::AlignRight | Qt::AlignVCenter,
+               QString("top %1 per %2").arg(top, 0, 'f', top < 10 ? 1 : 0).arg(Minutes(bin)));
+    ShadeDark(p, o.lights, r.left(), r.right(), r.top(), r.bottom());
+    const auto x_of = [&](double i) { return r.left() + r.width() * i / nb; };
+    const auto y_of = [&](double v) { return r.bottom() - r.height() * std::min(v, top) / top; };
+    QPainterPath band, line;
+    bool started = false;
+    for (int i = 0; i < nb; ++i) {
+        if (prof.n[i] == 0) continue;
+        const double x = x_of(i + 0.5);
+        const QPointF at(x, y_of(prof.mean[i]));
+        if (!started) {
+            line.moveTo(at);
+            started = true;
+        } else {
+            line.lineTo(at);
+        }
+    }
+    // The spread: mean plus and minus one standard deviation over the days.
+    std::vector<QPointF> upper, lower;
+    for (int i = 0; i < nb; ++i) {
+        if (prof.n[i] == 0) continue;
+        upper.emplace_back(x_of(i + 0.5), y_of(prof.mean[i] + prof.sd[i]));
+        lower.emplace_back(x_of(i + 0.5), y_of(std::max(0.0, prof.mean[i] - prof.sd[i])));
+    }
+    if (!upper.empty()) {
+        band.moveTo(upper.front());
+        for (const QPointF& q : upper) band.lineTo(q);
+        for (auto it = lower.rbegin(); it != lower.rend(); ++it) band.lineTo(*it);
+        band.closeSubpath();
+        p.fillPath(band, kSpread);
+        p.setPen(QPen(kMean, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(line);
+    }
+    p.setPen(QPen(kFrame, 1));
+    p.drawRect(r);
+    SetFont(p, 10);
+    for (int h = 0; h <= 24; h += 6) {
+        const double x = r.left() + r.width() * h / 24.0;
+        p.drawLine(QPointF(x, r.bottom()), QPointF(x, r.bottom() + 4));
+        p.drawText(QRectF(x - 15, r.bottom() + 4, 30, 12), Qt::AlignCenter, QString::number(h));
+    }
+}
+
+QString BinText(const Binned& b, const DrawOptions& o) {
+    QString t = QString("bins of %1").arg(Minutes(b.bin));
+    if (o.lights) {
+        t += QString(", lights on %1:%2 to %3:%4")
+                 .arg(o.lights->on / 3600, 2, 10, QChar('0'))
+                 .arg(o.lights->on / 60 % 60, 2, 10, QChar('0'))
+                 .arg(o.lights->off / 3600, 2, 10, QChar('0'))
+                 .arg(o.lights->off / 60 % 60, 2, 10, QChar('0'));
+    }
+    return t;
+}
+
+// A white page with its title.
+void BeginPage(QPainter& p, const Page& page, const char* what) {
+    p.fillRect(QRectF(0, 0, kPageWidth, kPageHeight), Qt::white);
+    SetFont(p, 18, true);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(20, 10, kPageWidth - 40, 26), Qt::AlignLeft | Qt::AlignVCenter,
+               Title(page, what));
+}
+
+void DrawPage(QPainter& p, const Page& page, const DrawOptions& o) {
+    if (page.kind == PageKind::kActogram) {
+        DrawActogram(p, page, o);
+    } else {
+        DrawProfile(p, page, o);
+    }
+}
+
+}  // namespace
+
+QRectF ActogramPanel(int k, int n) {
+    const auto [cols, rows] = Grid(n);
+    const QRectF area(80, 62, kPageWidth - 100, kPageHeight - 62 - 50);
+    const double cell_w = area.width() / cols, cell_h = area.height() / rows;
+    const int c = k % cols, r = k / cols;
+    return QRectF(area.left() + c * cell_w + (c > 0 ? 40 : 0), area.top() + r * cell_h,
+                  cell_w - 20 - (c > 0 ? 40 : 0), cell_h - 40);
+}
+
+void DrawActogram(QPainter& p, const Page& page, const DrawOptions& o) {
+    BeginPage(p, page, "actogram, double-plotted");
+    const std::vector<int> tubes = Ticked(o);
+    for (std::size_t k = 0; k < tubes.size(); ++k) {
+        DrawActogramPanel(p, page, o, tubes[k],
+                          ActogramPanel(static_cast<int>(k), static_cast<int>(tubes.size())), true);
+    }
+    if (page.binned->days == 0) {
+        SetFont(p, 16);
+        p.drawText(QRectF(0, 0, kPageWidth, kPageHeight), Qt::AlignCenter, "No readings");
+    }
+    DrawLegend(p, QRectF(20, kPageHeight - 26, kPageWidth - 40, 16),
+               BinText(*page.binned, o) + "; each row: a day and the next; hours 0-48", true,
+               o.lights.has_value());
+}
+
+void DrawProfile(QPainter& p, const Page& page, const DrawOptions& o) {
+    BeginPage(p, page, "mean daily profile");
+    const Binned& b = *page.binned;
+    const std::vector<int> tubes = Ticked(o);
+    const auto [cols, rows] = Grid(static_cast<int>(tubes.size()));
+    const QRectF area(40, 62, kPageWidth - 60, (kPageHeight - 62 - 50) * 0.72);
+    const double cell_w = area.width() / cols, cell_h = area.height() / rows;
+    for (std::size_t k = 0; k < tubes.size(); ++k) {
+        const int c = static_cast<int>(k) % cols, r = static_cast<int>(k) / cols;
+        const QRectF panel(area.left() + c * cell_w, area.top() + r * cell_h, cell_w - 24,
+                           cell_h - 40);
+        DrawProfilePanel(p, DailyProfile(b, tubes[k] - 1, o.tubes), o, b.bin, panel,
+                         QString("Tube %1").arg(tubes[k]));
+    }
+    const QRectF monitor(area.left(), area.bottom() + 30, area.width() - 24,
+                         kPageHeight - 50 - area.bottom() - 50);
+    DrawProfilePanel(p, DailyProfile(b, -1, o.tubes), o, b.bin, monitor,
+                     QString("Monitor %1: mean of the tubes shown").arg(page.data->monitor));
+    DrawLegend(p, QRectF(20, kPageHeight - 26, kPageWidth - 40, 16),
+               BinText(b, o) + "; line: mean over the days with complete readings; band: "
+                               "plus and minus one standard deviation; hours 0-24",
+               false, o.lights.has_value());
+}
+
+std::string FormatOf(const std::string& out) {
+    const std::string suffix = QFileInfo(QString::fromStdString(out)).suffix().toLower().toStdString();
+    return suffix == "png" || suffix == "svg" || suffix == "pdf" ? suffix : std::string();
+}
+
+std::vector<std::string> WritePages(const std::string& out, const std::vector<Page>& pages,
+                                    const DrawOptions& o, std::string& error) {
+    std::vector<std::string> written;
+    const std::string format = FormatOf(out);
+    if (format.empty()) {
+        error = out + ": the output must end with .png, .svg or .pdf";
+        return written;
+    }
+    if (pages.empty()) {
+        error = "nothing to draw";
+        return written;
+    }
+    const QString target = QString::fromStdString(out);
+    if (format == "pdf") {
+        QPdfWriter pdf(target);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageOrientation(QPageLayout::Landscape);
+        pdf.setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
+        pdf.setResolution(300);
+        pdf.setTitle("vigsystem4-plot");
+        pdf.setCreator("vigsystem4-plot");
+        QPainter p;
+        if (!p.begin(&pdf)) {
+            error = out + ": cannot be written";
+            return written;
+        }
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            if (i > 0) pdf.newPage();
+            const QRect device = p.viewport();
+            // The logical page keeps its proportions, centred on the paper.
+            const double scale = std::min(device.width() / double(kPageWidth),
+                                          device.height() / double(kPageHeight));
+            p.resetTransform();
+            p.translate((device.width() - kPageWidth * scale) / 2,
+                        (device.height() - kPageHeight * scale) / 2);
+            p.scale(scale, scale);
+            DrawPage(p, pages[i], o);
+        }
+        if (!p.end()) {
+            error = out + ": cannot be written";
+            return written;
+        }
+        written.push_back(out);
+        return written;
+    }
+    // One file a page.
+    const QFileInfo info(target);
+    std::set<QString> used;
+    for (const Page& page : pages) {
+        QString name = target;
+        if (pages.size() > 1) {
+            const QString folder =
+                info.path() == "." && !target.startsWith("./") ? QString() : info.path() + "/";
+            const QString stem = folder + info.completeBaseName() +
+                                 QString("-M%1").arg(page.data->monitor) +
+                                 (page.kind == PageKind::kProfile ? "-profile" : "");
+            name = stem + "." + info.suffix();
+            for (int k = 2; used.count(name) > 0; ++k) {
+                name = stem + QString("-%1.").arg(k) + info.suffix();
+            }
+        }
+        used.insert(name);
+        bool ok = false;
+        if (format == "png") {
+            QImage image(kPageWidth, kPageHeight, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            {
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing, false);
+                p.setRenderHint(QPainter::TextAntialiasing, true);
+                DrawPage(p, page, o);
+            }
+            ok = image.save(name, "PNG");
+        } else {
+            QSvgGenerator svg;
+            svg.setFileName(name);
+            svg.setSize(QSize(kPageWidth, kPageHeight));
+            svg.setViewBox(QRect(0, 0, kPageWidth, kPageHeight));
+            svg.setTitle("vigsystem4-plot");
+            QPainter p;
+            ok = p.begin(&svg);
+            if (ok) {
+                DrawPage(p, page, o);
+                ok = p.end();
+            }
+            ok = ok && QFileInfo(name).size() > 0;
+        }
+        if (!ok) {
+            error = name.toStdString() + ": cannot be written";
+            return written;
+        }
+        written.push_back(name.toStdString());
+    }
+    return written;
+}
+
+}  // namespace vig::plot

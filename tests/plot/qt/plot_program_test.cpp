@@ -1,0 +1,284 @@
+// The real vigsystem4-plot program on real files: a week of 8 monitors drawn to PNG, SVG and a
+// multi-page PDF (read back by Qt and by pdftoppm, kept in the test artifacts), and bad input.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+#include "plot/plot_fixture.h"
+#include "plot_draw.h"
+#include "qt/qt_app.h"
+
+#ifndef VIG_ARTIFACT_DIR
+#define VIG_ARTIFACT_DIR "artifacts"
+#endif
+
+namespace {
+
+using namespace vig;
+
+struct Ran {
+    int status = -1;
+    QString out, err;
+};
+
+// Runs the program to its end. Leaks that belong to fontconfig are not the program's.
+Ran RunPlot(const QStringList& args, const QString& work_dir) {
+    const QString suppressions = work_dir + "/lsan.supp";
+    QFile supp(suppressions);
+    if (supp.open(QIODevice::WriteOnly)) supp.write("leak:libfontconfig.so\nleak:libdbus-1.so\n");
+    supp.close();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LSAN_OPTIONS", "suppressions=" + suppressions);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(work_dir);
+    p.start(VIG_PLOT_PROGRAM, args);
+    Ran ran;
+    if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        ran.err = "did not run to its end";
+        return ran;
+    }
+    ran.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    ran.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    ran.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return ran;
+}
+
+bool IsBar(QRgb c) {
+    return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60;
+}
+bool IsFlaggedMark(QRgb c) {
+    return qRed(c) > 150 && qGreen(c) < 60 && qBlue(c) < 60;
+}
+
+// Bar pixels of a panel's left half (day 0 to 24 h of each row) in the hours [from, to).
+long BarPixels(const QImage& image, const QRectF& panel, int from, int to) {
+    long n = 0;
+    const double half = panel.width() / 2;
+    for (int x = static_cast<int>(panel.left() + half * from / 24) + 1;
+         x < static_cast<int>(panel.left() + half * to / 24) - 1; ++x) {
+        for (int y = static_cast<int>(panel.top()) + 1; y < static_cast<int>(panel.bottom()); ++y) {
+            n += IsBar(image.pixel(x, y));
+        }
+    }
+    return n;
+}
+
+class PlotWeek : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        qt_test::App();
+        dir_ = new QTemporaryDir();
+        // 8 monitors, a week of 1-minute readings from Monday 2 March 2026 00:00 with lights
+        // on from 08:00 to 20:00; monitor 2 missed polling passes from 10:00 to 11:00 on the
+        // third day.
+        for (int m = 1; m <= 8; ++m) {
+            std::string text;
+            const std::int64_t start = plottest::At(2026, 3, 2);
+            for (int i = 1; i <= 7 * 1440; ++i) {
+                const std::int64_t t = start + i * 60;
+                std::array<int, 16> counts{};
+                for (int k = 0; k < 16; ++k) counts[k] = plottest::RhythmCount(m, k + 1, t - 60);
+                const bool flagged = m == 2 && t > plottest::At(2026, 3, 4, 10) &&
+                                     t <= plottest::At(2026, 3, 4, 11);
+                text += plottest::CountsLine(i, t, flagged ? 51 : 1, m, counts);
+            }
+            const std::string name = "Monitor" + std::to_string(m) + ".txt";
+            files_ << QString::fromStdString(name);
+            ASSERT_TRUE(plottest::WriteFile(dir_->filePath(QString::fromStdString(name))
+                                                .toStdString(),
+                                            text));
+        }
+        // The tests of this suite may run side by side: each replaces its own pictures only.
+        artifacts_ = QString(VIG_ARTIFACT_DIR) + "/plot";
+        QDir().mkpath(artifacts_);
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    static QStringList Args(const QStringList& more) { return files_ + more; }
+
+    static inline QTemporaryDir* dir_ = nullptr;
+    static inline QStringList files_;
+    static inline QString artifacts_;
+};
+
+TEST_F(PlotWeek, PngPerMonitorWithDayBarsAboveNightBarsAndFlaggedGaps) {
+    const QString out = artifacts_ + "/week.png";
+    const QString summary = artifacts_ + "/week_summary.csv";
+    const Ran ran = RunPlot(Args({"--actogram", "--lights", "08:00-20:00", "-o", out,
+                                  "--summary", summary}),
+                            dir_->path());
+    ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
+    EXPECT_TRUE(ran.err.trimmed().isEmpty() || !ran.err.contains("Monitor")) << ran.err.toStdString();
+    for (int m = 1; m <= 8; ++m) {
+        SCOPED_TRACE(m);
+        const QImage image(artifacts_ + QString("/week-M%1.png").arg(m));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(plot::kPageWidth, plot::kPageHeight));
+        long flagged_pixels = 0;
+        for (int k = 0; k < 16; ++k) {
+            const QRectF panel = plot::ActogramPanel(k, 16);
+            const long day = BarPixels(image, panel, 8, 20);
+            const long night = BarPixels(image, panel, 0, 8) + BarPixels(image, panel, 20, 24);
+            EXPECT_GT(day, 3 * night) << "tube " << k + 1;
+            EXPECT_GT(day, 1000) << "tube " << k + 1;
+            for (int x = static_cast<int>(panel.left()); x < panel.right(); ++x) {
+                for (int y = static_cast<int>(panel.top()); y < panel.bottom(); ++y) {
+                    flagged_pixels += IsFlaggedMark(image.pixel(x, y));
+                }
+            }
+        }
+        // The hour of flagged readings stands out as gaps in every tube of monitor 2 only.
+        if (m == 2) {
+            EXPECT_GT(flagged_pixels, 16 * 2 * 10);
+        } else {
+            EXPECT_EQ(flagged_pixels, 0);
+        }
+    }
+    QFile csv(summary);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + 8 * 16);
+    EXPECT_EQ(lines[0].toStdString(), plot::SummaryHeader());
+    const QStringList row = lines[1 + 16].split(',');  // monitor 2, tube 1
+    ASSERT_EQ(row.size(), 15);
+    EXPECT_EQ(row[0], "2");
+    EXPECT_EQ(row[1], "1");
+    EXPECT_EQ(row[4], "7.000");
+    EXPECT_EQ(row[9], "60");  // flagged readings
+    // Asleep by night, hardly by day.
+    EXPECT_GT(row[12].toDouble(), 4 * row[11].toDouble());
+}
+
+TEST_F(PlotWeek, SvgPerMonitorReadsBack) {
+    const QString out = artifacts_ + "/week.svg";
+    const Ran ran = RunPlot(Args({"--lights", "08:00-20:00", "-o", out}), dir_->path());
+    ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
+    for (int m = 1; m <= 8; ++m) {
+        SCOPED_TRACE(m);
+        QSvgRenderer svg(artifacts_ + QString("/week-M%1.svg").arg(m));
+        ASSERT_TRUE(svg.isValid());
+        QImage image(400, 283, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        svg.render(&p);
+        p.end();
+        long dark = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) dark += IsBar(image.pixel(x, y));
+        }
+        EXPECT_GT(dark, 1000);
+    }
+}
+
+TEST_F(PlotWeek, MultiPagePdfRendersWithPdftoppm) {
+    const QString out = artifacts_ + "/week.pdf";
+    const Ran ran = RunPlot(Args({"--actogram", "--profile", "--lights", "08:00-20:00", "-o", out}),
+                            dir_->path());
+    ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
+    for (const QString& old : QDir(artifacts_).entryList({"week-pdf-page-*.png"}, QDir::Files)) {
+        QFile::remove(artifacts_ + "/" + old);
+    }
+    QProcess render;
+    render.start("pdftoppm", {"-r", "30", "-png", out, artifacts_ + "/week-pdf-page"});
+    ASSERT_TRUE(render.waitForFinished(60000)) << "pdftoppm (Debian poppler-utils) did not run";
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const QStringList pages =
+        QDir(artifacts_).entryList({"week-pdf-page-*.png"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pages.size(), 16);  // an actogram and a profile a monitor
+    for (const QString& page : pages) {
+        const QImage image(artifacts_ + "/" + page);
+        ASSERT_FALSE(image.isNull()) << page.toStdString();
+        EXPECT_GT(image.width(), image.height());  // landscape
+        long dark = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+        }
+        EXPECT_GT(dark, 200) << page.toStdString();
+    }
+}
+
+TEST_F(PlotWeek, ProfilePngForTheArtifacts) {
+    const QString out = artifacts_ + "/week-profile.png";
+    const Ran ran = RunPlot({files_[0], "--profile", "--lights", "08:00-20:00", "-o", out},
+                            dir_->path());
+    ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
+    const QImage image(out);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(plot::kPageWidth, plot::kPageHeight));
+}
+
+// Bad input: clear messages, and exit status 1 only when nothing could be read.
+TEST(PlotProgram, BadInput) {
+    qt_test::App();
+    QTemporaryDir dir;
+    const std::string good =
+        plottest::CountsLine(1, plottest::At(2026, 3, 2, 0, 1), 1, 4, {3}) +
+        plottest::CountsLine(2, plottest::At(2026, 3, 2, 0, 2), 1, 4, {5});
+    std::string binary(50000, '\0');
+    for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 131 % 251);
+    std::string unknown = good;
+    for (std::size_t at = unknown.find("\tCt\t"); at != std::string::npos;
+         at = unknown.find("\tCt\t", at + 1)) {
+        unknown.replace(at, 4, "\tQq\t");
+    }
+    const std::pair<const char*, std::string> files[] = {
+        {"empty.txt", ""},
+        {"binary.txt", binary},
+        {"truncated.txt", good + good.substr(0, 40)},
+        {"unknown.txt", unknown},
+        {"good.txt", good},
+    };
+    for (const auto& [name, bytes] : files) {
+        ASSERT_TRUE(plottest::WriteFile(dir.filePath(name).toStdString(), bytes));
+    }
+    struct Case {
+        QStringList args;
+        int status;
+        std::vector<QString> err;  // parts of stderr
+    };
+    const Case cases[] = {
+        {{"empty.txt", "--summary", "s.csv"}, 1, {"empty.txt: empty file", "nothing could be read"}},
+        {{"binary.txt", "--summary", "s.csv"}, 1, {"binary.txt:", "nothing could be read"}},
+        {{"missing.txt", "-o", "a.png"}, 1, {"missing.txt: cannot open", "nothing could be read"}},
+        {{"unknown.txt", "--summary", "s.csv"}, 1, {"unknown.txt:1: unknown kind \"Qq\""}},
+        {{"truncated.txt", "--summary", "s.csv"}, 0, {"truncated.txt:3: the last line has no line end"}},
+        {{"good.txt", "missing.txt", "empty.txt", "-o", "b.png"}, 0,
+         {"missing.txt: cannot open", "empty.txt: empty file"}},
+        {{"good.txt", "-o", "c.gif"}, 2, {"must end with .png, .svg or .pdf"}},
+        {{"good.txt"}, 2, {"nothing to write"}},
+        {{"good.txt", "--tubes", "0-3", "-o", "d.png"}, 2, {"--tubes"}},
+        {{"good.txt", "--from", "2026-13-01", "-o", "d.png"}, 2, {"--from"}},
+        {{"good.txt", "--from", "2026-03-03", "-o", "d.png"}, 1, {"no readings between"}},
+        {{"good.txt", "-o", "no-such-folder/e.png"}, 1, {"cannot be written"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Ran ran = RunPlot(c.args, dir.path());
+        EXPECT_EQ(ran.status, c.status) << ran.err.toStdString();
+        for (const QString& part : c.err) {
+            EXPECT_TRUE(ran.err.contains(part)) << ran.err.toStdString();
+        }
+        EXPECT_FALSE(ran.err.contains("AddressSanitizer") || ran.err.contains("runtime error"))
+            << ran.err.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath("b.png")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("s.csv")));
+}
+
+}  // namespace
