@@ -46,10 +46,13 @@ std::string MakeUsable(const std::string& folder) {
     return "";
 }
 
-// Qt names the program in the usage only once the application exists, which is too late here.
+// The usage names the program as the operator types it. Qt names it after the running file
+// once an application exists, and by a placeholder before (as here, in the program).
 std::string Usage(const QCommandLineParser& parser) {
     QString text = parser.helpText();
-    text.replace("<executable_name>", "vigsystem4");
+    const qsizetype name = text.indexOf(' ') + 1;  // after "Usage:"
+    const qsizetype end = text.indexOf(' ', name);
+    if (name > 0 && end > name) text.replace(name, end - name, "vigsystem4");
     return text.toStdString();
 }
 
