@@ -4,13 +4,12 @@
 // files hold exactly what the unit sent (counter "mismatches", which must be 0; the program
 // exits with 1 otherwise). Every save is put on the disk, so the day's wall time is mostly the
 // disk's. Then a simulated week on the real file layer, in a folder in memory (/dev/shm), with
-// the resident memory sampled at the end of every simulated day, which must stay flat. Then a simulated week of the
-// same through the clock changes a lab meets (in memory): summer time ending, a time server
-// putting the clock back 90 s mid-interval, a flat-battery style jump forward of a day, and summer
-// time beginning; every crossing must be in the files once and every reading's dwell must add up
-// to the seconds that really passed.
+// the resident memory sampled at the end of every simulated day, which must stay flat. Then a
+// simulated week of the same through the clock changes a lab meets (in memory): summer time ending,
+// a time server putting the clock back 90 s mid-interval, a flat-battery style jump forward of a
+// day, and summer time beginning; every crossing must be in the files once and every reading's
+// dwell must add up to the seconds that really passed.
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <chrono>
@@ -30,10 +29,9 @@ std::uint64_t g_mismatches = 0;
 struct TempFolder {
     std::string path;
     explicit TempFolder(bool in_memory = false) {
-        const std::filesystem::path base =
-            in_memory && std::filesystem::is_directory("/dev/shm")
-                ? std::filesystem::path("/dev/shm")
-                : std::filesystem::temp_directory_path();
+        const std::filesystem::path base = in_memory && std::filesystem::is_directory("/dev/shm")
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
         std::string pattern = (base / "vig_bench_day_XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) path = pattern;
     }
@@ -162,7 +160,8 @@ void BM_WeekThroughClockChanges(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
         const double simulated = static_cast<double>(run.ticks) * 0.040;
         g_mismatches += run.mismatches;
-        if (rig.w->StatusAt(0, cells::kReadingsSkipped) != 0) ++g_mismatches;  // nothing may count as skipped
+        if (rig.w->StatusAt(0, cells::kReadingsSkipped) != 0)
+            ++g_mismatches;  // nothing may count as skipped
         state.counters["simulated_s"] = simulated;
         state.counters["readings"] = static_cast<double>(run.intervals);
         state.counters["mismatches"] = static_cast<double>(run.mismatches);
@@ -171,8 +170,8 @@ void BM_WeekThroughClockChanges(benchmark::State& state) {
             "mismatches, %d skipped\n%s",
             simulated, wall, static_cast<long long>(run.intervals),
             static_cast<unsigned long long>(run.counts_sent),
-            static_cast<unsigned long long>(run.mismatches), rig.w->StatusAt(0, cells::kReadingsSkipped),
-            run.report.c_str());
+            static_cast<unsigned long long>(run.mismatches),
+            rig.w->StatusAt(0, cells::kReadingsSkipped), run.report.c_str());
     }
 }
 BENCHMARK(BM_WeekThroughClockChanges)->Iterations(1)->Unit(benchmark::kSecond);

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -32,8 +31,7 @@ const Month& TheMonth() {
         m.dir = fs::temp_directory_path() / ("bench_plot_" + std::to_string(::getpid()));
         fs::create_directories(m.dir);
         for (int monitor = 1; monitor <= kMonitors; ++monitor) {
-            const std::string text =
-                plottest::RhythmFile(monitor, plottest::At(2026, 3, 2), kDays);
+            const std::string text = plottest::RhythmFile(monitor, plottest::At(2026, 3, 2), kDays);
             const std::string path =
                 (m.dir / ("Monitor" + std::to_string(monitor) + ".txt")).string();
             plottest::WriteFile(path, text);
@@ -77,9 +75,9 @@ void BM_ReadAndDrawMonth(benchmark::State& state) {
             const plot::MonitorData d = plot::ReadMonitorFile(f);
             const plot::Binned b = plot::Bin(d, 0);
             std::string error;
-            const auto written = plot::WritePages(
-                (out / (fs::path(f).stem().string() + ".png")).string(),
-                {{&d, &b, plot::PageKind::kActogram}}, o, error);
+            const auto written =
+                plot::WritePages((out / (fs::path(f).stem().string() + ".png")).string(),
+                                 {{&d, &b, plot::PageKind::kActogram}}, o, error);
             if (!error.empty()) state.SkipWithError(error.c_str());
             pictures += static_cast<int>(written.size());
         }

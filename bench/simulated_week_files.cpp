@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
     o.SetAnswering(1, 8);
     o.seed = 41;
     o.start_time_of_day = 12 * 3600;
-    o.flaky[3] = 0.0005;                          // monitor 3 misses a pass now and then
-    o.silent_after = 2.5 * 86400;                 // the unit stops polling for 20 minutes
+    o.flaky[3] = 0.0005;           // monitor 3 misses a pass now and then
+    o.silent_after = 2.5 * 86400;  // the unit stops polling for 20 minutes
     o.silent_for = 20 * 60;
     vig::simtest::SimRig rig(o);
     rig.clock.seconds = vig::fake::At(2026, 3, 2, 12, 0, 0);

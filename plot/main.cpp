@@ -2,7 +2,6 @@
 // files. See "Pictures of activity: vigsystem4-plot" in the README, or --help.
 #include <QCommandLineParser>
 #include <QGuiApplication>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -42,14 +41,15 @@ int main(int argc, char** argv) {
                       "Write the pictures to FILE: .png, .svg (one page a file; several "
                       "pages add -M<monitor> to the name) or .pdf (all pages).",
                       "FILE"});
-    parser.addOption({"tubes", "Tubes to draw and summarise, such as 1,5-8 (default: 1-16).",
-                      "LIST"});
+    parser.addOption(
+        {"tubes", "Tubes to draw and summarise, such as 1,5-8 (default: 1-16).", "LIST"});
     parser.addOption({"bin",
                       "Bin of MINUTES (default: the reading interval for the actogram, 30 "
                       "minutes for the profile).",
                       "MINUTES"});
-    parser.addOption({"lights", "Lights on and off, such as 08:00-20:00: dark phase shaded, "
-                                "sleep split into light and dark.",
+    parser.addOption({"lights",
+                      "Lights on and off, such as 08:00-20:00: dark phase shaded, "
+                      "sleep split into light and dark.",
                       "ON-OFF"});
     parser.addOption({"from", "First day to read (YYYY-MM-DD).", "DATE"});
     parser.addOption({"to", "Last day to read (YYYY-MM-DD).", "DATE"});
@@ -95,8 +95,9 @@ int main(int argc, char** argv) {
     for (const char* name : {"from", "to"}) {
         if (!parser.isSet(name)) continue;
         const auto day = ParseIsoDay(parser.value(name).toStdString());
-        if (!day) return Fail(QString("--%1 %2: want a date such as 2026-03-02").arg(name,
-                                                                                  parser.value(name)));
+        if (!day)
+            return Fail(
+                QString("--%1 %2: want a date such as 2026-03-02").arg(name, parser.value(name)));
         (std::string(name) == "from" ? from : to) = day;
     }
 
@@ -113,12 +114,11 @@ int main(int argc, char** argv) {
             }
             continue;
         }
-        std::printf("%s: monitor %d, %zu readings every %d s, %lld flagged\n", d->file.c_str(),
-                    d->monitor, d->readings.size(), d->interval,
-                    static_cast<long long>(std::count_if(d->readings.begin(), d->readings.end(),
-                                                         [](const Reading& r) {
-                                                             return r.Flagged();
-                                                         })));
+        std::printf(
+            "%s: monitor %d, %zu readings every %d s, %lld flagged\n", d->file.c_str(), d->monitor,
+            d->readings.size(), d->interval,
+            static_cast<long long>(std::count_if(d->readings.begin(), d->readings.end(),
+                                                 [](const Reading& r) { return r.Flagged(); })));
         data.push_back(std::move(d));
     }
     if (data.empty()) {

@@ -1,8 +1,8 @@
 #include "plot_data.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -131,8 +131,9 @@ class LineReader {
         if (data_.bytes == 0) {
             data_.messages.push_back(data_.file + ": empty file");
         } else if (data_.readings.empty()) {
-            data_.messages.push_back(data_.file + ": no per-monitor counts lines (Ct, field 7 = "
-                                                  "0) to draw");
+            data_.messages.push_back(data_.file +
+                                     ": no per-monitor counts lines (Ct, field 7 = "
+                                     "0) to draw");
         }
     }
 

@@ -29,8 +29,8 @@ struct Reading {
 };
 
 struct MonitorData {
-    std::string file;  // as given on the command line
-    int monitor = 0;   // field 6 of its first counts line
+    std::string file;               // as given on the command line
+    int monitor = 0;                // field 6 of its first counts line
     std::vector<Reading> readings;  // in file order
     int interval = 0;  // seconds between readings, the commonest step; 0 if under two readings
     // What reading the file said: the messages are ready to print, "FILE:LINE: what".
@@ -87,7 +87,7 @@ struct Binned {
     // [tube 0..15][day * bins_per_day + b]; every crossing of the readings kept lands in one bin,
     // flagged readings' too (as a lower bound); a bin with any flagged reading is flagged.
     std::array<std::vector<std::int64_t>, kTubes> sums;
-    std::vector<BinState> state;  // the same for every tube: the status is the monitor's
+    std::vector<BinState> state;          // the same for every tube: the status is the monitor's
     std::vector<std::uint16_t> readings;  // readings in each bin
     int interval = 0;                     // of the readings, seconds
     // Every reading of the bin is there and complete.

@@ -9,7 +9,6 @@
 #include <QPdfWriter>
 #include <QPolygonF>
 #include <QSvgGenerator>
-
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -19,10 +18,10 @@ namespace vig::plot {
 namespace {
 
 const QColor kBar(20, 20, 20);
-const QColor kDark(214, 221, 234);       // dark phase
+const QColor kDark(214, 221, 234);        // dark phase
 const QColor kFlagged(220, 40, 40, 120);  // readings with status other than 1
 const QColor kFlaggedEdge(200, 0, 0);
-const QColor kMissing(150, 150, 150);    // no reading
+const QColor kMissing(150, 150, 150);  // no reading
 const QColor kFrame(120, 120, 120);
 const QColor kMean(20, 60, 160);
 const QColor kSpread(120, 150, 220, 110);
@@ -56,11 +55,14 @@ QString Minutes(int seconds) {
 QString Title(const Page& page, const char* what) {
     const MonitorData& d = *page.data;
     const Binned& b = *page.binned;
-    QString t = QString("Monitor %1 — %2 — %3").arg(d.monitor).arg(what).arg(
-                    QFileInfo(QString::fromStdString(d.file)).fileName());
+    QString t = QString("Monitor %1 — %2 — %3")
+                    .arg(d.monitor)
+                    .arg(what)
+                    .arg(QFileInfo(QString::fromStdString(d.file)).fileName());
     if (b.days > 0) {
-        t += QString(" — %1 to %2").arg(QString::fromStdString(DayText(b.first_day)),
-                                        QString::fromStdString(DayText(b.first_day + b.days - 1)));
+        t += QString(" — %1 to %2")
+                 .arg(QString::fromStdString(DayText(b.first_day)),
+                      QString::fromStdString(DayText(b.first_day + b.days - 1)));
     }
     return t;
 }
@@ -71,8 +73,9 @@ void ShadeDark(QPainter& p, const std::optional<Lights>& lights, double x0, doub
     if (!lights || lights->on == lights->off) return;
     const double per_second = (x1 - x0) / kDay;
     const auto span = [&](int from, int to) {
-        if (to > from) p.fillRect(QRectF(x0 + from * per_second, y0, (to - from) * per_second,
-                                         y1 - y0), kDark);
+        if (to > from)
+            p.fillRect(QRectF(x0 + from * per_second, y0, (to - from) * per_second, y1 - y0),
+                       kDark);
     };
     if (lights->on < lights->off) {
         span(0, lights->on);
@@ -119,9 +122,9 @@ void DrawDay(QPainter& p, const Binned& b, int tube, int day, const QRectF& r, d
         const QRectF gap(r.left() + run_start * cw, r.top(), (c - run_start) * cw, r.height());
         if (run_state == BinState::kFlagged) {
             p.fillRect(gap, kFlagged);
-            p.fillRect(QRectF(gap.left(), r.bottom() - r.height() * 0.2, gap.width(),
-                              r.height() * 0.2),
-                       kFlaggedEdge);
+            p.fillRect(
+                QRectF(gap.left(), r.bottom() - r.height() * 0.2, gap.width(), r.height() * 0.2),
+                kFlaggedEdge);
         } else {
             p.fillRect(gap, QBrush(kMissing, Qt::BDiagPattern));
         }
@@ -129,8 +132,8 @@ void DrawDay(QPainter& p, const Binned& b, int tube, int day, const QRectF& r, d
     };
     for (int c = 0; c < cols; ++c) {
         const int from = static_cast<int>(static_cast<std::int64_t>(c) * nb / cols);
-        const int to = std::max(from + 1, static_cast<int>(static_cast<std::int64_t>(c + 1) * nb /
-                                                           cols));
+        const int to =
+            std::max(from + 1, static_cast<int>(static_cast<std::int64_t>(c + 1) * nb / cols));
         std::int64_t top = 0;
         bool flagged = false, any = false;
         for (int i = from; i < to && i < nb; ++i) {
@@ -189,8 +192,7 @@ void DrawActogramPanel(QPainter& p, const Page& page, const DrawOptions& o, int 
             SetFont(p, 10);
             p.setPen(Qt::black);
             p.drawText(QRectF(r.left() - 62, y0, 58, row_h), Qt::AlignRight | Qt::AlignVCenter,
-                       QString::fromStdString(DayText(b.first_day + row))
-                           .section(' ', 0, 1));
+                       QString::fromStdString(DayText(b.first_day + row)).section(' ', 0, 1));
         }
     }
     p.setPen(QPen(kFrame, 1));
@@ -364,13 +366,15 @@ void DrawProfile(QPainter& p, const Page& page, const DrawOptions& o) {
     DrawProfilePanel(p, DailyProfile(b, -1, o.tubes), o, b.bin, monitor,
                      QString("Monitor %1: mean of the tubes shown").arg(page.data->monitor));
     DrawLegend(p, QRectF(20, kPageHeight - 26, kPageWidth - 40, 16),
-               BinText(b, o) + "; line: mean over the days with complete readings; band: "
-                               "plus and minus one standard deviation; hours 0-24",
+               BinText(b, o) +
+                   "; line: mean over the days with complete readings; band: "
+                   "plus and minus one standard deviation; hours 0-24",
                false, o.lights.has_value());
 }
 
 std::string FormatOf(const std::string& out) {
-    const std::string suffix = QFileInfo(QString::fromStdString(out)).suffix().toLower().toStdString();
+    const std::string suffix =
+        QFileInfo(QString::fromStdString(out)).suffix().toLower().toStdString();
     return suffix == "png" || suffix == "svg" || suffix == "pdf" ? suffix : std::string();
 }
 

@@ -12,10 +12,6 @@ namespace vig {
 
 namespace {
 
-void SetTextIfChanged(Label* label, const std::string& text) {
-    if (label != nullptr && label->Text() != text) label->SetText(text);
-}
-
 // Interval starts are multiples of the interval counted from 2000; floor division keeps that true
 // for a clock that reads before 2000 as well.
 int IntervalStart(int seconds, int interval) {

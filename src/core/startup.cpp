@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/main_window.h"
+#include "core/rules.h"
 
 namespace vig {
 
@@ -73,7 +74,7 @@ void MainWindow::Event_Open() {
     MonitorMin = 1;
     MonitorMax = 1;
     MonitorShow = MonitorMin;
-    MonitorText->SetText("Monitor " + std::to_string(MonitorShow));
+    MonitorText->SetText(MonitorName(MonitorShow));
     OFcheckG[0]->SetFill(platform::kGrey);
     ReadWriteSettingFile(false);
     ShowStatusBoxes();

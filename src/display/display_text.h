@@ -5,18 +5,9 @@
 #include <cctype>
 #include <string>
 
-namespace vig {
+#include "core/rules.h"  // SameText
 
-inline bool SameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
+namespace vig {
 
 // The number at the start of a text (leading blanks, an optional sign, then digits); 0 when the
 // text does not start with a number. Held within +-1e9 so that no later sum can overflow.

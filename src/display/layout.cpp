@@ -129,14 +129,15 @@ void MainWindow::BuildLayout() {
     DataCanvas = c.MakeCanvas("DataCanvas", canvas);
 
     // Preferences area: shown on the Preferences screen only.
-    UpdIntLabel =
-        c.MakeLabel("UpdIntLabel", Underlined(L(200, 183, 100, 20, "Reading Interval", kC, kHidden)));
+    UpdIntLabel = c.MakeLabel("UpdIntLabel",
+                              Underlined(L(200, 183, 100, 20, "Reading Interval", kC, kHidden)));
     UpdIntText = c.MakeLabel("UpdIntText", L(200, 200, 100, 20, "1 minute", kC, kHidden));
-    MonRangeLabel =
-        c.MakeLabel("MonRangeLabel", Underlined(L(331, 183, 100, 20, "Monitor Range", kC, kHidden)));
+    MonRangeLabel = c.MakeLabel("MonRangeLabel",
+                                Underlined(L(331, 183, 100, 20, "Monitor Range", kC, kHidden)));
     MonRangeText = c.MakeLabel("MonRangeText", L(331, 200, 100, 20, "1 to 1", kC, kHidden));
     LineSerialPort = c.MakeLine("LineSerialPort", Ln(449, 187, 449, 383, kHidden));
-    PortText = c.MakeLabel("PortText", Underlined(L(461, 183, 100, 20, "Serial Port", kL, kHidden)));
+    PortText =
+        c.MakeLabel("PortText", Underlined(L(461, 183, 100, 20, "Serial Port", kL, kHidden)));
     for (int k = 0; k < 8; ++k) {
         PortList[k] = c.MakeLabel("PortList" + std::to_string(k),
                                   L(461, 203 + 20 * k, 120, 20, "Serial Port", kL, kHidden));
@@ -149,7 +150,8 @@ void MainWindow::BuildLayout() {
     DataFolderPath = c.MakeLabel("DataFolderPath", path);
     OutFileLabel = c.MakeLabel("OutFileLabel",
                                Underlined(L(201, 292, 120, 20, "Output Data Type", kC, kHidden)));
-    OFcolumnLabel = c.MakeLabel("OFcolumnLabel", L(210, 312, 100, 20, "Monitor  Tube", kC, kHidden));
+    OFcolumnLabel =
+        c.MakeLabel("OFcolumnLabel", L(210, 312, 100, 20, "Monitor  Tube", kC, kHidden));
     OFcntLabel = c.MakeLabel("OFcntLabel", L(115, 332, 100, 20, "Counts", kR, kHidden));
     OFmovLabel = c.MakeLabel("OFmovLabel", L(115, 352, 100, 20, "Moves", kR, kHidden));
     OFdwlLabel = c.MakeLabel("OFdwlLabel", L(115, 372, 100, 20, "Positions", kR, kHidden));
@@ -160,10 +162,11 @@ void MainWindow::BuildLayout() {
         OFcheckG[k] = c.MakeRoundRect("OFcheckG" + std::to_string(k),
                                       RR(kBoxLeftTop[k][0], kBoxLeftTop[k][1], 12, 12, kHidden));
     }
-    PrefsNoteText = c.MakeLabel(
-        "PrefsNoteText",
-        L(205, 470, 500, 20,
-          "Click a setting to change it: upper half increment, lower half decrement.", kC, kHidden));
+    PrefsNoteText =
+        c.MakeLabel("PrefsNoteText",
+                    L(205, 470, 500, 20,
+                      "Click a setting to change it: upper half increment, lower half decrement.",
+                      kC, kHidden));
     SaveStatusText = c.MakeLabel("SaveStatusText", L(35, 470, 100, 20, "Save Status", kC, kHidden));
 
     // Bottom line.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/main_window.h"
+#include "core/rules.h"
 
 namespace vig {
 
@@ -18,26 +19,13 @@ Colour StatusColour(int status) {
     return kRed;
 }
 
-void SetFillIfChanged(RoundRect* rect, Colour colour) {
-    if (rect->Fill() != colour) rect->SetFill(colour);
-}
-
-void SetColourIfChanged(Label* label, Colour colour) {
-    if (label->TextColour() != colour) label->SetTextColour(colour);
-}
-
-// Texts are rewritten only when they change, so that an unchanged refresh repaints nothing.
-void SetTextIfChanged(Label* label, const std::string& text) {
-    if (label->Text() != text) label->SetText(text);
-}
-
 }  // namespace
 
 void MainWindow::RefreshData() {
     // 1. Status colours of the range; the status of the monitor on show is 0 outside it.
     int show_status = 0;
     const int first = std::max(MonitorMin, 1);
-    const int last = std::min({MonitorMax, 254, MonitorMin + 31});
+    const int last = std::min({MonitorMax, 254, LastOfRange(MonitorMin)});
     for (int m = first; m <= last; ++m) {
         const int status = ShowCurrent ? MonitorStatus[m] : MonitorStatusBinP[m];
         const Colour colour = StatusColour(status);
@@ -101,14 +89,9 @@ void MainWindow::RefreshData() {
                         v = Status[m][r][c];
                         y = StatusType[m][r][c];
                     }
-                    std::string text;
-                    if (y != 0) {
-                        text = std::to_string(std::min(v, kCap));
-                    } else {
-                        text = "0000" + std::to_string(v);
-                        text = text.substr(text.size() - 4);
-                    }
-                    SetTextIfChanged(ChText[r][c], text);
+                    // The screen holds five digits: larger sums show as the cap.
+                    SetTextIfChanged(ChText[r][c],
+                                     CellText(y == kTypeFlags ? v : std::min(v, kCap), y));
                     SetColourIfChanged(ChText[r][c], kBlack);
                 }
             }

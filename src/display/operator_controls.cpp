@@ -19,10 +19,6 @@ using platform::kWhite;
 namespace {
 
 // The reading intervals the operator can choose, in seconds.
-constexpr std::array<int, 23> kIntervals = {1,   2,   3,   4,   5,    6,    10,  12,
-                                            15,  20,  30,  60,  120,  180,  240, 300,
-                                            360, 600, 720, 900, 1200, 1800, 3600};
-
 constexpr const char* kKeyWord = "tulip";
 constexpr int kKeyWordLength = 5;
 
@@ -62,15 +58,15 @@ void MainWindow::ChangeMonitorShow() {
     }
     // A range read from a damaged settings file must not lead the monitor on show off the chain.
     MonitorShow = std::clamp(MonitorShow, 1, 254);
-    MonitorText->SetText("Monitor " + std::to_string(MonitorShow));
+    MonitorText->SetText(MonitorName(MonitorShow));
     RefreshDataFlag = true;
 }
 
 void MainWindow::ChangeUpdateInt() {
-    const int count = static_cast<int>(kIntervals.size());
+    const int count = static_cast<int>(kReadingIntervals.size());
     int i = 0;
     for (int k = 1; k <= count; ++k) {
-        if (kIntervals[k - 1] == UpdateInt) {
+        if (kReadingIntervals[k - 1] == UpdateInt) {
             i = k;
             break;
         }
@@ -84,8 +80,8 @@ void MainWindow::ChangeUpdateInt() {
     } else {
         if (i > 1) --i;
     }
-    if (kIntervals[i - 1] != UpdateInt) {
-        UpdateInt = kIntervals[i - 1];
+    if (kReadingIntervals[i - 1] != UpdateInt) {
+        UpdateInt = kReadingIntervals[i - 1];
         SaveChanges = true;
     }
     ShowUpdateInt();
@@ -100,12 +96,12 @@ void MainWindow::ChangeMonRange(bool lowerEnd) {
         if (MouseGo > 0 && MonitorMin < 254) ++MonitorMin;
         if (MouseGo <= 0 && MonitorMin > 1) --MonitorMin;
         MonitorMax = std::max(MonitorMax, MonitorMin);
-        MonitorMax = std::min(MonitorMax, MonitorMin + 31);
+        MonitorMax = std::min(MonitorMax, LastOfRange(MonitorMin));
     } else {
         if (MouseGo > 0 && MonitorMax < 254) ++MonitorMax;
         if (MouseGo <= 0 && MonitorMax > 1) --MonitorMax;
         MonitorMin = std::min(MonitorMin, MonitorMax);
-        MonitorMin = std::max(MonitorMin, MonitorMax - 31);
+        MonitorMin = std::max(MonitorMin, MonitorMax - (kRangeMonitors - 1));
     }
     // A monitor entering the range starts afresh: what it held from before it left (or from
     // frames that came while it was outside) belongs to no interval of this range.
@@ -117,7 +113,7 @@ void MainWindow::ChangeMonRange(bool lowerEnd) {
     const int show = std::clamp(MonitorShow, MonitorMin, MonitorMax);
     if (show != MonitorShow) {
         MonitorShow = show;
-        MonitorText->SetText("Monitor " + std::to_string(MonitorShow));
+        MonitorText->SetText(MonitorName(MonitorShow));
     }
     SaveChanges = true;
 }
@@ -253,11 +249,11 @@ void MainWindow::MonRangeText_MouseUp(int, int) {
 
 bool MainWindow::StatusBoxT_MouseDown(int index, int, int) {
     // Only the boxes of the range are shown; a box beyond it stands for no polled monitor.
-    if (index < 1 || index > 32 || index > MonitorMax - MonitorMin + 1) return false;
+    if (index < 1 || index > kRangeMonitors || index > MonitorMax - MonitorMin + 1) return false;
     const int monitor = MonitorMin + index - 1;
     if (monitor < 1 || monitor > 254) return false;
     MonitorShow = monitor;
-    MonitorText->SetText("Monitor " + std::to_string(MonitorShow));
+    MonitorText->SetText(MonitorName(MonitorShow));
     return false;
 }
 

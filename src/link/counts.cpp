@@ -46,8 +46,7 @@ void MainWindow::RcvCountsData() {
         }
 
         // 2. Position, 1..17.
-        const int p =
-            std::min(17, (MyFrame[o + frame::kBlockBeam17] & frame::kPositionMask) + 1);
+        const int p = std::min(17, (MyFrame[o + frame::kBlockBeam17] & frame::kPositionMask) + 1);
         Position[m][t] = p;
 
         // 3. The total is taken again from the beams, not added to.

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/main_window.h"
-#include "link/frame_layout.h"
 #include "display/display_text.h"
+#include "link/frame_layout.h"
 
 namespace vig {
 
@@ -36,7 +36,8 @@ void MainWindow::RcvDumpData() {
         canvas.DrawLine(x + 1, y, x, yplot[k]);
         yplot[k] = y;
         const int band = 10 * (k - 1);
-        if (MyFrame[frame::kDumpFlags] & (1 << (5 - k))) canvas.DrawLine(x + 1, 40 + band, x, 44 + band);
+        if (MyFrame[frame::kDumpFlags] & (1 << (5 - k)))
+            canvas.DrawLine(x + 1, 40 + band, x, 44 + band);
         const bool flag = (high & 64) != 0;
         if (flag) {
             canvas.DrawLine(x + 1, 45 + band, x, 49 + band);

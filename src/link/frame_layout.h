@@ -6,14 +6,20 @@
 namespace vig::frame {
 
 constexpr int kBytes = 64;
-constexpr int kStart = 0;     // always 255
-constexpr int kMonitor = 1;   // the sender's address; 0 is the unit itself
-constexpr int kTube = 2;      // the tube, or the first tube of a group of four, by the kind
-constexpr int kKind = 3;      // 128 counts, 131 levels, 1..127 dump samples
-constexpr int kSequence = 4;  // 0..254, one on from the frame before
+constexpr int kStart = 0;        // always 255
+constexpr int kMonitor = 1;      // the sender's address; 0 is the unit itself
+constexpr int kTube = 2;         // the tube, or the first tube of a group of four, by the kind
+constexpr int kKind = 3;         // 128 counts, 131 levels, 1..127 dump samples
+constexpr int kSequence = 4;     // 0..254, one on from the frame before
 constexpr int kItemAddress = 5;  // the status item every frame carries: its address ...
 constexpr int kItemValue = 6;    // ... and its value
-constexpr int kChecksum = 63;    // ((sum of bytes 0..62) mod 256) mod 255, so never 255
+constexpr int kChecksum = 63;    // ChecksumOf(sum of bytes 0..62)
+
+// The checksum of answers and requests alike, of the sum of the bytes before it: never 255, so
+// a 255 in a valid frame can only be its start.
+constexpr int ChecksumOf(int sum) {
+    return (sum % 256) % 255;
+}
 
 // Counts frames: four blocks of nine bytes, one per tube of the group.
 constexpr int kTubeBlocks = 4;

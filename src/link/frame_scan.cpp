@@ -57,7 +57,7 @@ bool MainWindow::ScanInput() {
             MyFrame[i] = static_cast<unsigned char>(InputStr[v - 1 + i]);
             if (i < frame::kChecksum) sum += MyFrame[i];
         }
-        if (MyFrame[frame::kChecksum] == (sum % 256) % 255) {
+        if (MyFrame[frame::kChecksum] == frame::ChecksumOf(sum)) {
             frame_received = true;
             DispatchFrame();
         } else {

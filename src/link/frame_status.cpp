@@ -10,17 +10,10 @@ namespace vig {
 
 namespace {
 
-// The last four characters of "0000" followed by the decimal value: flag counters show as four
-// digits whatever the cell holds (a reset minimum of 99999 reads as 9999).
-std::string FourDigits(int value) {
-    const std::string s = "0000" + std::to_string(value);
-    return s.substr(s.size() - 4);
-}
-
 // Each of the four low bits of the value counts one occurrence of its flag in the matching decimal
 // digit of the cell, bit 3 in the thousands; a digit stops at 9.
 int AddFlags(int old, int value) {
-    const std::string digits = FourDigits(old);
+    const std::string digits = CellText(old, kTypeFlags);
     int result = 0;
     for (int k = 0; k < 4; ++k) {
         const char ch = digits[k];
@@ -72,8 +65,7 @@ void MainWindow::FrameStatus() {
         Status[monitor][cells::kLastItemRow][column] = row;
         if (ShowSelect == kScreenStatus && (monitor == 0 || monitor == MonitorShow)) {
             if (row != cells::kLastItemRow && ChText[row][column] != nullptr) {
-                ChText[row][column]->SetText(type == kTypeFlags ? FourDigits(now)
-                                                                : std::to_string(now));
+                ChText[row][column]->SetText(CellText(now, type));
             }
             if (ChText[16][column] != nullptr) ChText[16][column]->SetText(std::to_string(row));
         }
@@ -85,7 +77,8 @@ void MainWindow::FrameStatus() {
         item(m, m == 0 ? 2 : 3, MyFrame[frame::kItemAddress], MyFrame[frame::kItemValue]);
         if (m != 0 && kind == 128 && w >= 0 && w <= 7) {
             if (w % 2 == 0) {
-                item(m, 4 + w, MyFrame[frame::kSecondItemAddress], MyFrame[frame::kSecondItemValue]);
+                item(m, 4 + w, MyFrame[frame::kSecondItemAddress],
+                     MyFrame[frame::kSecondItemValue]);
                 ++w;
             }
             item(m, 4 + w, MyFrame[frame::kThirdItemAddress], MyFrame[frame::kThirdItemValue]);

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/main_window.h"
-#include "link/frame_layout.h"
 #include "display/display_text.h"
+#include "link/frame_layout.h"
 
 namespace vig {
 

@@ -3,6 +3,8 @@
 // columns 3 to 11 of every monitor the items it reports, row 15 of column 3 its missed passes.
 #pragma once
 
+#include <string>
+
 namespace vig {
 
 struct Cell {
@@ -11,34 +13,43 @@ struct Cell {
 
 // How a cell takes a status item, and so how it is reset and printed.
 enum CellType : int {
-    kTypeFlags = 0,    // four flag counters, one decimal digit each
+    kTypeFlags = 0,  // four flag counters, one decimal digit each
     kTypeSum = 1,
     kTypeMinimum = 2,  // reset to the top of the range
     kTypeMaximum = 3,
-    kTypeLatest = 4,   // what every cell is at start-up
+    kTypeLatest = 4,  // what every cell is at start-up
 };
 
 namespace cells {
 // Measured each second (address 0).
-constexpr Cell kLongestTickGap{1, 1};       // longest time between two ticks in the last second
-constexpr Cell kLongestTickGapEver{2, 1};   // ... since the last reset
-constexpr Cell kFewestBytesEver{3, 1};      // fewest bytes one read gave, since the last reset
-constexpr Cell kFewestBytes{4, 1};          // ... in the last second
-constexpr Cell kMostBytes{5, 1};            // most bytes one read gave in the last second
-constexpr Cell kMostBytesEver{6, 1};        // ... since the last reset
+constexpr Cell kLongestTickGap{1, 1};      // longest time between two ticks in the last second
+constexpr Cell kLongestTickGapEver{2, 1};  // ... since the last reset
+constexpr Cell kFewestBytesEver{3, 1};     // fewest bytes one read gave, since the last reset
+constexpr Cell kFewestBytes{4, 1};         // ... in the last second
+constexpr Cell kMostBytes{5, 1};           // most bytes one read gave in the last second
+constexpr Cell kMostBytesEver{6, 1};       // ... since the last reset
 // Counted (address 0).
-constexpr Cell kSequenceBroken{7, 1};       // frames whose number did not follow the last
-constexpr Cell kRequestDropped{8, 1};       // requests not sent: the port was still sending
+constexpr Cell kSequenceBroken{7, 1};  // frames whose number did not follow the last
+constexpr Cell kRequestDropped{8, 1};  // requests not sent: the port was still sending
 constexpr Cell kReadingsSkipped{9, 1};
-constexpr Cell kNoFrameStart{10, 1};        // no start byte where a frame was to start
+constexpr Cell kNoFrameStart{10, 1};          // no start byte where a frame was to start
 constexpr Cell kNextStartNotAFrameOn{11, 1};  // the next start not a frame's length on
 constexpr Cell kChecksumWrong{12, 1};
 constexpr Cell kPortSearches{15, 1};
-constexpr Cell kUnitSilences{15, 2};        // the unit closed no polling pass for 62 ticks
+constexpr Cell kUnitSilences{15, 2};  // the unit closed no polling pass for 62 ticks
 // Of each monitor.
 constexpr Cell kPassesMissed{15, 3};
 // Row 16 of columns 2 to 11 holds the row of the item last written to the column.
 constexpr int kLastItemRow = 16;
 }  // namespace cells
+
+// A cell as the Status screen and the fault log show it: flag counters as exactly four digits
+// (the last four of the number padded with zeros, so a reset minimum of 99999 reads 9999),
+// anything else as a plain number.
+inline std::string CellText(int value, int type) {
+    if (type != kTypeFlags) return std::to_string(value);
+    const std::string s = "0000" + std::to_string(value);
+    return s.substr(s.size() - 4);
+}
 
 }  // namespace vig

@@ -3,19 +3,9 @@
 #include <string>
 
 #include "core/main_window.h"
+#include "core/rules.h"
 
 namespace vig {
-
-namespace {
-
-// Flag counters print as exactly four digits, everything else as a plain number.
-std::string CellText(int value, int type) {
-    if (type != kTypeFlags) return std::to_string(value);
-    const std::string s = "0000" + std::to_string(value);
-    return s.substr(s.size() - 4);
-}
-
-}  // namespace
 
 void MainWindow::StatusReset() {
     // A minimum starts again from the top of the range; every other kind from 0.
@@ -35,7 +25,7 @@ void MainWindow::StatusReset() {
         const int lo = std::max(1, MonitorMin);
         const int hi = std::min(254, MonitorMax);
         for (int m = lo; m <= hi; ++m) {
-            std::string text = "Monitor " + std::to_string(m) + " Status:" + CRLF;
+            std::string text = MonitorName(m) + " Status:" + CRLF;
             for (int r = 1; r <= 16; ++r) {
                 for (int c = 1; c <= 20; ++c) {
                     const int owner = c <= 2 ? 0 : m;

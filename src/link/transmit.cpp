@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/main_window.h"
+#include "link/frame_layout.h"
 
 namespace vig {
 
@@ -38,7 +39,7 @@ void MainWindow::Transmit() {
         request += static_cast<char>(byte);
         sum += byte;
     }
-    request += static_cast<char>((sum % 256) % 255);
+    request += static_cast<char>(frame::ChecksumOf(sum));
 
     // A request is never queued behind an unsent one; the next tick builds a fresh one.
     if (Platform.serial.BytesLeftToSend() > 0) {

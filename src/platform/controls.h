@@ -24,7 +24,7 @@ using MouseDownHandler = std::function<bool(int x, int y)>;
 using MouseUpHandler = std::function<void(int x, int y)>;
 
 class Control {
-public:
+  public:
     virtual ~Control() = default;
     virtual int Left() const = 0;
     virtual int Top() const = 0;
@@ -38,7 +38,7 @@ public:
 };
 
 class Label : public Control {
-public:
+  public:
     virtual const std::string& Text() const = 0;
     virtual void SetText(const std::string& text) = 0;
     virtual Colour TextColour() const = 0;
@@ -54,14 +54,14 @@ public:
 };
 
 class Line : public Control {
-public:
+  public:
     virtual void SetEnds(int x1, int y1, int x2, int y2) = 0;
     virtual Colour LineColour() const = 0;
     virtual void SetLineColour(Colour colour) = 0;
 };
 
 class RoundRect : public Control {
-public:
+  public:
     virtual Colour Fill() const = 0;
     virtual void SetFill(Colour colour) = 0;
     virtual Colour Border() const = 0;
@@ -70,7 +70,7 @@ public:
 };
 
 class Canvas : public Control {
-public:
+  public:
     virtual void ClearRect(int left, int top, int width, int height) = 0;
     virtual void SetPenColour(Colour colour) = 0;
     virtual void DrawLine(int x1, int y1, int x2, int y2) = 0;
@@ -107,7 +107,7 @@ struct CanvasSpec {
 };
 
 class Window {
-public:
+  public:
     virtual ~Window() = default;
     virtual std::string Title() const = 0;
     virtual int Top() const = 0;
@@ -123,7 +123,7 @@ public:
 // Makes the controls of the window. The factory owns what it makes; the pointers stay valid for
 // the life of the factory. Clones start with every property of their template.
 class Controls {
-public:
+  public:
     virtual ~Controls() = default;
     virtual Window& MainWindowFrame() = 0;
     virtual Label* MakeLabel(const std::string& name, const LabelSpec& props) = 0;
@@ -133,5 +133,16 @@ public:
     virtual Label* CloneLabel(const Label& tmpl) = 0;
     virtual RoundRect* CloneRoundRect(const RoundRect& tmpl) = 0;
 };
+
+// Properties are set only when they change, so that an unchanged refresh repaints nothing.
+inline void SetTextIfChanged(Label* label, const std::string& text) {
+    if (label != nullptr && label->Text() != text) label->SetText(text);
+}
+inline void SetColourIfChanged(Label* label, Colour colour) {
+    if (label != nullptr && label->TextColour() != colour) label->SetTextColour(colour);
+}
+inline void SetFillIfChanged(RoundRect* rect, Colour colour) {
+    if (rect != nullptr && rect->Fill() != colour) rect->SetFill(colour);
+}
 
 }  // namespace vig::platform

@@ -13,12 +13,12 @@
 namespace vig::platform {
 
 class FileError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class TextStream {
-public:
+  public:
     virtual ~TextStream() = default;
     // Returns how many bytes of `text` reached the file: all of them on success, fewer when the
     // write failed part way (LastError then tells why). Data files rely on the count so that a
@@ -40,7 +40,7 @@ public:
 };
 
 class Files {
-public:
+  public:
     virtual ~Files() = default;
     // A reference to a name relative to the folder that holds the program; nullopt when the
     // platform gives none.

@@ -9,12 +9,12 @@ namespace vig::platform {
 // Raised by PortName when the index lies beyond the list, which happens when the system's list
 // shrank between reading its length and reading a name.
 class PortIndexError : public std::out_of_range {
-public:
+  public:
     using std::out_of_range::out_of_range;
 };
 
 class Serial {
-public:
+  public:
     virtual ~Serial() = default;
     // The port list as it is now.
     virtual int PortCount() = 0;
@@ -22,7 +22,8 @@ public:
     // The port control.
     virtual void ChoosePort(int index) = 0;  // may throw PortIndexError
     // Line-setting codes of the unit's port: bit-rate 15, data bits 3, parity 0, stop bits 0.
-    virtual void SetLine(int baud_code, int data_bits_code, int parity_code, int stop_bits_code) = 0;
+    virtual void SetLine(int baud_code, int data_bits_code, int parity_code,
+                         int stop_bits_code) = 0;
     virtual bool Open() = 0;
     virtual void Close() = 0;
     virtual void Write(const std::string& bytes) = 0;

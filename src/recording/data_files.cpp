@@ -41,8 +41,8 @@ struct Kind {
     std::string_view code;
     bool per_tube;
 };
-constexpr Kind kKinds[6] = {{line::kCounts, false}, {line::kCounts, true},
-                            {line::kMoves, false},  {line::kMoves, true},
+constexpr Kind kKinds[6] = {{line::kCounts, false},    {line::kCounts, true},
+                            {line::kMoves, false},     {line::kMoves, true},
                             {line::kPositions, false}, {line::kDwell, true}};
 
 // A line of this program is under 300 bytes: the unfinished end of one is always found within

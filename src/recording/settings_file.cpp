@@ -13,31 +13,16 @@
 #include <string>
 
 #include "core/main_window.h"
+#include "core/rules.h"
 
 namespace vig {
 
 namespace {
 
-constexpr std::array<int, 23> kIntervals = {1,   2,   3,   4,   5,    6,    10,  12,
-                                            15,  20,  30,  60,  120,  180,  240, 300,
-                                            360, 600, 720, 900, 1200, 1800, 3600};
-
 // A failure whose text the operator sees.
 struct SettingsFailure {
     std::string text;
 };
-
-bool SameText(const std::string& a, const char* b) {
-    const std::size_t n = std::char_traits<char>::length(b);
-    if (a.size() != n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The leading decimal number of a text after any spaces, 0 when there is none; numbers beyond
 // the range of an integer stop at its ends.
@@ -67,7 +52,7 @@ std::string WithoutLeadingSpaces(const std::string& text) {
 void LimitRange(MainWindow& w) {
     w.MonitorMin = std::clamp(w.MonitorMin, 1, 254);
     w.MonitorMax = std::max(w.MonitorMax, w.MonitorMin);
-    w.MonitorMax = std::min(w.MonitorMax, w.MonitorMin + 31);
+    w.MonitorMax = std::min(w.MonitorMax, LastOfRange(w.MonitorMin));
     w.MonitorMax = std::min(w.MonitorMax, 254);
 }
 
@@ -78,7 +63,8 @@ void ReadLine(MainWindow& w, const std::string& line) {
     const std::string value = line.substr(colon + 1);
     if (SameText(key, "Update Interval:")) {
         const int interval = LeadingNumber(value);
-        if (std::find(kIntervals.begin(), kIntervals.end(), interval) != kIntervals.end()) {
+        if (std::find(kReadingIntervals.begin(), kReadingIntervals.end(), interval) !=
+            kReadingIntervals.end()) {
             w.UpdateInt = interval;
         }
     } else if (SameText(key, "Monitor Min:")) {

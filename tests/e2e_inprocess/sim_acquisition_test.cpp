@@ -135,7 +135,8 @@ TEST(SimAcquisition, DroppedFramesAreCountedAsGapsAndLoseNothingElse) {
     SettleAndFlush(rig, rec);
     const MainWindow& w = *rig.w;
     ASSERT_GT(rig.unit.stats().dropped_frames, 100u);
-    EXPECT_EQ(static_cast<std::uint64_t>(w.StatusAt(0, cells::kSequenceBroken)), rig.unit.stats().sequence_gaps);
+    EXPECT_EQ(static_cast<std::uint64_t>(w.StatusAt(0, cells::kSequenceBroken)),
+              rig.unit.stats().sequence_gaps);
     ExpectEverySentCountRecorded(rig, rec, 1, 8);
     for (int m = 1; m <= 8; ++m) EXPECT_EQ(w.MonitorStatus[m], 1) << m;
 }

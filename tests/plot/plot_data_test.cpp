@@ -23,8 +23,9 @@ std::array<int, 16> Tube1(int n) {
 
 // The program's own time text and this reader agree, both ways.
 TEST(PlotStamp, ReadsWhatTheProgramWrites) {
-    for (const std::int64_t s : {std::int64_t{0}, At(2010, 3, 5, 7, 4, 9), At(2024, 2, 29, 23, 59, 59),
-                                 At(2026, 12, 31, 0, 0, 0), At(2060, 1, 1, 12, 30, 0)}) {
+    for (const std::int64_t s :
+         {std::int64_t{0}, At(2010, 3, 5, 7, 4, 9), At(2024, 2, 29, 23, 59, 59),
+          At(2026, 12, 31, 0, 0, 0), At(2060, 1, 1, 12, 30, 0)}) {
         const std::string text = MainWindow::Seconds2String(static_cast<int>(s));  // "d M yy,t,"
         const std::size_t comma = text.find(',');
         const std::string date = text.substr(0, comma);
@@ -40,7 +41,8 @@ TEST(PlotStamp, RefusesWhatIsNotAStamp) {
         {"31 Feb 10", "07:04:09"}, {"5 Mar 2010", "07:04:09"}, {"5 mar 10", "07:04:09"},
         {"5 Mar 10", "24:00:00"},  {"5 Mar 10", "7:04:09"},    {"", ""},
         {"05Mar 10", "07:04:09"},  {"5 Mar 10", "07:60:00"},   {"123 Mar 10", "07:04:09"}};
-    for (const auto& [date, time] : bad) EXPECT_FALSE(ParseStamp(date, time)) << date << " " << time;
+    for (const auto& [date, time] : bad)
+        EXPECT_FALSE(ParseStamp(date, time)) << date << " " << time;
 }
 
 // Each kind of line: read, passed over, or refused with what is wrong.
@@ -196,7 +198,7 @@ TEST(PlotBins, BinsAreWidenedToTheReadingAndDivideADay) {
     std::string text;
     for (int i = 1; i <= 10; ++i) text += CountsLine(i, At(2026, 3, 2) + i * 300, 1, 1, Tube1(1));
     const MonitorData d = ParseMonitorText(text, "m");
-    EXPECT_EQ(Bin(d, 60).bin, 300);     // shorter than the reading: one reading a bin
+    EXPECT_EQ(Bin(d, 60).bin, 300);  // shorter than the reading: one reading a bin
     EXPECT_EQ(Bin(d, 0).bin, 300);
     EXPECT_EQ(Bin(d, 7 * 60).bin, 400);  // cut down to divide a day
     EXPECT_EQ(Bin(d, 30 * 60).bin, 1800);
@@ -230,12 +232,20 @@ TEST(PlotSleep, FiveMinuteRuleOnKnownBouts) {
     const Case cases[] = {
         {"exactly 5 minutes", "1000001", 5, 0, 5, 1, night},
         {"4 minutes", "100001", 0, 0, 0, 0, night},
-        {"across midnight", "1" "000000000000" "1", 12, 0, 12, 1, night},
+        {"across midnight",
+         "1"
+         "000000000000"
+         "1",
+         12, 0, 12, 1, night},
         {"cut by a flagged reading", "1000F0001", 0, 0, 0, 0, night},
         {"flagged between two bouts", "100000F0000001", 11, 0, 11, 2, night},
         {"a missing reading ends a run", "1000-0001", 0, 0, 0, 0, night},
         {"from the first reading", "00000", 5, 0, 5, 1, night},
-        {"at lights on", "1" "000000000000" "1", 12, 3, 9, 1, dawn},
+        {"at lights on",
+         "1"
+         "000000000000"
+         "1",
+         12, 3, 9, 1, dawn},
         {"two bouts", "00000100000011", 11, 0, 11, 2, night},
     };
     const Lights lights{8 * 3600, 20 * 3600};
@@ -306,9 +316,11 @@ TEST(PlotSummary, ColumnsOfATube) {
     EXPECT_DOUBLE_EQ(r.sleep.dark_minutes, r.sleep.minutes);
     const std::string line = SummaryLine(r);
     const std::string header = SummaryHeader();
-    EXPECT_EQ(std::count(line.begin(), line.end(), ','), std::count(header.begin(), header.end(), ','));
-    EXPECT_EQ(line, "4,3,2026-03-02 00:01,2026-03-04 00:00,2.000,3840,1920.0,2878,2,1,478.5,0.0,"
-                    "478.5,5,191.4");
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','),
+              std::count(header.begin(), header.end(), ','));
+    EXPECT_EQ(line,
+              "4,3,2026-03-02 00:01,2026-03-04 00:00,2.000,3840,1920.0,2878,2,1,478.5,0.0,"
+              "478.5,5,191.4");
 }
 
 // Bad input: nothing crashes, every problem is told with the file and the line, and what can be
@@ -337,7 +349,9 @@ TEST(PlotRead, BadInputIsToldAndSkipped) {
         {"a line without its end", a + long_line + "\r\n" + b, 2, {"f:2: longer than"}},
         {"LF only", a.substr(0, a.size() - 2) + "\n" + b, 2, {}},
         {"twice the same reading", a + a + b, 2, {"1 readings stand twice"}},
-        {"another monitor", a + CountsLine(2, At(2026, 3, 2, 0, 2), 1, 9, Tube1(1)), 1,
+        {"another monitor",
+         a + CountsLine(2, At(2026, 3, 2, 0, 2), 1, 9, Tube1(1)),
+         1,
          {"f:2: monitor 9 in a file of monitor 2"}},
     };
     for (const Case& c : cases) {

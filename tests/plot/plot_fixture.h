@@ -15,8 +15,7 @@
 namespace vig::plottest {
 
 // Seconds since 2000 of a wall-clock time.
-inline std::int64_t At(int year, int month, int day, int hour = 0, int minute = 0,
-                       int second = 0) {
+inline std::int64_t At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
     return *plot::ParseIsoDay(text) * plot::kDay + hour * 3600 + minute * 60 + second;

@@ -35,11 +35,18 @@ void FakeLabel::Release(int x, int y) {
 }
 
 FakeLine::FakeLine(std::string n, const platform::LineSpec& s)
-    : name(std::move(n)), x1(s.x1), y1(s.y1), x2(s.x2), y2(s.y2), colour(s.colour),
+    : name(std::move(n)),
+      x1(s.x1),
+      y1(s.y1),
+      x2(s.x2),
+      y2(s.y2),
+      colour(s.colour),
       visible(s.visible) {}
 
 FakeRoundRect::FakeRoundRect(std::string n, const platform::RoundRectSpec& s)
-    : name(std::move(n)), g{s.left, s.top, s.width, s.height, s.visible}, fill(s.fill),
+    : name(std::move(n)),
+      g{s.left, s.top, s.width, s.height, s.visible},
+      fill(s.fill),
       border(s.border) {}
 
 FakeRoundRect::FakeRoundRect(const FakeRoundRect& t, std::string n)
@@ -98,10 +105,18 @@ static T& Named(std::map<std::string, platform::Control*>& by_name, const std::s
     return dynamic_cast<T&>(*it->second);
 }
 
-FakeLabel& FakeControls::label(const std::string& n) { return Named<FakeLabel>(by_name, n); }
-FakeRoundRect& FakeControls::rect(const std::string& n) { return Named<FakeRoundRect>(by_name, n); }
-FakeLine& FakeControls::line(const std::string& n) { return Named<FakeLine>(by_name, n); }
-FakeCanvas& FakeControls::canvas(const std::string& n) { return Named<FakeCanvas>(by_name, n); }
+FakeLabel& FakeControls::label(const std::string& n) {
+    return Named<FakeLabel>(by_name, n);
+}
+FakeRoundRect& FakeControls::rect(const std::string& n) {
+    return Named<FakeRoundRect>(by_name, n);
+}
+FakeLine& FakeControls::line(const std::string& n) {
+    return Named<FakeLine>(by_name, n);
+}
+FakeCanvas& FakeControls::canvas(const std::string& n) {
+    return Named<FakeCanvas>(by_name, n);
+}
 
 std::string FakeSerial::PortName(int index) {
     if (index < 0 || index >= static_cast<int>(ports.size()) ||
@@ -133,7 +148,7 @@ bool FakeSerial::Open() {
 namespace {
 
 class MemoryStream : public platform::TextStream {
-public:
+  public:
     MemoryStream(FakeFiles& owner, std::string path, bool reading)
         : owner_(owner), path_(std::move(path)), reading_(reading) {}
     std::size_t Write(std::string_view text) override {
@@ -168,7 +183,8 @@ public:
         const std::string& s = owner_.files[path_];
         if (pos_ >= s.size()) return std::nullopt;
         std::size_t end = s.find_first_of("\r\n", pos_);
-        std::string line = s.substr(pos_, end == std::string::npos ? std::string::npos : end - pos_);
+        std::string line =
+            s.substr(pos_, end == std::string::npos ? std::string::npos : end - pos_);
         if (end == std::string::npos) {
             pos_ = s.size();
         } else {
@@ -198,7 +214,7 @@ public:
         return false;
     }
 
-private:
+  private:
     FakeFiles& owner_;
     std::string path_;
     bool reading_;
@@ -323,7 +339,9 @@ Rig::Rig(bool open) {
     if (open) Open();
 }
 
-void Rig::Open() { w->Event_Open(); }
+void Rig::Open() {
+    w->Event_Open();
+}
 
 void Rig::Tick() {
     ms += 40;

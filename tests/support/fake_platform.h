@@ -26,7 +26,7 @@ struct Geometry {
 };
 
 class FakeLabel : public platform::Label {
-public:
+  public:
     FakeLabel(std::string name, const platform::LabelSpec& props);
     FakeLabel(const FakeLabel& tmpl, std::string name);
     std::string name;
@@ -35,7 +35,7 @@ public:
     Colour colour = platform::kBlack;
     Align align = Align::Left;
     bool bold = false, underline = false, regular_font = false, wrap = false;
-    int text_writes = 0;  // how often the text was set, to show that unchanged texts are skipped
+    int text_writes = 0;     // how often the text was set, to show that unchanged texts are skipped
     int visible_writes = 0;  // how often the visibility was set
     platform::MouseDownHandler down;
     platform::MouseUpHandler up;
@@ -67,7 +67,7 @@ public:
 };
 
 class FakeLine : public platform::Line {
-public:
+  public:
     FakeLine(std::string name, const platform::LineSpec& props);
     std::string name;
     int x1, y1, x2, y2;
@@ -88,7 +88,7 @@ public:
 };
 
 class FakeRoundRect : public platform::RoundRect {
-public:
+  public:
     FakeRoundRect(std::string name, const platform::RoundRectSpec& props);
     FakeRoundRect(const FakeRoundRect& tmpl, std::string name);
     std::string name;
@@ -120,7 +120,7 @@ struct DrawnLine {
 };
 
 class FakeCanvas : public platform::Canvas {
-public:
+  public:
     FakeCanvas(std::string name, const platform::CanvasSpec& props);
     std::string name;
     Geometry g;
@@ -142,7 +142,7 @@ public:
 };
 
 class FakeWindow : public platform::Window {
-public:
+  public:
     std::string title = "VIGSystem4";
     int top = 40, left = 20, width = 890, height = 535;
     bool shift = false;
@@ -158,7 +158,7 @@ public:
 };
 
 class FakeControls : public platform::Controls {
-public:
+  public:
     FakeWindow window;
     std::vector<std::unique_ptr<platform::Control>> all;
     std::map<std::string, platform::Control*> by_name;
@@ -180,11 +180,11 @@ public:
 
 // A serial port whose incoming bytes the test supplies and whose outgoing bytes it reads.
 class FakeSerial : public platform::Serial {
-public:
+  public:
     std::vector<std::string> ports;  // names of the system's ports, as the list gives them
     std::set<std::string> unopenable;
     int shrink_after_count = -1;  // >= 0: PortName(i) fails for i >= this (the list shrank)
-    std::set<int> name_fails;      // PortName(i) raises an error other than the index error
+    std::set<int> name_fails;     // PortName(i) raises an error other than the index error
     int chosen = -1;
     bool open = false;
     std::vector<int> line_settings;
@@ -219,7 +219,7 @@ public:
 
 // Files in memory under the program folder "/prog". Each operation can be made to fail.
 class FakeFiles : public platform::Files {
-public:
+  public:
     std::string program_folder = "/prog";
     std::map<std::string, std::string> files;  // path -> content
     std::set<std::string> folders{"/prog"};
@@ -268,7 +268,7 @@ public:
     std::string at(const std::string& relative) const;
     std::vector<std::string> lines(const std::string& relative) const;  // split at CR LF
 
-private:
+  private:
     std::unique_ptr<platform::TextStream> Open(const std::string& path, bool truncate,
                                                bool reading);
 };
@@ -276,7 +276,7 @@ private:
 // Clocks the test moves. Advance() moves them together as real time does; a test steps the wall
 // clock alone (`seconds`) to play a clock change, or both clocks to play a suspend.
 class FakeClock : public platform::Clock {
-public:
+  public:
     std::int32_t ticks = 1000;
     std::int64_t elapsed_ms = 0;
     std::int64_t seconds = 0;  // local wall-clock time
@@ -297,7 +297,7 @@ public:
     // Milliseconds into the current wall-clock second.
     std::int64_t WallMs() const { return wall_ms_; }
 
-private:
+  private:
     std::int64_t wall_ms_ = 0;
 };
 

@@ -3,11 +3,11 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
-#include <QGlyphRun>
 #include <QPainter>
 #include <QRawFont>
 #include <algorithm>
@@ -250,7 +250,8 @@ void QtCellLayer::Reshape(const QRect& before, const QtCell& cell) {
     update(cell.rect_);
     if (mask_due_) return;
     mask_due_ = true;
-    QMetaObject::invokeMethod(this, [this] { UpdateMask(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { UpdateMask(); }, Qt::QueuedConnection);
 }
 
 void QtCellLayer::UpdateMask() {
@@ -282,7 +283,8 @@ void QtCellLayer::paintEvent(QPaintEvent* event) {
             pen_set = true;
             p.setPen(ToQColor(colour));
         }
-        if (cell->wrap_ || !DrawPlain(p, *cell)) p.drawText(cell->rect_, cell->flags_, cell->shown_);
+        if (cell->wrap_ || !DrawPlain(p, *cell))
+            p.drawText(cell->rect_, cell->flags_, cell->shown_);
     }
 }
 

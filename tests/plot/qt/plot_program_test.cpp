@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
-
 #include <string>
 #include <vector>
 
@@ -91,15 +90,14 @@ class PlotWeek : public ::testing::Test {
                 const std::int64_t t = start + i * 60;
                 std::array<int, 16> counts{};
                 for (int k = 0; k < 16; ++k) counts[k] = plottest::RhythmCount(m, k + 1, t - 60);
-                const bool flagged = m == 2 && t > plottest::At(2026, 3, 4, 10) &&
-                                     t <= plottest::At(2026, 3, 4, 11);
+                const bool flagged =
+                    m == 2 && t > plottest::At(2026, 3, 4, 10) && t <= plottest::At(2026, 3, 4, 11);
                 text += plottest::CountsLine(i, t, flagged ? 51 : 1, m, counts);
             }
             const std::string name = "Monitor" + std::to_string(m) + ".txt";
             files_ << QString::fromStdString(name);
-            ASSERT_TRUE(plottest::WriteFile(dir_->filePath(QString::fromStdString(name))
-                                                .toStdString(),
-                                            text));
+            ASSERT_TRUE(plottest::WriteFile(
+                dir_->filePath(QString::fromStdString(name)).toStdString(), text));
         }
         // The tests of this suite may run side by side: each replaces its own pictures only.
         artifacts_ = QString(VIG_ARTIFACT_DIR) + "/plot";
@@ -120,11 +118,12 @@ class PlotWeek : public ::testing::Test {
 TEST_F(PlotWeek, PngPerMonitorWithDayBarsAboveNightBarsAndFlaggedGaps) {
     const QString out = artifacts_ + "/week.png";
     const QString summary = artifacts_ + "/week_summary.csv";
-    const Ran ran = RunPlot(Args({"--actogram", "--lights", "08:00-20:00", "-o", out,
-                                  "--summary", summary}),
-                            dir_->path());
+    const Ran ran =
+        RunPlot(Args({"--actogram", "--lights", "08:00-20:00", "-o", out, "--summary", summary}),
+                dir_->path());
     ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
-    EXPECT_TRUE(ran.err.trimmed().isEmpty() || !ran.err.contains("Monitor")) << ran.err.toStdString();
+    EXPECT_TRUE(ran.err.trimmed().isEmpty() || !ran.err.contains("Monitor"))
+        << ran.err.toStdString();
     for (int m = 1; m <= 8; ++m) {
         SCOPED_TRACE(m);
         const QImage image(artifacts_ + QString("/week-M%1.png").arg(m));
@@ -215,8 +214,8 @@ TEST_F(PlotWeek, MultiPagePdfRendersWithPdftoppm) {
 
 TEST_F(PlotWeek, ProfilePngForTheArtifacts) {
     const QString out = artifacts_ + "/week-profile.png";
-    const Ran ran = RunPlot({files_[0], "--profile", "--lights", "08:00-20:00", "-o", out},
-                            dir_->path());
+    const Ran ran =
+        RunPlot({files_[0], "--profile", "--lights", "08:00-20:00", "-o", out}, dir_->path());
     ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
     const QImage image(out);
     ASSERT_FALSE(image.isNull());
@@ -227,9 +226,8 @@ TEST_F(PlotWeek, ProfilePngForTheArtifacts) {
 TEST(PlotProgram, BadInput) {
     qt_test::App();
     QTemporaryDir dir;
-    const std::string good =
-        plottest::CountsLine(1, plottest::At(2026, 3, 2, 0, 1), 1, 4, {3}) +
-        plottest::CountsLine(2, plottest::At(2026, 3, 2, 0, 2), 1, 4, {5});
+    const std::string good = plottest::CountsLine(1, plottest::At(2026, 3, 2, 0, 1), 1, 4, {3}) +
+                             plottest::CountsLine(2, plottest::At(2026, 3, 2, 0, 2), 1, 4, {5});
     std::string binary(50000, '\0');
     for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 131 % 251);
     std::string unknown = good;
@@ -253,12 +251,17 @@ TEST(PlotProgram, BadInput) {
         std::vector<QString> err;  // parts of stderr
     };
     const Case cases[] = {
-        {{"empty.txt", "--summary", "s.csv"}, 1, {"empty.txt: empty file", "nothing could be read"}},
+        {{"empty.txt", "--summary", "s.csv"},
+         1,
+         {"empty.txt: empty file", "nothing could be read"}},
         {{"binary.txt", "--summary", "s.csv"}, 1, {"binary.txt:", "nothing could be read"}},
         {{"missing.txt", "-o", "a.png"}, 1, {"missing.txt: cannot open", "nothing could be read"}},
         {{"unknown.txt", "--summary", "s.csv"}, 1, {"unknown.txt:1: unknown kind \"Qq\""}},
-        {{"truncated.txt", "--summary", "s.csv"}, 0, {"truncated.txt:3: the last line has no line end"}},
-        {{"good.txt", "missing.txt", "empty.txt", "-o", "b.png"}, 0,
+        {{"truncated.txt", "--summary", "s.csv"},
+         0,
+         {"truncated.txt:3: the last line has no line end"}},
+        {{"good.txt", "missing.txt", "empty.txt", "-o", "b.png"},
+         0,
          {"missing.txt: cannot open", "empty.txt: empty file"}},
         {{"good.txt", "-o", "c.gif"}, 2, {"must end with .png, .svg or .pdf"}},
         {{"good.txt"}, 2, {"nothing to write"}},

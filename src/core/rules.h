@@ -1,0 +1,42 @@
+// Small rules of the program that several subsystems follow, each written once here: the reading
+// intervals there are, how many monitors a range holds, how the operator's texts compare, and
+// how a monitor is named on the window.
+#pragma once
+
+#include <array>
+#include <cctype>
+#include <string>
+#include <string_view>
+
+namespace vig {
+
+// The reading intervals the operator can choose and the settings file may hold, in seconds.
+inline constexpr std::array<int, 23> kReadingIntervals = {1,   2,   3,   4,   5,    6,    10,  12,
+                                                          15,  20,  30,  60,  120,  180,  240, 300,
+                                                          360, 600, 720, 900, 1200, 1800, 3600};
+
+// A range holds at most this many monitors: the status boxes, the write buffers and the unit's
+// polling are sized for it.
+inline constexpr int kRangeMonitors = 32;
+inline int LastOfRange(int first) {
+    return first + kRangeMonitors - 1;
+}
+
+// Texts of the window and keys of the settings file compare without regard to letter case.
+inline bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The monitor on show, as the window names it.
+inline std::string MonitorName(int address) {
+    return "Monitor " + std::to_string(address);
+}
+
+}  // namespace vig
