@@ -1,6 +1,6 @@
 // Calendar dates of day counts and back, proleptic Gregorian (after H. Hinnant's algorithms), on
-// the standard library alone: the time text of the data files is built with it, and
-// vigsystem4-plot reads it back with it.
+// the standard library alone: the clocks count seconds with it, the time text of the data files
+// is built with it, and vigsystem4-plot reads it back with it.
 #pragma once
 
 #include <cstdint>
@@ -38,5 +38,13 @@ constexpr std::int64_t ToDays(std::int64_t y, int m, int d) {
 
 // Days between 1 January 1970 and 1 January 2000, the program's epoch.
 inline constexpr std::int64_t kDays1970To2000 = 10957;
+
+// The program's count of seconds since 1 January 2000 00:00:00 of a date and time of day; the
+// clocks give it, and the time text of the data files turns it back into the date and time.
+constexpr std::int64_t SecondsSince2000(std::int64_t year, int month, int day, int hour, int minute,
+                                        int second) {
+    return (ToDays(year, month, day) - kDays1970To2000) * 86400 + hour * 3600 + minute * 60 +
+           second;
+}
 
 }  // namespace vig::civil

@@ -26,7 +26,6 @@ std::string TwoDigits(std::int64_t value) {
 std::string MainWindow::Seconds2String(int seconds) {
     static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    // 10957 days lie between 1 January 1970 and 1 January 2000.
     const std::int64_t total = static_cast<std::int64_t>(seconds);
     std::int64_t days = total / 86400;
     std::int64_t rest = total % 86400;

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "recording/civil_date.h"
+
 namespace vig::fake {
 
 FakeLabel::FakeLabel(std::string n, const platform::LabelSpec& s)
@@ -319,14 +321,7 @@ std::vector<std::string> FakeFiles::lines(const std::string& relative) const {
 // ------------------------------------------------------------------------------------ clock
 
 std::int64_t At(int year, int month, int day, int hour, int minute, int second) {
-    // Days from 1 January 2000 by the same civil-calendar rule the program uses.
-    const int y = year - (month <= 2 ? 1 : 0);
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const std::int64_t days_since_1970 = static_cast<std::int64_t>(era) * 146097 + doe - 719468;
-    return (days_since_1970 - 10957) * 86400 + hour * 3600 + minute * 60 + second;
+    return civil::SecondsSince2000(year, month, day, hour, minute, second);
 }
 
 // ------------------------------------------------------------------------------------ rig

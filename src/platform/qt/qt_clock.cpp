@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "recording/civil_date.h"
+
 namespace vig::qt {
 
 namespace {
@@ -44,15 +46,7 @@ std::int64_t QtClock::ElapsedMilliseconds() {
 
 std::int64_t QtClock::CivilSecondsSince2000(std::int64_t year, int month, int day, int hour,
                                             int minute, int second) {
-    // Days from 1 January 1970 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
-    const std::int64_t y = year - (month <= 2 ? 1 : 0);
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const std::int64_t days = era * 146097 + doe - 719468;
-    // 10957 days lie between 1 January 1970 and 1 January 2000.
-    return (days - 10957) * 86400 + hour * 3600 + minute * 60 + second;
+    return civil::SecondsSince2000(year, month, day, hour, minute, second);
 }
 
 std::int64_t QtClock::LocalSecondsSince2000() {
