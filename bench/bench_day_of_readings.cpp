@@ -18,7 +18,7 @@
 #include <fstream>
 
 #include "e2e_inprocess/data_file_check.h"
-#include "platform/qt/qt_files.h"
+#include "platform/qt/posix_files.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ vig::sim::Options EightMonitors(std::uint64_t seed) {
 void BM_DayOfReadings(benchmark::State& state) {
     for (auto _ : state) {
         TempFolder folder;
-        vig::qt::QtFiles files(folder.path);
+        vig::qt::PosixFiles files(folder.path);
         vig::simtest::SimRig rig(EightMonitors(23), &files);
         rig.output_boxes = "111111";
         rig.Open(1, 8, 60);
@@ -96,7 +96,7 @@ BENCHMARK(BM_DayOfReadings)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_WeekOnDisk(benchmark::State& state) {
     for (auto _ : state) {
         TempFolder folder(true);
-        vig::qt::QtFiles files(folder.path);
+        vig::qt::PosixFiles files(folder.path);
         vig::simtest::SimRig rig(EightMonitors(31), &files);
         rig.output_boxes = "111111";
         rig.Open(1, 8, 60);
@@ -160,7 +160,7 @@ void BM_WeekThroughClockChanges(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
         const double simulated = static_cast<double>(run.ticks) * 0.040;
         g_mismatches += run.mismatches;
-        if (rig.w->StatusAt(0, cells::kReadingsSkipped) != 0)
+        if (rig.w->StatusAt(0, vig::cells::kReadingsSkipped) != 0)
             ++g_mismatches;  // nothing may count as skipped
         state.counters["simulated_s"] = simulated;
         state.counters["readings"] = static_cast<double>(run.intervals);
@@ -171,7 +171,7 @@ void BM_WeekThroughClockChanges(benchmark::State& state) {
             simulated, wall, static_cast<long long>(run.intervals),
             static_cast<unsigned long long>(run.counts_sent),
             static_cast<unsigned long long>(run.mismatches),
-            rig.w->StatusAt(0, cells::kReadingsSkipped), run.report.c_str());
+            rig.w->StatusAt(0, vig::cells::kReadingsSkipped), run.report.c_str());
     }
 }
 BENCHMARK(BM_WeekThroughClockChanges)->Iterations(1)->Unit(benchmark::kSecond);

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/qt/qt_files.h"
+#include "platform/qt/posix_files.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ std::string Reading(std::size_t lines) {
     return out;
 }
 
-void SaveOnce(vig::qt::QtFiles& files, const std::string& path, const std::string& text, bool sync,
-              benchmark::State& state) {
+void SaveOnce(vig::qt::PosixFiles& files, const std::string& path, const std::string& text,
+              bool sync, benchmark::State& state) {
     auto stream = files.Append(path);
     if (!stream || stream->Write(text) != text.size() || (sync && !stream->Sync()) ||
         !stream->Close()) {
@@ -49,7 +49,7 @@ void BM_SaveReading(benchmark::State& state) {
     const bool sync = state.range(0) != 0;
     const auto lines = static_cast<std::size_t>(state.range(1));
     Folder folder;
-    vig::qt::QtFiles files(folder.path);
+    vig::qt::PosixFiles files(folder.path);
     const std::string path = *files.Resolve("Monitor1.txt");
     const std::string text = Reading(lines);
     std::int64_t saves = 0;
@@ -81,7 +81,7 @@ BENCHMARK(BM_SaveReading)
 // The settings file: write a temporary file, sync it, rename it over the old one, sync the folder.
 void BM_SettingsReplace(benchmark::State& state) {
     Folder folder;
-    vig::qt::QtFiles files(folder.path);
+    vig::qt::PosixFiles files(folder.path);
     const std::string path = *files.Resolve("VIGSystem4 Settings.txt");
     const std::string text = Reading(7);
     for (auto _ : state) {

@@ -107,9 +107,10 @@ void BM_ScanAndDispatch(benchmark::State& state) {
     }
     // Frames by the bytes delivered: every 64 of them are one frame of the stream.
     const double frames = static_cast<double>(bytes) / 64.0;
-    if (w.StatusAt(0, cells::kSequenceBroken) > 1 ||
-        w.StatusAt(0, cells::kNoFrameStart) + w.StatusAt(0, cells::kNextStartNotAFrameOn) +
-                w.StatusAt(0, cells::kChecksumWrong) >
+    if (w.StatusAt(0, vig::cells::kSequenceBroken) > 1 ||
+        w.StatusAt(0, vig::cells::kNoFrameStart) +
+                w.StatusAt(0, vig::cells::kNextStartNotAFrameOn) +
+                w.StatusAt(0, vig::cells::kChecksumWrong) >
             0) {
         state.SkipWithError("the stream did not scan cleanly");
     }

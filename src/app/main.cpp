@@ -23,9 +23,9 @@
 
 #include "app/command_line.h"
 #include "core/main_window.h"
+#include "platform/qt/posix_files.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_controls.h"
-#include "platform/qt/qt_files.h"
 #include "platform/qt/qt_serial.h"
 #include "platform/qt/qt_single_copy.h"
 
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
 
     vig::qt::QtControls controls;
     vig::qt::QtSerial serial(folder);
-    vig::qt::QtFiles files(folder);
+    vig::qt::PosixFiles files(folder);
     vig::qt::QtClock clock;
     vig::qt::QtWindow& frame = controls.Frame();
 

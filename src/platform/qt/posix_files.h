@@ -1,4 +1,5 @@
-// Files and folders beside the program, on the C library and POSIX calls.
+// Files and folders beside the program, on the C library and POSIX calls (Qt only tells where
+// the program is), so that the counts of bytes written and the syncs are exact.
 #pragma once
 
 #include <string>
@@ -7,10 +8,10 @@
 
 namespace vig::qt {
 
-class QtFiles : public platform::Files {
+class PosixFiles : public platform::Files {
   public:
     // `program_folder` empty: the folder that holds the program.
-    explicit QtFiles(std::string program_folder = {});
+    explicit PosixFiles(std::string program_folder = {});
 
     std::optional<std::string> Resolve(const std::string& relative_name) override;
     bool Exists(const std::string& path) override;

@@ -1,6 +1,6 @@
 // The files layer on a real folder: streams that create, append and read, line ends of every
 // kind, renames that replace, and error codes where the disk says no.
-#include "platform/qt/qt_files.h"
+#include "platform/qt/posix_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -40,18 +40,18 @@ std::string Slurp(const std::string& path) {
     return s.str();
 }
 
-TEST(QtFiles, ResolvesBesideTheProgramFolder) {
+TEST(PosixFiles, ResolvesBesideTheProgramFolder) {
     qt_test::App();
-    qt::QtFiles beside_program;
+    qt::PosixFiles beside_program;
     EXPECT_EQ(beside_program.Resolve("VIGSystem4 Log.txt"),
               QCoreApplication::applicationDirPath().toStdString() + "/VIGSystem4 Log.txt");
-    qt::QtFiles files("/some/where");
+    qt::PosixFiles files("/some/where");
     EXPECT_EQ(files.Resolve("VIGSystem4 Data"), "/some/where/VIGSystem4 Data");
 }
 
-TEST(QtFiles, CreateAppendReadRenameRemove) {
+TEST(PosixFiles, CreateAppendReadRenameRemove) {
     TempFolder tmp;
-    qt::QtFiles files(tmp.path);
+    qt::PosixFiles files(tmp.path);
     const std::string a = *files.Resolve("a.txt");
     const std::string b = *files.Resolve("b.txt");
 
@@ -97,9 +97,9 @@ TEST(QtFiles, CreateAppendReadRenameRemove) {
     EXPECT_EQ(files.Read(a), nullptr);
 }
 
-TEST(QtFiles, FoldersAndFailures) {
+TEST(PosixFiles, FoldersAndFailures) {
     TempFolder tmp;
-    qt::QtFiles files(tmp.path);
+    qt::PosixFiles files(tmp.path);
     const std::string data = *files.Resolve("VIGSystem4 Data");
     EXPECT_FALSE(files.Exists(data));
     EXPECT_TRUE(files.CreateFolder(data));
@@ -136,9 +136,9 @@ TEST(QtFiles, FoldersAndFailures) {
     }
 }
 
-TEST(QtFiles, TailCutAndSync) {
+TEST(PosixFiles, TailCutAndSync) {
     TempFolder tmp;
-    qt::QtFiles files(tmp.path);
+    qt::PosixFiles files(tmp.path);
     const std::string a = *files.Resolve("Monitor1.txt");
     EXPECT_EQ(files.ReadTail(a, 10), std::nullopt);         // absent
     EXPECT_EQ(files.ReadTail(tmp.path, 10), std::nullopt);  // a folder
@@ -173,9 +173,9 @@ TEST(QtFiles, TailCutAndSync) {
 }
 
 // The next run after a stop part-way through a line, on a real disk.
-TEST(QtFiles, DataFileLeftPartWayIsRepairedOnTheDisk) {
+TEST(PosixFiles, DataFileLeftPartWayIsRepairedOnTheDisk) {
     TempFolder tmp;
-    qt::QtFiles files(tmp.path);
+    qt::PosixFiles files(tmp.path);
     const std::string folder = *files.Resolve("VIGSystem4 Data");
     ASSERT_TRUE(files.CreateFolder(folder));
     const std::string path = folder + "/Monitor1.txt";

@@ -1,4 +1,4 @@
-#include "platform/qt/qt_files.h"
+#include "platform/qt/posix_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -134,58 +134,58 @@ std::unique_ptr<platform::TextStream> OpenForWriting(const std::string& path, in
 
 }  // namespace
 
-QtFiles::QtFiles(std::string program_folder) : program_folder_(std::move(program_folder)) {
+PosixFiles::PosixFiles(std::string program_folder) : program_folder_(std::move(program_folder)) {
     if (program_folder_.empty()) {
         program_folder_ = QCoreApplication::applicationDirPath().toStdString();
     }
 }
 
-std::optional<std::string> QtFiles::Resolve(const std::string& relative_name) {
+std::optional<std::string> PosixFiles::Resolve(const std::string& relative_name) {
     if (program_folder_.empty()) return std::nullopt;
     return program_folder_ + "/" + relative_name;
 }
 
-bool QtFiles::Exists(const std::string& path) {
+bool PosixFiles::Exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
 
-bool QtFiles::IsFolder(const std::string& path) {
+bool PosixFiles::IsFolder(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool QtFiles::CreateFolder(const std::string& path) {
+bool PosixFiles::CreateFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) == 0) return true;
     return errno == EEXIST && IsFolder(path);
 }
 
-std::unique_ptr<platform::TextStream> QtFiles::Create(const std::string& path) {
+std::unique_ptr<platform::TextStream> PosixFiles::Create(const std::string& path) {
     return OpenForWriting(path, O_TRUNC);
 }
 
-std::unique_ptr<platform::TextStream> QtFiles::Append(const std::string& path) {
+std::unique_ptr<platform::TextStream> PosixFiles::Append(const std::string& path) {
     return OpenForWriting(path, O_APPEND);
 }
 
-std::unique_ptr<platform::TextStream> QtFiles::Read(const std::string& path) {
+std::unique_ptr<platform::TextStream> PosixFiles::Read(const std::string& path) {
     if (IsFolder(path)) return nullptr;
     std::FILE* f = std::fopen(path.c_str(), "rbe");
     if (!f) return nullptr;
     return std::make_unique<FileStream>(f);
 }
 
-bool QtFiles::Rename(const std::string& from, const std::string& to) {
+bool PosixFiles::Rename(const std::string& from, const std::string& to) {
     // rename() replaces the target in one step, so a reader sees the old file or the new one.
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool QtFiles::Remove(const std::string& path) {
+bool PosixFiles::Remove(const std::string& path) {
     return std::remove(path.c_str()) == 0;
 }
 
-std::optional<platform::Files::Tail> QtFiles::ReadTail(const std::string& path,
-                                                       std::size_t max_bytes) {
+std::optional<platform::Files::Tail> PosixFiles::ReadTail(const std::string& path,
+                                                          std::size_t max_bytes) {
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -217,7 +217,7 @@ std::optional<platform::Files::Tail> QtFiles::ReadTail(const std::string& path,
     return tail;
 }
 
-bool QtFiles::Truncate(const std::string& path, std::uint64_t size) {
+bool PosixFiles::Truncate(const std::string& path, std::uint64_t size) {
     int r;
     do {
         r = ::truncate(path.c_str(), static_cast<off_t>(size));
@@ -225,7 +225,7 @@ bool QtFiles::Truncate(const std::string& path, std::uint64_t size) {
     return r == 0;
 }
 
-bool QtFiles::SyncFolder(const std::string& path) {
+bool PosixFiles::SyncFolder(const std::string& path) {
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
