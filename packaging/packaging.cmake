@@ -1,7 +1,7 @@
-# Installation into /usr and the Debian package (cpack -G DEB from a Release build of the two
+# Installation into /usr and the Debian package (cpack -G DEB from a Release build of the
 # programs). Included by the top CMakeLists.txt.
 
-if(NOT (TARGET vigsystem4 AND TARGET hbox-sim))
+if(NOT (TARGET vigsystem4 AND TARGET hbox-sim AND TARGET vigsystem4-plot))
   return()
 endif()
 
@@ -12,11 +12,11 @@ set(VIG_PACKAGE_MAINTAINER "VIGSystem4 developers <vigsystem4@example.org>"
 # equal sources give equal packages.
 set(vig_pkg_dir ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 set(vig_pkg_gz)
-foreach(page vigsystem4.1 hbox-sim.1)
+foreach(page vigsystem4.1 hbox-sim.1 vigsystem4-plot.1)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/${page} ${vig_pkg_dir}/${page} @ONLY)
 endforeach()
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog.in ${vig_pkg_dir}/changelog @ONLY)
-foreach(file vigsystem4.1 hbox-sim.1 changelog)
+foreach(file vigsystem4.1 hbox-sim.1 vigsystem4-plot.1 changelog)
   add_custom_command(OUTPUT ${vig_pkg_dir}/${file}.gz
     COMMAND gzip -9 -n -f -k ${vig_pkg_dir}/${file}
     DEPENDS ${vig_pkg_dir}/${file}
@@ -27,11 +27,11 @@ add_custom_target(vig_package_files ALL DEPENDS ${vig_pkg_gz})
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-install(TARGETS vigsystem4 hbox-sim RUNTIME DESTINATION bin)
+install(TARGETS vigsystem4 hbox-sim vigsystem4-plot RUNTIME DESTINATION bin)
 install(FILES packaging/vigsystem4.desktop DESTINATION share/applications)
 install(FILES packaging/vigsystem4.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES ${vig_pkg_dir}/vigsystem4.1.gz ${vig_pkg_dir}/hbox-sim.1.gz
-  DESTINATION share/man/man1)
+  ${vig_pkg_dir}/vigsystem4-plot.1.gz DESTINATION share/man/man1)
 install(FILES packaging/copyright ${vig_pkg_dir}/changelog.gz DESTINATION share/doc/vigsystem4)
 install(FILES packaging/70-vigsystem4.rules DESTINATION lib/udev/rules.d)
 install(FILES packaging/vigsystem4.service DESTINATION lib/systemd/user)
@@ -56,7 +56,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "plain-text data file per monitor. It runs with a window, or without one as\n"
   "a systemd user service that starts again after a reboot.\n"
   "\n"
-  "The package also holds hbox-sim, a simulator of the interface unit and its\n"
-  "monitors on a pseudo-terminal, and a udev rule that lets the logged-in user\n"
-  "open the unit's USB-to-serial converter.")
+  "The package also holds vigsystem4-plot, which draws actograms, daily\n"
+  "profiles and sleep summaries from the data files; hbox-sim, a simulator of\n"
+  "the interface unit and its monitors on a pseudo-terminal; and a udev rule\n"
+  "that lets the logged-in user open the unit's USB-to-serial converter.")
 include(CPack)

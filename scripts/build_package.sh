@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package of vigsystem4 and hbox-sim: a Release build of the two programs with
-# Debian's usual build flags, then CPack. Prints the path of the package.
+# Builds the Debian package of vigsystem4, vigsystem4-plot and hbox-sim: a Release build of the
+# programs with Debian's usual build flags, then CPack. Prints the path of the package.
 #   scripts/build_package.sh [BUILD_DIR]     (default build/package)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -38,7 +38,8 @@ if echo "$lintian_out" | grep -q '^E: '; then fail "lintian reports errors"; fi
 root="$tmp/root"
 mkdir "$root"
 dpkg-deb -x "$deb" "$root"
-for path in usr/bin/vigsystem4 usr/bin/hbox-sim usr/share/applications/vigsystem4.desktop \
+for path in usr/bin/vigsystem4 usr/bin/hbox-sim usr/bin/vigsystem4-plot \
+    usr/share/man/man1/vigsystem4-plot.1.gz usr/share/applications/vigsystem4.desktop \
     usr/share/icons/hicolor/scalable/apps/vigsystem4.svg usr/share/man/man1/vigsystem4.1.gz \
     usr/share/man/man1/hbox-sim.1.gz usr/lib/udev/rules.d/70-vigsystem4.rules \
     usr/lib/systemd/user/vigsystem4.service usr/share/doc/vigsystem4/copyright; do
@@ -65,7 +66,7 @@ verify_out="$(XDG_RUNTIME_DIR="$tmp/runtime" systemd-analyze --user verify --man
 [ -z "$verify_out" ] || fail "systemd-analyze verify: $verify_out"
 
 echo "--- manual pages"
-for page in vigsystem4 hbox-sim; do
+for page in vigsystem4 hbox-sim vigsystem4-plot; do
     warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
         "$root/usr/share/man/man1/$page.1.gz" 2>&1 > /dev/null)"
     [ -z "$warnings" ] || fail "man page $page: $warnings"
@@ -116,4 +117,14 @@ log="$folder/VIGSystem4 Log.txt"
 grep -q 'System 1 startup' "$log" || fail "no startup entry in the log"
 grep -qF "Folder: $folder" "$log" || fail "the log does not name the folder"
 grep -q 'System 1 shutdown' "$log" || fail "no shutdown entry in the log"
+
+echo "--- the unpacked vigsystem4-plot on the files of that run"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$tmp/runtime" \
+    "$root/usr/bin/vigsystem4-plot" "$folder/VIGSystem4 Data/Monitor1.txt" \
+    -o "$tmp/actogram.png" --summary "$tmp/summary.csv" 2> "$tmp/plot.err" ||
+    fail "vigsystem4-plot failed: $(cat "$tmp/plot.err")"
+[ -s "$tmp/actogram.png" ] || fail "vigsystem4-plot drew no picture"
+file "$tmp/actogram.png" | grep -q 'PNG image data' || fail "the picture is not a PNG"
+summary_rows="$(grep -c '^1,' "$tmp/summary.csv" || true)"
+[ "$summary_rows" -eq 16 ] || fail "the summary has $summary_rows rows of monitor 1, not 16"
 echo "Package test passed in $((SECONDS - started)) s"
