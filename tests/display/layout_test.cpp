@@ -197,5 +197,77 @@ TEST(Layout, FixedLabels) {
     }
 }
 
+// Properties of the layout on every screen, which a copy of the layout table in the test could
+// not satisfy by itself: every visible label, box and plot lies inside the window, and no two
+// visible ones cover each other. A label is held to the box its text takes (its lines of about
+// 13 pixels, about 6 pixels a character, placed by its alignment), not its whole box: the layout
+// lets label boxes overlap where their texts do not. Lines cross anything (they frame panels and
+// rule the grid), and the Dump screen's plot lies over the grid's tube rows and the bottom labels
+// by design (the window keeps the labels the operator clicks above it).
+TEST(Layout, OnEveryScreenEveryControlLiesInsideTheWindowAndNoneCoversAnother) {
+    Rig rig;
+    rig.Tick();
+    struct Box {
+        std::string what;
+        int left, top, right, bottom;
+    };
+    auto text_box = [](const fake::FakeLabel& l) {
+        int lines = 1, longest = 0, run = 0;
+        for (char ch : l.text) {
+            if (ch == '\r' || ch == '\n') {
+                ++lines, run = 0;
+            } else {
+                longest = std::max(longest, ++run);
+            }
+        }
+        const int width = std::min(l.Width(), 6 * longest);
+        const int height = std::min(l.Height(), 13 * lines);
+        const int left = l.align == Align::Left     ? l.Left()
+                         : l.align == Align::Centre ? l.Left() + (l.Width() - width) / 2
+                                                    : l.Left() + l.Width() - width;
+        const int top = l.wrap ? l.Top() : l.Top() + (l.Height() - height) / 2;
+        return Box{l.name.empty() ? "cell '" + l.text + "'" : l.name, left, top, left + width,
+                   top + height};
+    };
+    for (int screen : {kScreenCounts, kScreenPrefs, kScreenMoves, kScreenDwell, kScreenLevels,
+                       kScreenDump, kScreenFrame, kScreenStatus}) {
+        SwitchTo(rig, screen);
+        ASSERT_EQ(rig.w->ShowSelect, screen);
+        SCOPED_TRACE("screen " + std::to_string(screen));
+        const auto& window = rig.controls.window;
+        std::vector<Box> boxes;
+        for (const auto& control : rig.controls.all) {
+            if (!control->Visible()) continue;
+            EXPECT_TRUE(control->Left() >= 0 && control->Top() >= 0 &&
+                        control->Left() + control->Width() <= window.width &&
+                        control->Top() + control->Height() <= window.height)
+                << "a control at " << control->Left() << "," << control->Top() << " sized "
+                << control->Width() << " by " << control->Height() << " outside the window of "
+                << window.width << " by " << window.height;
+            if (auto* l = dynamic_cast<fake::FakeLabel*>(control.get())) {
+                if (!l->text.empty()) boxes.push_back(text_box(*l));
+            } else if (auto* r = dynamic_cast<fake::FakeRoundRect*>(control.get())) {
+                boxes.push_back({r->name.empty() ? "status box" : r->name, r->Left(), r->Top(),
+                                 r->Left() + r->Width(), r->Top() + r->Height()});
+            }
+        }
+        int overlaps = 0;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const Box& a = boxes[i];
+                const Box& b = boxes[j];
+                if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) {
+                    if (++overlaps <= 10) {
+                        ADD_FAILURE() << a.what << " (" << a.left << "," << a.top << "-" << a.right
+                                      << "," << a.bottom << ") covers " << b.what << " (" << b.left
+                                      << "," << b.top << "-" << b.right << "," << b.bottom << ")";
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(overlaps, 0);
+    }
+}
+
 }  // namespace
 }  // namespace vig::test

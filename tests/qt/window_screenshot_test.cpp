@@ -181,6 +181,21 @@ TEST(QtWindow, EveryControlStandsWhereTheCoreHasItOnEveryScreen) {
         rigs.Tick();
         ASSERT_EQ(rigs.qt_w->ShowSelect, s.code);
         ExpectSameControls(rigs, s.name, held);
+        // The labels the operator leaves by and reveals the service screens with are seen and
+        // clicked, also where the Dump screen's enlarged plot lies under them.
+        QWidget* content = rigs.qt_controls.Frame().Content();
+        const QWidget* canvas = content->findChild<QWidget*>("DataCanvas");
+        ASSERT_NE(canvas, nullptr);
+        for (const char* name : {"QuitText", "VersionText"}) {
+            auto* label = content->findChild<QWidget*>(name);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(content->childAt(label->geometry().center()), label) << s.name << " " << name;
+            if (canvas->isVisible() && canvas->geometry().intersects(label->geometry())) {
+                // Siblings stack in the order of the children: later ones are painted over.
+                EXPECT_GT(content->children().indexOf(label), content->children().indexOf(canvas))
+                    << name << " lies under the plot of the " << s.name << " screen";
+            }
+        }
     }
 }
 

@@ -468,6 +468,19 @@ QtCanvas::QtCanvas(QWidget* parent, const platform::CanvasSpec& props)
     setVisible(props.visible);
 }
 
+void QtCanvas::SetVisible(bool visible) {
+    setVisible(visible);
+    KeepClickableLabelsAbove();
+}
+
+void QtCanvas::KeepClickableLabelsAbove() {
+    if (isHidden() || parentWidget() == nullptr) return;
+    raise();
+    for (QtLabel* label : parentWidget()->findChildren<QtLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label->Clickable() && label->geometry().intersects(geometry())) label->raise();
+    }
+}
+
 void QtCanvas::SetSize(int width, int height) {
     width = std::max(1, width);
     height = std::max(1, height);
@@ -480,6 +493,7 @@ void QtCanvas::SetSize(int width, int height) {
         image_ = std::move(resized);
     }
     resize(width, height);
+    KeepClickableLabelsAbove();
     update();
 }
 

@@ -64,6 +64,7 @@ class QtLabel : public QtPlaced<QLabel, platform::Label> {
     void OnMouseDown(platform::MouseDownHandler handler) override { down_ = std::move(handler); }
     void OnMouseUp(platform::MouseUpHandler handler) override { up_ = std::move(handler); }
 
+    bool Clickable() const { return static_cast<bool>(down_); }
     bool RegularFont() const { return regular_font_; }
     bool Wraps() const { return wrap_; }
 
@@ -237,6 +238,9 @@ class QtCanvas : public QtPlaced<QWidget, platform::Canvas> {
     QtCanvas(QWidget* parent, const platform::CanvasSpec& props);
 
     void SetSize(int width, int height) override;  // the image grows with it
+    // Shown, the plot lies over the grid's tube rows, and on the enlarged window also over the
+    // Quit and version labels: labels the operator clicks stay above it.
+    void SetVisible(bool visible) override;
     void ClearRect(int left, int top, int width, int height) override;
     void SetPenColour(platform::Colour colour) override { pen_ = colour; }
     void DrawLine(int x1, int y1, int x2, int y2) override;
@@ -248,6 +252,8 @@ class QtCanvas : public QtPlaced<QWidget, platform::Canvas> {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void KeepClickableLabelsAbove();
+
     QColor background_;  // the window's own, so a cleared plot looks like the window
     QImage image_;
     platform::Colour pen_ = platform::kBlack;
