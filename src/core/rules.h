@@ -1,6 +1,6 @@
 // Small rules of the program that several subsystems follow, each written once here: the reading
-// intervals there are, how many monitors a range holds, how the operator's texts compare, and
-// how a monitor is named on the window.
+// intervals there are, how many monitors a range holds, how the operator's texts compare and
+// are read as numbers, and how a monitor is named on the window.
 #pragma once
 
 #include <array>
@@ -32,6 +32,25 @@ inline bool SameText(std::string_view a, std::string_view b) {
         }
     }
     return true;
+}
+
+// A number read from a label as an operator would read it: the number at the start of the text
+// (leading blanks, an optional sign, then digits); 0 when the text does not start with one. Held
+// within +-1e9 so that no later sum can overflow.
+inline int TextValue(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > 1000000000LL) value = 1000000000LL;
+    }
+    return static_cast<int>(negative ? -value : value);
 }
 
 // The monitor on show, as the window names it.

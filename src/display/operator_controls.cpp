@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/main_window.h"
-#include "display/display_text.h"
+#include "core/rules.h"
 
 namespace vig {
 

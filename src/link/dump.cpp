@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/main_window.h"
-#include "display/display_text.h"
+#include "core/rules.h"
 #include "link/frame_layout.h"
 
 namespace vig {
