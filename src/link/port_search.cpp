@@ -91,7 +91,7 @@ void MainWindow::SetSerialPort() {
             found = true;
             try {
                 serial.ChoosePort(i);
-                serial.SetLine(15, 3, 0, 0);
+                serial.SetLine(platform::kUnitLine);
                 SerialPortOpen = serial.Open();
             } catch (const platform::PortIndexError&) {
                 SerialPortOpen = false;

@@ -13,6 +13,19 @@ class PortIndexError : public std::out_of_range {
     using std::out_of_range::out_of_range;
 };
 
+// How the line of a port is set up.
+enum class Parity { None, Odd, Even };
+enum class StopBits { One, OneAndHalf, Two };
+struct LineSettings {
+    int baud;
+    int data_bits;  // 5 to 8
+    Parity parity;
+    StopBits stop_bits;
+    friend bool operator==(const LineSettings&, const LineSettings&) = default;
+};
+// The unit's line: 230400 baud, 8 data bits, no parity, one stop bit, no flow control.
+inline constexpr LineSettings kUnitLine{230400, 8, Parity::None, StopBits::One};
+
 class Serial {
   public:
     virtual ~Serial() = default;
@@ -21,9 +34,7 @@ class Serial {
     virtual std::string PortName(int index) = 0;  // may throw PortIndexError
     // The port control.
     virtual void ChoosePort(int index) = 0;  // may throw PortIndexError
-    // Line-setting codes of the unit's port: bit-rate 15, data bits 3, parity 0, stop bits 0.
-    virtual void SetLine(int baud_code, int data_bits_code, int parity_code,
-                         int stop_bits_code) = 0;
+    virtual void SetLine(const LineSettings& line) = 0;
     virtual bool Open() = 0;
     virtual void Close() = 0;
     virtual void Write(const std::string& bytes) = 0;

@@ -69,7 +69,12 @@ TEST(PortSearch, OpensTheChosenPortWithTheLineSettings) {
     rig.w->SetSerialPort();
     EXPECT_TRUE(rig.w->SerialPortOpen);
     EXPECT_EQ(rig.serial.chosen, 1);
-    EXPECT_EQ(rig.serial.line_settings, (std::vector<int>{15, 3, 0, 0}));
+    // The unit's line: 230400 baud, 8 data bits, no parity, one stop bit.
+    ASSERT_TRUE(rig.serial.line.has_value());
+    EXPECT_EQ(rig.serial.line->baud, 230400);
+    EXPECT_EQ(rig.serial.line->data_bits, 8);
+    EXPECT_EQ(rig.serial.line->parity, platform::Parity::None);
+    EXPECT_EQ(rig.serial.line->stop_bits, platform::StopBits::One);
     EXPECT_EQ(LabelColour(rig, 0), kGrey);
     EXPECT_EQ(LabelColour(rig, 1), kBlack);
     EXPECT_EQ(LabelColour(rig, 2), kGrey);

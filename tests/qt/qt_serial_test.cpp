@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -123,13 +124,26 @@ TEST(QtSerial, PortsFolderEntriesComeFirstAndBytesFlowBothWays) {
 
     // The dangling link is listed but does not open.
     serial.ChoosePort(0);
-    serial.SetLine(15, 3, 0, 0);
+    serial.SetLine(platform::kUnitLine);
     EXPECT_FALSE(serial.Open());
     EXPECT_EQ(serial.ReadAll(), "");
 
     serial.ChoosePort(1);
-    serial.SetLine(15, 3, 0, 0);
+    serial.SetLine(platform::kUnitLine);
     ASSERT_TRUE(serial.Open());
+    // The terminal runs at the unit's line settings: 230400 baud, 8 data bits, no parity, one
+    // stop bit, raw.
+    {
+        const int fd = open(pty.slave.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        termios t{};
+        ASSERT_EQ(tcgetattr(fd, &t), 0);
+        close(fd);
+        EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B230400));
+        EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
+        EXPECT_EQ(t.c_lflag & ICANON, 0u);
+    }
     // Every byte value arrives as it was sent: the line is raw. Until the program reads, the
     // bytes wait in the terminal, however long the event loop runs.
     const std::string bytes = AllBytes();

@@ -187,9 +187,9 @@ class FakeSerial : public platform::Serial {
     std::set<int> name_fails;     // PortName(i) raises an error other than the index error
     int chosen = -1;
     bool open = false;
-    std::vector<int> line_settings;
-    std::string incoming;           // handed out by the next ReadAll
-    std::vector<std::string> sent;  // every Write
+    std::optional<platform::LineSettings> line;  // as last set
+    std::string incoming;                        // handed out by the next ReadAll
+    std::vector<std::string> sent;               // every Write
     long bytes_left_to_send = 0;
     int opens = 0, closes = 0;
     // The far end went away: `incoming` is what arrived before; writes go nowhere, and the
@@ -199,7 +199,7 @@ class FakeSerial : public platform::Serial {
     int PortCount() override { return static_cast<int>(ports.size()); }
     std::string PortName(int index) override;
     void ChoosePort(int index) override;
-    void SetLine(int a, int b, int c, int d) override { line_settings = {a, b, c, d}; }
+    void SetLine(const platform::LineSettings& settings) override { line = settings; }
     bool Open() override;
     void Close() override {
         if (failed) incoming.clear();

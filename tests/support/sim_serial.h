@@ -23,7 +23,7 @@ class SimSerial : public platform::Serial {
     int PortCount() override { return 1; }
     std::string PortName(int index) override;
     void ChoosePort(int index) override;
-    void SetLine(int a, int b, int c, int d) override { line_settings = {a, b, c, d}; }
+    void SetLine(const platform::LineSettings& settings) override { line = settings; }
     // Fails while the unit's plug is pulled, like a converter that is not there.
     bool Open() override;
     void Close() override;
@@ -35,7 +35,7 @@ class SimSerial : public platform::Serial {
     bool open = false;
     int chosen = -1;
     int opens = 0, failed_opens = 0, closes = 0;
-    std::vector<int> line_settings;
+    std::optional<platform::LineSettings> line;
     std::uint64_t bytes_read = 0, writes = 0;
 
   private:

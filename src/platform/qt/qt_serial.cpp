@@ -20,41 +20,35 @@ namespace {
 // Vendor id of the unit's USB-to-serial converter chip.
 constexpr quint16 kConverterVendor = 0x10C4;
 
-QSerialPort::BaudRate BaudFor(int code) {
-    // The unit speaks 230400 baud; its code in the program's list of rates is 15.
-    (void)code;
-    return static_cast<QSerialPort::BaudRate>(230400);
-}
-
-QSerialPort::DataBits DataBitsFor(int code) {
-    switch (code) {
-        case 0:
+QSerialPort::DataBits DataBitsOf(int bits) {
+    switch (bits) {
+        case 5:
             return QSerialPort::Data5;
-        case 1:
+        case 6:
             return QSerialPort::Data6;
-        case 2:
+        case 7:
             return QSerialPort::Data7;
         default:
             return QSerialPort::Data8;
     }
 }
 
-QSerialPort::Parity ParityFor(int code) {
-    switch (code) {
-        case 1:
+QSerialPort::Parity ParityOf(platform::Parity parity) {
+    switch (parity) {
+        case platform::Parity::Odd:
             return QSerialPort::OddParity;
-        case 2:
+        case platform::Parity::Even:
             return QSerialPort::EvenParity;
         default:
             return QSerialPort::NoParity;
     }
 }
 
-QSerialPort::StopBits StopBitsFor(int code) {
-    switch (code) {
-        case 1:
+QSerialPort::StopBits StopBitsOf(platform::StopBits stop_bits) {
+    switch (stop_bits) {
+        case platform::StopBits::OneAndHalf:
             return QSerialPort::OneAndHalfStop;
-        case 2:
+        case platform::StopBits::Two:
             return QSerialPort::TwoStop;
         default:
             return QSerialPort::OneStop;
@@ -86,7 +80,7 @@ QtSerial::QtSerial(std::string program_folder) : program_folder_(std::move(progr
     }
     QObject::connect(&port_, &QSerialPort::errorOccurred, this,
                      [this](QSerialPort::SerialPortError e) { OnError(e); });
-    SetLine(15, 3, 0, 0);
+    SetLine(platform::kUnitLine);
     relist_.setInterval(2000);
     QObject::connect(&relist_, &QTimer::timeout, this, [this] {
         TakeListing(false);
@@ -176,11 +170,11 @@ void QtSerial::ChoosePort(int index) {
     chosen_ = entry.name;
 }
 
-void QtSerial::SetLine(int baud_code, int data_bits_code, int parity_code, int stop_bits_code) {
-    port_.setBaudRate(BaudFor(baud_code));
-    port_.setDataBits(DataBitsFor(data_bits_code));
-    port_.setParity(ParityFor(parity_code));
-    port_.setStopBits(StopBitsFor(stop_bits_code));
+void QtSerial::SetLine(const platform::LineSettings& line) {
+    port_.setBaudRate(line.baud);
+    port_.setDataBits(DataBitsOf(line.data_bits));
+    port_.setParity(ParityOf(line.parity));
+    port_.setStopBits(StopBitsOf(line.stop_bits));
     port_.setFlowControl(QSerialPort::NoFlowControl);
 }
 

@@ -30,7 +30,7 @@ class QtSerial : public QObject, public platform::Serial {
     int PortCount() override;
     std::string PortName(int index) override;
     void ChoosePort(int index) override;
-    void SetLine(int baud_code, int data_bits_code, int parity_code, int stop_bits_code) override;
+    void SetLine(const platform::LineSettings& line) override;
     bool Open() override;
     void Close() override;
     void Write(const std::string& bytes) override;
