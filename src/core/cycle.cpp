@@ -10,14 +10,14 @@ namespace vig {
 void MainWindow::MainTimer_Action() {
     // 1. Tick timing.
     TicksEntryP = TicksEntry;
-    TicksEntry = Platform.clock.Ticks();
+    TicksEntry = Host.clock.Ticks();
     if (TickSeen && TicksEntry - TicksEntryP > TicksMax) TicksMax = TicksEntry - TicksEntryP;
     TickSeen = true;
 
     // 2. Per-second step, at every new second of the wall clock. The seconds handed to dwell and
     // rest are elapsed seconds, and they go in before the schedule may freeze a reading: the
     // seconds that just passed belong to the interval they passed in.
-    ElapsedMs = Platform.clock.ElapsedMilliseconds();
+    ElapsedMs = Host.clock.ElapsedMilliseconds();
     SecondsNow = GetTime();
     WatchWallClock();
     if (!SecondSeen || SecondsNow != SecondsNowP) {

@@ -2,7 +2,7 @@
 
 namespace vig {
 
-MainWindow::MainWindow(platform::Platform platform) : Platform(platform) {
+MainWindow::MainWindow(platform::Platform platform) : Host(platform) {
     // Every array is a member with fixed bounds, zero-filled by its initialiser; only the
     // controls of the layout remain to be made.
     ShowSelectNext = kScreenCounts;

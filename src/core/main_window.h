@@ -78,7 +78,8 @@ class MainWindow {
     MainWindow& operator=(const MainWindow&) = delete;
     ~MainWindow();
 
-    platform::Platform Platform;
+    // The controls, serial ports, files and clocks the program runs on.
+    platform::Platform Host;
 
     // ---------------------------------------------------------------- 1. Serial link, frames
     std::string CommPort;

@@ -29,8 +29,8 @@ int ClampAddress(int m) {
 int MainWindow::GetTime() {
     // Times are 32-bit counts since 2000 (they reach 2068); a clock beyond them stops at the ends,
     // far enough from the limit that adding an interval cannot overflow.
-    const std::int64_t now = TimeStampsStandard ? Platform.clock.StandardSecondsSince2000()
-                                                : Platform.clock.LocalSecondsSince2000();
+    const std::int64_t now = TimeStampsStandard ? Host.clock.StandardSecondsSince2000()
+                                                : Host.clock.LocalSecondsSince2000();
     constexpr std::int64_t kLimit = std::numeric_limits<int>::max() - 2 * 86400;
     return static_cast<int>(std::clamp<std::int64_t>(now, -kLimit, kLimit));
 }

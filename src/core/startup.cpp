@@ -52,7 +52,7 @@ void MainWindow::Event_Open() {
 
     // The data folder need not exist yet: it is created when a reading is first written.
     try {
-        DataFolder = Platform.files.Resolve("VIGSystem4 Data");
+        DataFolder = Host.files.Resolve("VIGSystem4 Data");
     } catch (const std::exception&) {
         DataFolder.reset();
     }
@@ -110,7 +110,7 @@ void MainWindow::Event_Close() {
     WriteFaultRepeats();
     WriteFaultLog("System 1 shutdown");
     if (SerialPortOpen) {
-        Platform.serial.Close();
+        Host.serial.Close();
         SerialPortOpen = false;
     }
     if (SaveChanges) ReadWriteSettingFile(true);  // clears SaveChanges once the file is written
@@ -133,7 +133,7 @@ bool MainWindow::QuitText_MouseDown(int x, int /*y*/) {
     if (QuitText->Text() == "Quit") {
         if (x > h) AskQuitConfirmation();
     } else if (x < h) {
-        Platform.controls.MainWindowFrame().RequestQuit();
+        Host.controls.MainWindowFrame().RequestQuit();
     } else if (x > h) {
         QuitText->SetText("Quit");
         QuitTimer = 0;

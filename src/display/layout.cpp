@@ -59,7 +59,7 @@ RoundRectSpec RR(int left, int top, int width, int height, bool visible) {
 }  // namespace
 
 void MainWindow::BuildLayout() {
-    auto& c = Platform.controls;
+    auto& c = Host.controls;
     constexpr Align kL = Align::Left, kC = Align::Centre, kR = Align::Right;
     constexpr bool kHidden = false;
 

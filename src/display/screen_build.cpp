@@ -4,7 +4,7 @@
 namespace vig {
 
 void MainWindow::CreateScreen() {
-    auto& frame = Platform.controls.MainWindowFrame();
+    auto& frame = Host.controls.MainWindowFrame();
     WindowTLHW[1] = frame.Top();
     WindowTLHW[2] = frame.Left();
     WindowTLHW[3] = frame.Height();
@@ -13,7 +13,7 @@ void MainWindow::CreateScreen() {
     const int pitch = ChTextT->Width() + 1;
     for (int r = 0; r <= 16; ++r) {
         for (int c = 0; c <= 20; ++c) {
-            Label* cell = Platform.controls.CloneLabel(*ChTextT);
+            Label* cell = Host.controls.CloneLabel(*ChTextT);
             ChText[r][c] = cell;
             cell->SetTop(ChTextT->Top() + 20 * r);
             cell->SetLeft(ChTextT->Left() + pitch * c);
@@ -47,13 +47,13 @@ void MainWindow::CreateScreen() {
     }
 
     for (int k = 1; k <= 32; ++k) {
-        RoundRect* box = Platform.controls.CloneRoundRect(*StatusBoxT);
+        RoundRect* box = Host.controls.CloneRoundRect(*StatusBoxT);
         StatusBox[k] = box;
         box->SetTop(StatusBoxT->Top() + 16 * ((k - 1) % 4));
         box->SetLeft(StatusBoxT->Left() + 40 * ((k - 1) / 4));
         box->SetVisible(false);
         box->OnMouseDown([this, k](int x, int y) { return StatusBoxT_MouseDown(k, x, y); });
-        Label* label = Platform.controls.CloneLabel(*StatusLabelT);
+        Label* label = Host.controls.CloneLabel(*StatusLabelT);
         StatusLabel[k] = label;
         label->SetTop(box->Top() - 5);
         label->SetLeft(box->Left() + 13);

@@ -119,7 +119,7 @@ void MainWindow::SSPrefsM(bool on) {
 void MainWindow::SSDumpM(bool on) {
     DumpText->SetUnderline(on);
     BeamText->SetVisible(!on);
-    auto& window = Platform.controls.MainWindowFrame();
+    auto& window = Host.controls.MainWindowFrame();
     if (on) {
         DumpText->SetTextColour(kBlack);
         ChText[0][0]->SetText("T1");

@@ -12,7 +12,7 @@ namespace vig {
 
 void MainWindow::RcvDumpData() {
     // Holding Shift freezes the plot and the samples on show.
-    if (ShowSelect != kScreenDump || Platform.controls.MainWindowFrame().ShiftDown()) return;
+    if (ShowSelect != kScreenDump || Host.controls.MainWindowFrame().ShiftDown()) return;
     Canvas& canvas = *DataCanvas;
     const int width = canvas.Width();
     const int height = canvas.Height();

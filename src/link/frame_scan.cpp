@@ -26,8 +26,8 @@ long long FindStart(const std::string& s, long long from) {
 }  // namespace
 
 bool MainWindow::ScanInput() {
-    const std::string chunk = Platform.serial.ReadAll();
-    const bool stream_ended = Platform.serial.Failed();
+    const std::string chunk = Host.serial.ReadAll();
+    const bool stream_ended = Host.serial.Failed();
     const int n = static_cast<int>(std::min<std::size_t>(chunk.size(), 999999));
     RcvCharCountMax = std::max(RcvCharCountMax, n);
     RcvCharCountMin = std::min(RcvCharCountMin, n);

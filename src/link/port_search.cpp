@@ -46,7 +46,7 @@ std::string PortDisplayName(const std::string& system_name) {
 }  // namespace
 
 void MainWindow::SetSerialPort() {
-    auto& serial = Platform.serial;
+    auto& serial = Host.serial;
     try {
         if (SerialPortOpen) {
             // What a failed port received before its far end went away is real data, and the

@@ -42,10 +42,10 @@ void MainWindow::Transmit() {
     request += static_cast<char>(frame::ChecksumOf(sum));
 
     // A request is never queued behind an unsent one; the next tick builds a fresh one.
-    if (Platform.serial.BytesLeftToSend() > 0) {
+    if (Host.serial.BytesLeftToSend() > 0) {
         CountStatus(0, cells::kRequestDropped);
     } else {
-        Platform.serial.Write(request);
+        Host.serial.Write(request);
     }
 }
 

@@ -213,7 +213,7 @@ void ShrinkEmptyBuffer(std::vector<std::uint8_t>& buffer) {
 // a stop in between leaves them in both places rather than in neither. Gives the failure text,
 // empty on success.
 std::string RepairLineEnd(MainWindow& w, int m, const std::string& path) {
-    auto& files = w.Platform.files;
+    auto& files = w.Host.files;
     const auto tail = files.ReadTail(path, kTailBytes);
     if (!tail) return "Unable to read file end";
     const std::string& bytes = tail->bytes;
@@ -246,7 +246,7 @@ std::string RepairLineEnd(MainWindow& w, int m, const std::string& path) {
 // safely in the file. Failures of the folder, the stream, the file's end and the write are
 // reported here; anything else raised (such as a failing existence test) goes to the caller.
 void WritePending(MainWindow& w, int b, int m) {
-    auto& files = w.Platform.files;
+    auto& files = w.Host.files;
     const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
     std::uint8_t* buffer = w.WriteBuffer[b].data();
 

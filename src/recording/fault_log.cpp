@@ -51,9 +51,9 @@ void MainWindow::WriteFaultLog(const std::string& text) {
         if (FaultLogCount < 1000 || !always) ++FaultLogCount;
         std::string stamp = Seconds2String(GetTime());
         std::replace(stamp.begin(), stamp.end(), ',', ' ');
-        const auto path = Platform.files.Resolve("VIGSystem4 Log.txt");
+        const auto path = Host.files.Resolve("VIGSystem4 Log.txt");
         if (!path) return;
-        auto stream = Platform.files.Append(*path);
+        auto stream = Host.files.Append(*path);
         if (!stream) return;
         stream->Write(stamp + entry + CRLF);
         stream->Close();
@@ -64,7 +64,7 @@ void MainWindow::WriteFaultLog(const std::string& text) {
 
 void MainWindow::ReportFault(const std::string& source, const std::string& text) {
     try {
-        const std::int32_t now = Platform.clock.Ticks();
+        const std::int32_t now = Host.clock.Ticks();
         auto it = FaultRepeats.find(source);
         if (it != FaultRepeats.end() && it->second.text == text) {
             RepeatedFault& fault = it->second;
@@ -100,7 +100,7 @@ void MainWindow::WriteFaultRepeats() {
         if (fault.unlogged == 0) continue;
         WriteFaultLog(fault.text + ": " + MoreTimes(fault.unlogged));
         fault.unlogged = 0;
-        fault.entry = Platform.clock.Ticks();
+        fault.entry = Host.clock.Ticks();
     }
 }
 

@@ -92,7 +92,7 @@ void ReadLine(MainWindow& w, const std::string& line) {
 }
 
 void ReadSettings(MainWindow& w, const std::string& path) {
-    auto& files = w.Platform.files;
+    auto& files = w.Host.files;
     if (!files.Exists(path)) throw SettingsFailure{"Settings file not found"};
     std::unique_ptr<platform::TextStream> stream;
     try {
@@ -138,7 +138,7 @@ void WriteSettings(MainWindow& w, const std::string& path) {
         (w.TimeStampsStandard ? "Time Stamps: Standard" + crlf : std::string()) + "End of File" +
         crlf;
 
-    auto& files = w.Platform.files;
+    auto& files = w.Host.files;
     const std::string temporary = path + ".new";
     std::string failure;
     std::unique_ptr<platform::TextStream> stream;
@@ -184,7 +184,7 @@ void WriteSettings(MainWindow& w, const std::string& path) {
 
 void MainWindow::ReadWriteSettingFile(bool write) {
     try {
-        const auto path = Platform.files.Resolve("VIGSystem4 Settings.txt");
+        const auto path = Host.files.Resolve("VIGSystem4 Settings.txt");
         if (!path) throw SettingsFailure{"Unable to access settings file"};
         if (write) {
             WriteSettings(*this, *path);
