@@ -395,6 +395,8 @@ class MainWindow {
     void RestoreCountHeader();
     void ClearChannelText();
     void RefreshData();
+    // Row t of the channel grid: the position, then the values of the total and of each beam.
+    void ShowTubeRow(int t, const Array1<int, kBeams>& values, int position);
     void ShowReadingInfo();
     void ShowStatusBoxes();
     void ShowMonitorRange();

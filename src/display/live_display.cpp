@@ -22,7 +22,7 @@ Colour StatusColour(int status) {
 }  // namespace
 
 void MainWindow::RefreshData() {
-    // 1. Status colours of the range; the status of the monitor on show is 0 outside it.
+    // Status colours of the range; the status of the monitor on show is 0 outside it.
     int show_status = 0;
     const int first = std::max(MonitorMin, 1);
     const int last = std::min({MonitorMax, 254, LastOfRange(MonitorMin)});
@@ -40,7 +40,7 @@ void MainWindow::RefreshData() {
     if (MonitorShow < 1 || MonitorShow > 254) return;
     const int m = MonitorShow;
 
-    // 2. The grid, by screen.
+    // The grid, by screen.
     switch (ShowSelect) {
         case kScreenCounts:
         case kScreenMoves:
@@ -60,12 +60,7 @@ void MainWindow::RefreshData() {
                         values = cur ? &Dwell[m][t] : &DwellP[m][t];
                     }
                 }
-                SetTextIfChanged(ChText[t][1], std::to_string(position));
-                for (int j = 0; j <= 17; ++j) {
-                    Label* cell = ChText[t][j + 2];
-                    SetTextIfChanged(cell, std::to_string((*values)[j]));
-                    SetColourIfChanged(cell, j == position ? kRed : kBlack);
-                }
+                ShowTubeRow(t, *values, position);
                 SetTextIfChanged(ChText[t][20],
                                  std::to_string(cur ? RestCount[m][t] : RestCountP[m][t]));
             }
@@ -98,6 +93,18 @@ void MainWindow::RefreshData() {
             break;
         default:
             break;  // Dump, Frame and Preferences are filled by their decoders or show no grid.
+    }
+}
+
+void MainWindow::ShowTubeRow(int t, const Array1<int, kBeams>& values, int position) {
+    // The position, then the total and beams 1..17; the beam the tube stands at is red. Every
+    // cell is set: a control repaints only what really changed.
+    if (ChText[t][1] != nullptr) ChText[t][1]->SetText(std::to_string(position));
+    for (int b = 0; b <= 17; ++b) {
+        Label* cell = ChText[t][b + 2];
+        if (cell == nullptr) continue;
+        cell->SetText(std::to_string(values[b]));
+        cell->SetTextColour(b == position ? kRed : kBlack);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/main_window.h"
 #include "link/frame_layout.h"
+#include "link/tube_block.h"
 
 namespace vig {
 
@@ -25,34 +26,28 @@ void MainWindow::RcvCountsData() {
     CountsTubesSeen[m] |= tubes;
 
     const bool on_grid = ShowCurrent && m == MonitorShow;
-    for (int block = 0; block < 4; ++block) {
-        const int o = frame::BlockAt(block);
+    for (int block = 0; block < frame::kTubeBlocks; ++block) {
+        const TubeBlock decoded = DecodeTubeBlock(MyFrame, block);
         const int t = g + 1 + block;
         auto& counts = Counts[m][t];
         auto& flags = MoveCountFlag[m][t];
 
-        // 1. Beam counts: two bits a beam, highest pair first; beam 17 in the top pair of o + 5.
         long long sum = 0;
         for (int b = 1; b <= 17; ++b) {
-            const int byte = b <= 16 ? MyFrame[o + frame::kBlockBeams + (b - 1) / 4]
-                                     : MyFrame[o + frame::kBlockBeam17];
-            const int shift = b <= 16 ? 6 - 2 * ((b - 1) % 4) : 6;
-            const int k = (byte >> shift) & 3;
+            const int k = decoded.increments[b];
             if (k > 0) {  // most beams count nothing in a frame
                 flags[b] = true;
                 counts[b] = CapAdd(counts[b], k);
             }
             sum += counts[b];
         }
-
-        // 2. Position, 1..17.
-        const int p = std::min(17, (MyFrame[o + frame::kBlockBeam17] & frame::kPositionMask) + 1);
+        const int p = decoded.position;
         Position[m][t] = p;
-
-        // 3. The total is taken again from the beams, not added to.
+        // The total is taken again from the beams rather than added to, so that it can never
+        // drift from them.
         counts[0] = static_cast<int>(std::min<long long>(kCap, sum));
 
-        // 4. Moves. A step back by one beam is taken as jitter at a beam's edge, not a move.
+        // Moves. A step back by one beam is taken as jitter at a beam's edge, not a move.
         int& q = PositionM[m][t];
         q = std::clamp(q, 0, 17);  // only ever 0..17; kept so for the walk below
         if (p != q) {
@@ -84,20 +79,13 @@ void MainWindow::RcvCountsData() {
             }
         }
 
-        // 5. The live grid of the monitor on show.
+        // The live grid follows the frames of the monitor on show. Dwell values change only by
+        // the second, so on the Dwell screen the frame moves the position alone.
         if (!on_grid) continue;
-        auto show = [this, t](int column, int value, bool red) {
-            Label* cell = ChText[t][column];
-            if (cell == nullptr) return;
-            cell->SetText(std::to_string(value));
-            cell->SetTextColour(red ? platform::kRed : platform::kBlack);
-        };
         if (ShowSelect == kScreenCounts) {
-            for (int b = 0; b <= 17; ++b) show(b + 2, counts[b], b == p);
-            if (ChText[t][1] != nullptr) ChText[t][1]->SetText(std::to_string(p));
+            ShowTubeRow(t, counts, p);
         } else if (ShowSelect == kScreenMoves) {
-            for (int b = 0; b <= 17; ++b) show(b + 2, Moves[m][t][b], b == q);
-            if (ChText[t][1] != nullptr) ChText[t][1]->SetText(std::to_string(q));
+            ShowTubeRow(t, Moves[m][t], q);
         } else if (ShowSelect == kScreenDwell) {
             if (ChText[t][1] != nullptr) ChText[t][1]->SetText(std::to_string(q));
         }

@@ -6,7 +6,7 @@
 
 #include "core/main_window.h"
 #include "core/rules.h"
-#include "link/frame_layout.h"
+#include "link/dump_plot.h"
 
 namespace vig {
 
@@ -14,37 +14,22 @@ void MainWindow::RcvDumpData() {
     // Holding Shift freezes the plot and the samples on show.
     if (ShowSelect != kScreenDump || Host.controls.MainWindowFrame().ShiftDown()) return;
     Canvas& canvas = *DataCanvas;
-    const int width = canvas.Width();
     const int height = canvas.Height();
-    ++xplot;
-    if (xplot > width - 1) xplot = 1;
-    const int x = xplot;
-    canvas.ClearRect(x, 0, 1, height - 1);
+    xplot = NextDumpColumn(xplot, canvas.Width());
+    canvas.ClearRect(xplot, 0, 1, height - 1);
 
-    const int p = MyFrame[frame::kDumpPosition] & 31;
-    canvas.SetPenColour(DumpColorVector[p % 5 + 1]);
-    canvas.DrawLine(x + 1, 2 * p, x, 2 * p + 2);
-    ChText[0][1]->SetText("P" + std::to_string(p + 1));
-
+    const DumpSamples s = DecodeDumpSamples(MyFrame);
+    ChText[0][1]->SetText("P" + std::to_string(s.position + 1));
+    std::array<int, 6> offsets{};
     for (int k = 1; k <= 5; ++k) {
-        canvas.SetPenColour(DumpColorVector[k]);
-        const int high = MyFrame[frame::SampleHighAt(k)];
-        const int sample = MyFrame[frame::SampleLowAt(k)] + 128 * (high & 15);
-        ShowDumpData[k] = sample;
-        const int offset = std::clamp(TextValue(ChText[0][2 + k]->Text()), -2000, 2000);
-        const int y = (height - 1) - (sample - offset);
-        canvas.DrawLine(x + 1, y, x, yplot[k]);
-        yplot[k] = y;
-        const int band = 10 * (k - 1);
-        if (MyFrame[frame::kDumpFlags] & (1 << (5 - k)))
-            canvas.DrawLine(x + 1, 40 + band, x, 44 + band);
-        const bool flag = (high & 64) != 0;
-        if (flag) {
-            canvas.DrawLine(x + 1, 45 + band, x, 49 + band);
-            // The spike marks only the frame on which the flag comes on.
-            if (!FlagP[k]) canvas.DrawLine(x, y, x + 1, y - 100);
-        }
-        FlagP[k] = flag;
+        ShowDumpData[k] = s.value[k];
+        offsets[k] = TextValue(ChText[0][2 + k]->Text());
+    }
+    const DumpColumn column = PlotDumpColumn(s, xplot, height, offsets, yplot, FlagP);
+    for (int i = 0; i < column.count; ++i) {
+        const DumpSegment& line = column.segments[i];
+        canvas.SetPenColour(DumpColorVector[line.channel]);
+        canvas.DrawLine(line.x1, line.y1, line.x2, line.y2);
     }
 }
 
