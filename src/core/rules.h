@@ -34,12 +34,13 @@ inline bool SameText(std::string_view a, std::string_view b) {
     return true;
 }
 
-// A number read from a label as an operator would read it: the number at the start of the text
-// (leading blanks, an optional sign, then digits); 0 when the text does not start with one. Held
-// within +-1e9 so that no later sum can overflow.
-inline int TextValue(const std::string& text) {
+// The numeric value of a text, wherever the program reads one (a setting, a label, the number in
+// a port's name): the decimal number at its start after any spaces, with an optional sign; 0 when
+// there is none. Held within +-1e9 so that no later sum can overflow; every reader clamps to a
+// far narrower range anyway.
+inline int TextValue(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < text.size() && text[i] == ' ') ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
         negative = text[i] == '-';

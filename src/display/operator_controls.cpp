@@ -13,9 +13,6 @@
 
 namespace vig {
 
-using platform::kGrey;
-using platform::kWhite;
-
 namespace {
 
 // The reading intervals the operator can choose, in seconds.
@@ -260,7 +257,7 @@ bool MainWindow::StatusBoxT_MouseDown(int index, int, int) {
 bool MainWindow::OFcheckG_MouseDown(int index, int, int) {
     if (index < 0 || index > 5) return false;
     RoundRect* box = OFcheckG[index];
-    box->SetFill(box->Fill() == kWhite ? kGrey : kWhite);
+    platform::SetTicked(box, !platform::Ticked(box));
     SaveChanges = true;
     return false;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/main_window.h"
+#include "core/rules.h"
 
 namespace vig {
 
@@ -17,21 +18,6 @@ std::string Lower(std::string s) {
     return s;
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-    return Lower(a) == Lower(b);
-}
-
-// True when the text starts (after blanks and a sign) with a decimal number other than 0.
-bool LeadingNumberIsNonZero(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
-        if (s[i] != '0') return true;
-    }
-    return false;
-}
-
 // The converter chip's driver names its ports after itself; the operator sees them as the unit's
 // ports instead: the first one plain, every numbered one with a 1.
 std::string PortDisplayName(const std::string& system_name) {
@@ -40,7 +26,7 @@ std::string PortDisplayName(const std::string& system_name) {
     if (lower.find("slab") == std::string::npos) return name;
     const auto base = lower.find("slab_usbtouart");
     if (base != std::string::npos) name.erase(base, 14);
-    return LeadingNumberIsNonZero(name) ? "OrbelanHBOX1" : "OrbelanHBOX";
+    return TextValue(name) != 0 ? "OrbelanHBOX1" : "OrbelanHBOX";
 }
 
 }  // namespace

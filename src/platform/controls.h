@@ -145,4 +145,13 @@ inline void SetFillIfChanged(RoundRect* rect, Colour colour) {
     if (rect != nullptr && rect->Fill() != colour) rect->SetFill(colour);
 }
 
+// A tick box is a round rectangle: white when clear, grey when ticked. Whatever the fill, only
+// white reads as clear.
+inline bool Ticked(const RoundRect* box) {
+    return box != nullptr && box->Fill() != kWhite;
+}
+inline void SetTicked(RoundRect* box, bool ticked) {
+    if (box != nullptr) box->SetFill(ticked ? kGrey : kWhite);
+}
+
 }  // namespace vig::platform

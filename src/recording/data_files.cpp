@@ -69,8 +69,7 @@ void BuildLines(MainWindow& w, int m) {
     Field(head, tab, 0);
     Field(head, tab, m);
     for (int k = 0; k < 6; ++k) {
-        RoundRect* box = w.OFcheckG[k];
-        if (box == nullptr || box->Fill() == platform::kWhite) continue;
+        if (!platform::Ticked(w.OFcheckG[k])) continue;
         const std::string code_fields = tab + std::string(kKinds[k].code) + tab + "0" + tab + "0";
         if (!kKinds[k].per_tube) {
             out += head;

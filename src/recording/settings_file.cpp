@@ -24,25 +24,6 @@ struct SettingsFailure {
     std::string text;
 };
 
-// The leading decimal number of a text after any spaces, 0 when there is none; numbers beyond
-// the range of an integer stop at its ends.
-int LeadingNumber(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        value = std::min<long long>(value * 10 + (text[i] - '0'), 1LL + INT_MAX);
-        ++i;
-    }
-    if (negative) value = -value;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
-
 std::string WithoutLeadingSpaces(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : text.substr(first);
@@ -62,15 +43,15 @@ void ReadLine(MainWindow& w, const std::string& line) {
     const std::string key = line.substr(0, colon + 1);
     const std::string value = line.substr(colon + 1);
     if (SameText(key, "Update Interval:")) {
-        const int interval = LeadingNumber(value);
+        const int interval = TextValue(value);
         if (std::find(kReadingIntervals.begin(), kReadingIntervals.end(), interval) !=
             kReadingIntervals.end()) {
             w.UpdateInt = interval;
         }
     } else if (SameText(key, "Monitor Min:")) {
-        w.MonitorMin = std::clamp(LeadingNumber(value), 1, 254);
+        w.MonitorMin = std::clamp(TextValue(value), 1, 254);
     } else if (SameText(key, "Monitor Max:")) {
-        w.MonitorMax = LeadingNumber(value);
+        w.MonitorMax = TextValue(value);
     } else if (SameText(key, "Comm Port:")) {
         // Trailing spaces belong to the name.
         std::string port = WithoutLeadingSpaces(value);
@@ -85,8 +66,7 @@ void ReadLine(MainWindow& w, const std::string& line) {
         const std::size_t count = std::min<std::size_t>(digits.size(), 10);
         for (std::size_t k = 0; k < count; ++k) {
             if (k >= w.OFcheckG.size()) throw std::out_of_range("only six output boxes");
-            if (w.OFcheckG[k] == nullptr) continue;
-            w.OFcheckG[k]->SetFill(digits[k] == '1' ? platform::kGrey : platform::kWhite);
+            platform::SetTicked(w.OFcheckG[k], digits[k] == '1');
         }
     }
 }
@@ -126,7 +106,7 @@ void ReadSettings(MainWindow& w, const std::string& path) {
 void WriteSettings(MainWindow& w, const std::string& path) {
     std::string digits;
     for (RoundRect* box : w.OFcheckG) {
-        digits += box != nullptr && box->Fill() != platform::kWhite ? "1" : "0";
+        digits += platform::Ticked(box) ? "1" : "0";
     }
     const std::string& crlf = w.CRLF;
     const std::string text =
