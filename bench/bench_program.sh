@@ -11,6 +11,8 @@
 # default a Release build is made in build/release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/lib/run_programs.sh
+source bench/lib/run_programs.sh
 
 seconds=60 warmup=15 build=""
 while [[ $# -gt 0 ]]; do
@@ -24,30 +26,19 @@ while [[ $# -gt 0 ]]; do
 done
 if [[ -z $build ]]; then
     build=build/release
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIG_TESTS=OFF > /dev/null
-    cmake --build "$build" --target vigsystem4 hbox-sim > /dev/null
+    build_programs "$build"
 fi
 
 dir=$(mktemp -d /tmp/vig_bench_program_XXXXXX)
-sim_pid="" program_pid=""
 cleanup() {
-    [[ -n $program_pid ]] && kill "$program_pid" 2> /dev/null || true
-    [[ -n $sim_pid ]] && kill "$sim_pid" 2> /dev/null || true
+    stop_programs
     rm -rf "$dir"
 }
 trap cleanup EXIT
 
-cp "$build/vigsystem4" "$dir/"
-mkdir "$dir/VIGSystem4 Ports"
-printf 'VIGSystem4 Settings File\r\nUpdate Interval: 10\r\nMonitor Min: 1\r\nMonitor Max: 32\r\nComm Port: OrbelanHBOX\r\nOutput File Checkboxes: 111111\r\nEnd of File\r\n' \
-    > "$dir/VIGSystem4 Settings.txt"
-"$build/hbox-sim" --link "$dir/VIGSystem4 Ports/SLAB_USBtoUART" --monitors 1-32 --seed 5 \
-    --report "$seconds" > "$dir/hbox-sim.out" 2>&1 &
-sim_pid=$!
-for _ in $(seq 50); do [[ -L "$dir/VIGSystem4 Ports/SLAB_USBtoUART" ]] && break; sleep 0.2; done
-(cd "$dir" && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$dir" exec ./vigsystem4) \
-    > "$dir/vigsystem4.out" 2>&1 &
-program_pid=$!
+prepare_folder "$dir" "$build" 10 32 111111
+start_sim "$dir" "$build" --monitors 1-32 --seed 5 --report "$seconds"
+start_program "$dir"
 sleep "$warmup"
 
 # CPU ticks (utime + stime), voluntary switches and resident memory of a process.

@@ -92,21 +92,42 @@ void Prepare(MainWindow& w) {
     w.FrameLogIndex = 0;
 }
 
+// The port's input: the stream's reads one after another, round and round. The bytes handed over
+// are what the rates are counted by.
+class Feed {
+  public:
+    explicit Feed(const Stream& stream) : stream_(stream) {}
+    void Next(std::string& incoming) {
+        incoming = stream_.reads[next_];
+        bytes_ += static_cast<long>(incoming.size());
+        if (++next_ == stream_.reads.size()) next_ = 0;
+    }
+    long bytes() const { return bytes_; }
+
+  private:
+    const Stream& stream_;
+    std::size_t next_ = 0;
+    long bytes_ = 0;
+};
+
+// Frames by the bytes delivered: every 64 of them are one frame of the stream.
+void CountFrames(benchmark::State& state, long bytes) {
+    const double frames = static_cast<double>(bytes) / 64.0;
+    state.counters["frames_per_s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["x_line_rate"] =
+        benchmark::Counter(frames / kLineFramesPerSecond, benchmark::Counter::kIsRate);
+}
+
 void BM_ScanAndDispatch(benchmark::State& state) {
     static const Stream stream = BuildStream();
     Rig rig;
     MainWindow& w = *rig.w;
     Prepare(w);
-    std::size_t next = 0;
-    long bytes = 0;
+    Feed feed(stream);
     for (auto _ : state) {
-        rig.serial.incoming = stream.reads[next];
-        bytes += static_cast<long>(stream.reads[next].size());
+        feed.Next(rig.serial.incoming);
         benchmark::DoNotOptimize(w.ScanInput());
-        if (++next == stream.reads.size()) next = 0;
     }
-    // Frames by the bytes delivered: every 64 of them are one frame of the stream.
-    const double frames = static_cast<double>(bytes) / 64.0;
     if (w.StatusAt(0, vig::cells::kSequenceBroken) > 1 ||
         w.StatusAt(0, vig::cells::kNoFrameStart) +
                 w.StatusAt(0, vig::cells::kNextStartNotAFrameOn) +
@@ -114,10 +135,8 @@ void BM_ScanAndDispatch(benchmark::State& state) {
             0) {
         state.SkipWithError("the stream did not scan cleanly");
     }
-    state.counters["frames_per_s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["x_line_rate"] =
-        benchmark::Counter(frames / kLineFramesPerSecond, benchmark::Counter::kIsRate);
-    state.SetBytesProcessed(bytes);
+    CountFrames(state, feed.bytes());
+    state.SetBytesProcessed(feed.bytes());
 }
 BENCHMARK(BM_ScanAndDispatch);
 
@@ -133,19 +152,13 @@ void BM_WholeTick(benchmark::State& state) {
     if (!w.SerialPortOpen) state.SkipWithError("port did not open");
     rig.Tick();
     Prepare(w);
-    std::size_t next = 0;
-    long bytes = 0;
+    Feed feed(stream);
     for (auto _ : state) {
-        rig.serial.incoming = stream.reads[next];
-        bytes += static_cast<long>(stream.reads[next].size());
+        feed.Next(rig.serial.incoming);
         rig.Tick();
         rig.serial.sent.clear();
-        if (++next == stream.reads.size()) next = 0;
     }
-    const double frames = static_cast<double>(bytes) / 64.0;
-    state.counters["frames_per_s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["x_line_rate"] =
-        benchmark::Counter(frames / kLineFramesPerSecond, benchmark::Counter::kIsRate);
+    CountFrames(state, feed.bytes());
 }
 BENCHMARK(BM_WholeTick);
 

@@ -6,6 +6,8 @@
 #
 #   bench/clock_changes_real.sh [BUILD_DIR]    (default build/run, as ./run.sh builds it)
 set -euo pipefail
+# shellcheck source=bench/lib/run_programs.sh
+source "$(dirname "$0")/lib/run_programs.sh"
 build=$(cd "${1:-build/run}" && pwd)
 lib=$(ls /usr/lib/*/faketime/libfaketimeMT.so.1 2>/dev/null | head -1)
 [ -n "$lib" ] || { echo "needs Debian's faketime package" >&2; exit 2; }
@@ -13,10 +15,7 @@ lib=$(ls /usr/lib/*/faketime/libfaketimeMT.so.1 2>/dev/null | head -1)
 run_case() {  # name start (UTC: the local time just before an autumn change is ambiguous)
     local name=$1 start=$2 dir offset
     dir=$(mktemp -d /tmp/vig_clock_XXXXXX)
-    cp "$build/vigsystem4" "$dir/"
-    mkdir "$dir/VIGSystem4 Ports"
-    printf 'VIGSystem4 Settings File\r\nUpdate Interval: 2\r\nMonitor Min: 1\r\nMonitor Max: 2\r\nComm Port: OrbelanHBOX\r\nOutput File Checkboxes: 000001\r\nEnd of File\r\n' \
-        > "$dir/VIGSystem4 Settings.txt"
+    prepare_folder "$dir" "$build" 2 2 000001
     "$build/hbox-sim" --link "$dir/VIGSystem4 Ports/SLAB_USBtoUART" --monitors 1-2 --seed 3 \
         > "$dir/sim.out" 2>&1 &
     local sim=$!

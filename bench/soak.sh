@@ -9,6 +9,8 @@
 #   bench/soak.sh [--minutes N] [--interval SECONDS] [--monitors N] [--keep]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/lib/run_programs.sh
+source bench/lib/run_programs.sh
 
 minutes=60 interval=10 monitors=32 keep=0
 while [[ $# -gt 0 ]]; do
@@ -23,31 +25,19 @@ while [[ $# -gt 0 ]]; do
 done
 
 build=build/soak
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIG_TESTS=OFF > /dev/null
-cmake --build "$build" --target vigsystem4 hbox-sim > /dev/null
+build_programs "$build"
 
 dir=$(mktemp -d /tmp/vig_soak_XXXXXX)
-sim_pid="" program_pid=""
 cleanup() {
-    [[ -n $program_pid ]] && kill "$program_pid" 2> /dev/null || true
-    [[ -n $sim_pid ]] && kill "$sim_pid" 2> /dev/null || true
+    stop_programs
     if [[ $keep == 0 ]]; then rm -rf "$dir"; else echo "soak: kept $dir"; fi
 }
 trap cleanup EXIT
 
-cp "$build/vigsystem4" "$dir/"
-mkdir "$dir/VIGSystem4 Ports"
-printf 'VIGSystem4 Settings File\r\nUpdate Interval: %s\r\nMonitor Min: 1\r\nMonitor Max: %s\r\nComm Port: OrbelanHBOX\r\nOutput File Checkboxes: 111111\r\nEnd of File\r\n' \
-    "$interval" "$monitors" > "$dir/VIGSystem4 Settings.txt"
-
-"$build/hbox-sim" --link "$dir/VIGSystem4 Ports/SLAB_USBtoUART" --monitors "1-$monitors" \
-    --seed 23 --ledger "$dir/ledger.tsv" > "$dir/hbox-sim.out" 2>&1 &
-sim_pid=$!
-for _ in $(seq 50); do [[ -L "$dir/VIGSystem4 Ports/SLAB_USBtoUART" ]] && break; sleep 0.2; done
+prepare_folder "$dir" "$build" "$interval" "$monitors" 111111
+start_sim "$dir" "$build" --monitors "1-$monitors" --seed 23 --ledger "$dir/ledger.tsv"
 started=$(date +%s)
-(cd "$dir" && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$dir" exec ./vigsystem4) \
-    > "$dir/vigsystem4.out" 2>&1 &
-program_pid=$!
+start_program "$dir"
 
 samples="$dir/samples.tsv"
 printf 'minute\trss_kib\topen_files\n' > "$samples"

@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <set>
 
 #include "hbox_sim.h"
 
@@ -127,7 +129,15 @@ std::string HelpText() {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine cl;
-    bool silent_after = false, silent_for = false, plug_after = false, plug_for = false;
+    // The options that take seconds and where they go; those of a fault go in pairs, its start
+    // and its length, so which were given is kept.
+    const std::map<std::string, double*> seconds_options = {
+        {"--silent-after", &cl.options.silent_after},
+        {"--silent-for", &cl.options.silent_for},
+        {"--pull-plug-after", &cl.options.pull_plug_after},
+        {"--pull-plug-for", &cl.options.pull_plug_for},
+        {"--report", &cl.report_every}};
+    std::set<std::string> given;
     auto fail = [&cl](const std::string& why) {
         if (cl.error.empty()) cl.error = why;
         return cl;
@@ -164,7 +174,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) return fail(name + " needs a value");
             value = args[++i];
         }
-        if (name == "--link") {
+        const auto seconds = seconds_options.find(name);
+        if (seconds != seconds_options.end()) {
+            if (!ParseSeconds(value, *seconds->second)) {
+                return fail(name + " wants seconds, not '" + value + "'");
+            }
+            given.insert(name);
+        } else if (name == "--link") {
             if (value.empty()) return fail("--link needs a path");
             cl.link = value;
         } else if (name == "--ledger") {
@@ -197,26 +213,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                 return fail("--flaky wants MONITOR:RATE such as 3:0.2, not '" + value + "'");
             }
             cl.options.flaky[static_cast<int>(m)] = rate;
-        } else if (name == "--silent-after") {
-            if (!ParseSeconds(value, cl.options.silent_after)) {
-                return fail("--silent-after wants seconds, not '" + value + "'");
-            }
-            silent_after = true;
-        } else if (name == "--silent-for") {
-            if (!ParseSeconds(value, cl.options.silent_for)) {
-                return fail("--silent-for wants seconds, not '" + value + "'");
-            }
-            silent_for = true;
-        } else if (name == "--pull-plug-after") {
-            if (!ParseSeconds(value, cl.options.pull_plug_after)) {
-                return fail("--pull-plug-after wants seconds, not '" + value + "'");
-            }
-            plug_after = true;
-        } else if (name == "--pull-plug-for") {
-            if (!ParseSeconds(value, cl.options.pull_plug_for)) {
-                return fail("--pull-plug-for wants seconds, not '" + value + "'");
-            }
-            plug_for = true;
         } else if (name == "--time-of-day") {
             long long h = 0, m = 0;
             const std::size_t colon = value.find(':');
@@ -232,14 +228,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                 return fail("--dump-frames wants a number from 1 to 32, not '" + value + "'");
             }
             cl.options.dump_frames_per_request = static_cast<int>(n);
-        } else if (name == "--report") {
-            if (!ParseSeconds(value, cl.report_every)) {
-                return fail("--report wants seconds, not '" + value + "'");
-            }
         }
     }
-    if (silent_after != silent_for) return fail("--silent-after and --silent-for go together");
-    if (plug_after != plug_for) return fail("--pull-plug-after and --pull-plug-for go together");
+    if (given.count("--silent-after") != given.count("--silent-for")) {
+        return fail("--silent-after and --silent-for go together");
+    }
+    if (given.count("--pull-plug-after") != given.count("--pull-plug-for")) {
+        return fail("--pull-plug-after and --pull-plug-for go together");
+    }
     if (cl.link.empty() && !cl.help) return fail("--link PATH is required");
     return cl;
 }

@@ -140,6 +140,8 @@ class Unit {
         int tube;  // group byte for counts frames, tube - 1 for levels and dump frames
     };
 
+    // Null for a monitor that does not answer or a tube out of 1..16.
+    const Tube* TubeAt(int monitor, int tube) const;
     void ParseInput();
     void HandleRequest(const unsigned char* r);
     bool ProduceFrame();

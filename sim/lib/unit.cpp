@@ -38,6 +38,17 @@ int ItemAddress(int row, int type) {
     return (type << 4) | (row - 1);
 }
 
+// A tube's count on one beam, 1..17, or with beam 0 its total over the beams; 0 for a beam that
+// does not exist.
+template <typename Count>
+std::uint64_t BeamOrTotal(const std::array<Count, kBeams + 1>& counts, int b) {
+    if (b < 0 || b > kBeams) return 0;
+    if (b > 0) return counts[b];
+    std::uint64_t sum = 0;
+    for (int i = 1; i <= kBeams; ++i) sum += counts[i];
+    return sum;
+}
+
 }  // namespace
 
 int Checksum(std::string_view bytes) {
@@ -114,43 +125,34 @@ bool Unit::Answering(int m) const {
     return m >= 1 && m <= kMaxAddress && monitors_[m] != nullptr;
 }
 
+const Unit::Tube* Unit::TubeAt(int m, int t) const {
+    if (!Answering(m) || t < 1 || t > kTubes) return nullptr;
+    return &monitors_[m]->tubes[t];
+}
+
 std::uint64_t Unit::Sent(int m, int t, int b) const {
-    if (!Answering(m) || t < 1 || t > kTubes || b < 0 || b > kBeams) return 0;
-    const auto& s = monitors_[m]->tubes[t].sent;
-    if (b > 0) return s[b];
-    std::uint64_t sum = 0;
-    for (int i = 1; i <= kBeams; ++i) sum += s[i];
-    return sum;
+    const Tube* tube = TubeAt(m, t);
+    return tube == nullptr ? 0 : BeamOrTotal(tube->sent, b);
 }
 
 std::uint64_t Unit::SentIntact(int m, int t, int b) const {
-    if (!Answering(m) || t < 1 || t > kTubes || b < 0 || b > kBeams) return 0;
-    const auto& s = monitors_[m]->tubes[t].intact;
-    if (b > 0) return s[b];
-    std::uint64_t sum = 0;
-    for (int i = 1; i <= kBeams; ++i) sum += s[i];
-    return sum;
+    const Tube* tube = TubeAt(m, t);
+    return tube == nullptr ? 0 : BeamOrTotal(tube->intact, b);
 }
 
 std::uint64_t Unit::Crossed(int m, int t, int b) const {
-    if (!Answering(m) || t < 1 || t > kTubes || b < 0 || b > kBeams) return 0;
-    const auto& s = monitors_[m]->tubes[t].crossed;
-    if (b > 0) return s[b];
-    std::uint64_t sum = 0;
-    for (int i = 1; i <= kBeams; ++i) sum += s[i];
-    return sum;
+    const Tube* tube = TubeAt(m, t);
+    return tube == nullptr ? 0 : BeamOrTotal(tube->crossed, b);
 }
 
 std::uint64_t Unit::Pending(int m, int t) const {
-    if (!Answering(m) || t < 1 || t > kTubes) return 0;
-    std::uint64_t sum = 0;
-    for (int i = 1; i <= kBeams; ++i) sum += monitors_[m]->tubes[t].pending[i];
-    return sum;
+    const Tube* tube = TubeAt(m, t);
+    return tube == nullptr ? 0 : BeamOrTotal(tube->pending, 0);
 }
 
 int Unit::AnimalPosition(int m, int t) const {
-    if (!Answering(m) || t < 1 || t > kTubes) return 0;
-    return monitors_[m]->tubes[t].pos;
+    const Tube* tube = TubeAt(m, t);
+    return tube == nullptr ? 0 : tube->pos;
 }
 
 void Unit::SetStill(bool still) {
