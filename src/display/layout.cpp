@@ -17,15 +17,13 @@ namespace {
 
 LabelSpec L(int left, int top, int width, int height, const char* text, Align align,
             bool visible = true) {
-    LabelSpec s;
-    s.left = left;
-    s.top = top;
-    s.width = width;
-    s.height = height;
-    s.text = text;
-    s.align = align;
-    s.visible = visible;
-    return s;
+    return {.left = left,
+            .top = top,
+            .width = width,
+            .height = height,
+            .text = text,
+            .align = align,
+            .visible = visible};
 }
 
 LabelSpec Underlined(LabelSpec s) {
@@ -34,26 +32,17 @@ LabelSpec Underlined(LabelSpec s) {
 }
 
 LineSpec Ln(int x1, int y1, int x2, int y2, bool visible = true) {
-    LineSpec s;
-    s.x1 = x1;
-    s.y1 = y1;
-    s.x2 = x2;
-    s.y2 = y2;
-    s.colour = kGrey;
-    s.visible = visible;
-    return s;
+    return {.x1 = x1, .y1 = y1, .x2 = x2, .y2 = y2, .colour = kGrey, .visible = visible};
 }
 
 RoundRectSpec RR(int left, int top, int width, int height, bool visible) {
-    RoundRectSpec s;
-    s.left = left;
-    s.top = top;
-    s.width = width;
-    s.height = height;
-    s.fill = kWhite;
-    s.border = kBlack;
-    s.visible = visible;
-    return s;
+    return {.left = left,
+            .top = top,
+            .width = width,
+            .height = height,
+            .fill = kWhite,
+            .border = kBlack,
+            .visible = visible};
 }
 
 }  // namespace
