@@ -58,86 +58,60 @@ Qt::Alignment AlignmentOf(platform::Align align, bool wrap) {
     return a | (wrap ? Qt::AlignTop : Qt::AlignVCenter);
 }
 
+// How a painted cell lays out its text.
+int FlagsOf(const LabelLook& look) {
+    return static_cast<int>(AlignmentOf(look.align, look.wrap)) |
+           (look.wrap ? Qt::TextWordWrap : 0);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------------------ label
 
 QtLabel::QtLabel(QWidget* parent, const Fonts& fonts, const platform::LabelSpec& props)
-    : QtPlaced(parent),
-      fonts_(fonts),
-      colour_(props.colour),
-      align_(props.align),
-      underline_(props.underline),
-      regular_font_(props.regular_font),
-      wrap_(props.wrap) {
-    setGeometry(props.left, props.top, props.width, props.height);
-    setWordWrap(wrap_);
-    setTextFormat(Qt::PlainText);
-    ApplyFont();
-    ApplyAlignment();
-    SetTextColour(colour_);
-    SetText(props.text);
-    setVisible(props.visible);
+    : LabelState(parent), fonts_(fonts) {
+    look_ = {.text = props.text,
+             .colour = props.colour,
+             .align = props.align,
+             .underline = props.underline,
+             .regular_font = props.regular_font,
+             .wrap = props.wrap};
+    ApplyLook(QRect(props.left, props.top, props.width, props.height), props.visible);
 }
 
 QtLabel::QtLabel(QWidget* parent, const Fonts& fonts, const QtLabel& t)
-    : QtPlaced(parent),
-      fonts_(fonts),
-      colour_(t.colour_),
-      align_(t.align_),
-      bold_(t.bold_),
-      underline_(t.underline_),
-      regular_font_(t.regular_font_),
-      wrap_(t.wrap_) {
-    setGeometry(t.geometry());
-    setWordWrap(wrap_);
+    : LabelState(parent), fonts_(fonts) {
+    look_ = t.look_;
+    ApplyLook(t.geometry(), t.Visible());
+}
+
+void QtLabel::ApplyLook(const QRect& box, bool visible) {
+    setGeometry(box);
+    setWordWrap(look_.wrap);
     setTextFormat(Qt::PlainText);
-    ApplyFont();
-    ApplyAlignment();
-    SetTextColour(colour_);
-    SetText(t.text_);
-    setVisible(t.Visible());
+    FontChanged();
+    AlignmentChanged();
+    ColourChanged();
+    TextChanged();
+    setVisible(visible);
 }
 
-void QtLabel::SetText(const std::string& text) {
-    if (text == text_) return;
-    text_ = text;
-    QLabel::setText(ShownText(text_));
+void QtLabel::TextChanged() {
+    QLabel::setText(ShownText(look_.text));
 }
 
-void QtLabel::SetTextColour(platform::Colour colour) {
-    // The grid's colours are set on every refresh; a palette change costs a repaint.
-    if (colour == colour_ && palette().color(QPalette::WindowText) == ToQColor(colour)) return;
-    colour_ = colour;
+void QtLabel::ColourChanged() {
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, ToQColor(colour));
+    p.setColor(QPalette::WindowText, ToQColor(look_.colour));
     setPalette(p);
 }
 
-void QtLabel::SetAlignment(platform::Align align) {
-    if (align == align_) return;
-    align_ = align;
-    ApplyAlignment();
+void QtLabel::AlignmentChanged() {
+    setAlignment(AlignmentOf(look_.align, look_.wrap));
 }
 
-void QtLabel::SetBold(bool bold) {
-    if (bold == bold_) return;
-    bold_ = bold;
-    ApplyFont();
-}
-
-void QtLabel::SetUnderline(bool underline) {
-    if (underline == underline_) return;
-    underline_ = underline;
-    ApplyFont();
-}
-
-void QtLabel::ApplyFont() {
-    setFont(Face(fonts_, regular_font_, bold_, underline_));
-}
-
-void QtLabel::ApplyAlignment() {
-    setAlignment(AlignmentOf(align_, wrap_));
+void QtLabel::FontChanged() {
+    setFont(Face(fonts_, look_.regular_font, look_.bold, look_.underline));
 }
 
 void QtLabel::mousePressEvent(QMouseEvent* event) {
@@ -158,19 +132,11 @@ void QtLabel::mouseReleaseEvent(QMouseEvent* event) {
 // ------------------------------------------------------------------------------------ cells
 
 QtCell::QtCell(QtCellLayer& layer, const QtLabel& t)
-    : layer_(layer),
-      rect_(t.geometry()),
-      visible_(t.Visible()),
-      text_(t.Text()),
-      shown_(ShownText(text_)),
-      colour_(t.TextColour()),
-      align_(t.Alignment()),
-      bold_(t.Bold()),
-      underline_(t.Underline()),
-      regular_font_(t.RegularFont()),
-      wrap_(t.Wraps()) {
-    ApplyFont();
-    ApplyFlags();
+    : layer_(layer), rect_(t.geometry()), visible_(t.Visible()) {
+    look_ = t.Look();
+    shown_ = ShownText(look_.text);
+    font_ = Face(layer_.FontSet(), look_.regular_font, look_.bold, look_.underline);
+    flags_ = FlagsOf(look_);
 }
 
 void QtCell::Place(const QRect& rect) {
@@ -186,44 +152,22 @@ void QtCell::SetVisible(bool visible) {
     layer_.Reshape(rect_, *this);
 }
 
-void QtCell::SetText(const std::string& text) {
-    if (text == text_) return;
-    text_ = text;
-    shown_ = ShownText(text_);
+void QtCell::TextChanged() {
+    shown_ = ShownText(look_.text);
     layer_.Repaint(*this);
 }
 
-void QtCell::SetTextColour(platform::Colour colour) {
-    if (colour == colour_) return;
-    colour_ = colour;
+void QtCell::ColourChanged() {
     layer_.Repaint(*this);
 }
 
-void QtCell::SetAlignment(platform::Align align) {
-    if (align == align_) return;
-    align_ = align;
-    ApplyFlags();
-}
-
-void QtCell::SetBold(bool bold) {
-    if (bold == bold_) return;
-    bold_ = bold;
-    ApplyFont();
-}
-
-void QtCell::SetUnderline(bool underline) {
-    if (underline == underline_) return;
-    underline_ = underline;
-    ApplyFont();
-}
-
-void QtCell::ApplyFont() {
-    font_ = Face(layer_.FontSet(), regular_font_, bold_, underline_);
+void QtCell::AlignmentChanged() {
+    flags_ = FlagsOf(look_);
     layer_.Repaint(*this);
 }
 
-void QtCell::ApplyFlags() {
-    flags_ = static_cast<int>(AlignmentOf(align_, wrap_)) | (wrap_ ? Qt::TextWordWrap : 0);
+void QtCell::FontChanged() {
+    font_ = Face(layer_.FontSet(), look_.regular_font, look_.bold, look_.underline);
     layer_.Repaint(*this);
 }
 
@@ -278,12 +222,12 @@ void QtCellLayer::paintEvent(QPaintEvent* event) {
             face = &cell->font_;
             p.setFont(*face);
         }
-        if (!pen_set || colour != cell->colour_) {
-            colour = cell->colour_;
+        if (!pen_set || colour != cell->look_.colour) {
+            colour = cell->look_.colour;
             pen_set = true;
             p.setPen(ToQColor(colour));
         }
-        if (cell->wrap_ || !DrawPlain(p, *cell))
+        if (cell->look_.wrap || !DrawPlain(p, *cell))
             p.drawText(cell->rect_, cell->flags_, cell->shown_);
     }
 }
@@ -329,11 +273,11 @@ bool QtCellLayer::DrawPlain(QPainter& p, const QtCell& cell) {
     run.setRawFont(g.raw);
     run.setGlyphIndexes(indexes);
     run.setPositions(positions);
-    run.setUnderline(cell.underline_);
+    run.setUnderline(cell.look_.underline);
     const QRect& r = cell.rect_;
-    const double x = cell.align_ == platform::Align::Left     ? r.x()
-                     : cell.align_ == platform::Align::Centre ? r.x() + (r.width() - width) / 2
-                                                              : r.x() + r.width() - width;
+    const double x = cell.look_.align == platform::Align::Left     ? r.x()
+                     : cell.look_.align == platform::Align::Centre ? r.x() + (r.width() - width) / 2
+                                                                   : r.x() + r.width() - width;
     p.drawGlyphRun(QPointF(x, r.y() + (r.height() - g.height) / 2 + g.ascent), run);
     return true;
 }

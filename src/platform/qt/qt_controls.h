@@ -45,48 +45,91 @@ class QtPlaced : public Widget, public Interface {
     void SetVisible(bool visible) override { this->setVisible(visible); }
 };
 
-class QtLabel : public QtPlaced<QLabel, platform::Label> {
+// The text of a label and how it looks, whatever paints it.
+struct LabelLook {
+    std::string text;
+    platform::Colour colour = platform::kBlack;
+    platform::Align align = platform::Align::Left;
+    bool bold = false;
+    bool underline = false;
+    bool regular_font = false;
+    bool wrap = false;
+};
+
+// What every label keeps and answers, widget or painted cell: its look and the handlers of its
+// presses. A property set to what it already is changes nothing; a real change is passed on to the
+// painting side, which hears which part of the look it was.
+template <class Base>
+class LabelState : public Base {
+  public:
+    using Base::Base;
+
+    const std::string& Text() const override { return look_.text; }
+    void SetText(const std::string& text) override {
+        if (text == look_.text) return;
+        look_.text = text;
+        TextChanged();
+    }
+    platform::Colour TextColour() const override { return look_.colour; }
+    void SetTextColour(platform::Colour colour) override {
+        if (colour == look_.colour) return;
+        look_.colour = colour;
+        ColourChanged();
+    }
+    platform::Align Alignment() const override { return look_.align; }
+    void SetAlignment(platform::Align align) override {
+        if (align == look_.align) return;
+        look_.align = align;
+        AlignmentChanged();
+    }
+    bool Bold() const override { return look_.bold; }
+    void SetBold(bool bold) override {
+        if (bold == look_.bold) return;
+        look_.bold = bold;
+        FontChanged();
+    }
+    bool Underline() const override { return look_.underline; }
+    void SetUnderline(bool underline) override {
+        if (underline == look_.underline) return;
+        look_.underline = underline;
+        FontChanged();
+    }
+    void OnMouseDown(platform::MouseDownHandler handler) override { down_ = std::move(handler); }
+    void OnMouseUp(platform::MouseUpHandler handler) override { up_ = std::move(handler); }
+
+    const LabelLook& Look() const { return look_; }
+    bool Clickable() const { return static_cast<bool>(down_); }
+
+  protected:
+    virtual void TextChanged() = 0;
+    virtual void ColourChanged() = 0;
+    virtual void AlignmentChanged() = 0;
+    virtual void FontChanged() = 0;
+
+    LabelLook look_;
+    platform::MouseDownHandler down_;
+    platform::MouseUpHandler up_;
+};
+
+class QtLabel : public LabelState<QtPlaced<QLabel, platform::Label>> {
   public:
     QtLabel(QWidget* parent, const Fonts& fonts, const platform::LabelSpec& props);
     // A clone: every property of the template, no handlers.
     QtLabel(QWidget* parent, const Fonts& fonts, const QtLabel& tmpl);
-
-    const std::string& Text() const override { return text_; }
-    void SetText(const std::string& text) override;
-    platform::Colour TextColour() const override { return colour_; }
-    void SetTextColour(platform::Colour colour) override;
-    platform::Align Alignment() const override { return align_; }
-    void SetAlignment(platform::Align align) override;
-    bool Bold() const override { return bold_; }
-    void SetBold(bool bold) override;
-    bool Underline() const override { return underline_; }
-    void SetUnderline(bool underline) override;
-    void OnMouseDown(platform::MouseDownHandler handler) override { down_ = std::move(handler); }
-    void OnMouseUp(platform::MouseUpHandler handler) override { up_ = std::move(handler); }
-
-    bool Clickable() const { return static_cast<bool>(down_); }
-    bool RegularFont() const { return regular_font_; }
-    bool Wraps() const { return wrap_; }
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
-    void ApplyFont();
-    void ApplyAlignment();
+    void TextChanged() override;
+    void ColourChanged() override;
+    void AlignmentChanged() override;
+    void FontChanged() override;
+    void ApplyLook(const QRect& box, bool visible);
 
     const Fonts& fonts_;
-    std::string text_;
-    platform::Colour colour_ = platform::kBlack;
-    platform::Align align_ = platform::Align::Left;
-    bool bold_ = false;
-    bool underline_ = false;
-    bool regular_font_ = false;
-    bool wrap_ = false;
     bool wants_up_ = false;  // the last press asked for its release
-    platform::MouseDownHandler down_;
-    platform::MouseUpHandler up_;
 };
 
 class QtCellLayer;
@@ -95,7 +138,7 @@ class QtCellLayer;
 // not widgets of their own but are painted, all of them, by one layer: several hundred labels as
 // widgets cost Qt a clipping walk, a painter and a text layout each on every refresh of the grid,
 // several milliseconds of the 40 ms tick. To the program a cell is a label like any other.
-class QtCell : public platform::Label {
+class QtCell : public LabelState<platform::Label> {
   public:
     QtCell(QtCellLayer& layer, const QtLabel& tmpl);
 
@@ -109,19 +152,6 @@ class QtCell : public platform::Label {
     bool Visible() const override { return visible_; }
     void SetVisible(bool visible) override;
 
-    const std::string& Text() const override { return text_; }
-    void SetText(const std::string& text) override;
-    platform::Colour TextColour() const override { return colour_; }
-    void SetTextColour(platform::Colour colour) override;
-    platform::Align Alignment() const override { return align_; }
-    void SetAlignment(platform::Align align) override;
-    bool Bold() const override { return bold_; }
-    void SetBold(bool bold) override;
-    bool Underline() const override { return underline_; }
-    void SetUnderline(bool underline) override;
-    void OnMouseDown(platform::MouseDownHandler handler) override { down_ = std::move(handler); }
-    void OnMouseUp(platform::MouseUpHandler handler) override { up_ = std::move(handler); }
-
     // As painted: the text (line ends as Qt breaks them), the face and the alignment flags.
     const QString& Shown() const { return shown_; }
     const QFont& Font() const { return font_; }
@@ -131,24 +161,17 @@ class QtCell : public platform::Label {
   private:
     friend class QtCellLayer;
     void Place(const QRect& rect);
-    void ApplyFont();
-    void ApplyFlags();
+    void TextChanged() override;
+    void ColourChanged() override;
+    void AlignmentChanged() override;
+    void FontChanged() override;
 
     QtCellLayer& layer_;
     QRect rect_;
     bool visible_ = false;
-    std::string text_;
     QString shown_;
     QFont font_;
     int flags_ = 0;
-    platform::Colour colour_ = platform::kBlack;
-    platform::Align align_ = platform::Align::Left;
-    bool bold_ = false;
-    bool underline_ = false;
-    bool regular_font_ = false;
-    bool wrap_ = false;
-    platform::MouseDownHandler down_;
-    platform::MouseUpHandler up_;
 };
 
 // The one widget that paints every cell and passes presses on them to their handlers. It spans
