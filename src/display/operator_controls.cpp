@@ -15,13 +15,21 @@ namespace vig {
 
 namespace {
 
-// The reading intervals the operator can choose, in seconds.
+// Typed on the Preferences screen and ended with Enter, the word that lets the version label
+// show the engineers' screens.
 constexpr const char* kKeyWord = "tulip";
 constexpr int kKeyWordLength = 5;
 
 // The click rule: the lower half of a label decrements, anything else increments.
 bool LowerHalf(const platform::Control& control, int y) {
     return 2 * y > control.Height();
+}
+
+// A display-select label asks the cycle for its screen; the screen on show is not asked for
+// again, so that pressing it does not start it afresh.
+bool AskForScreen(MainWindow& w, int screen) {
+    if (w.ShowSelect != screen) w.ShowSelectNext = screen;
+    return false;
 }
 
 }  // namespace
@@ -166,32 +174,25 @@ bool MainWindow::VersionText_MouseDown(int, int) {
 // ------------------------------------------------------------------------ display select
 
 bool MainWindow::CountsText_MouseDown(int, int) {
-    if (ShowSelect != kScreenCounts) ShowSelectNext = kScreenCounts;
-    return false;
+    return AskForScreen(*this, kScreenCounts);
 }
 bool MainWindow::MovesText_MouseDown(int, int) {
-    if (ShowSelect != kScreenMoves) ShowSelectNext = kScreenMoves;
-    return false;
+    return AskForScreen(*this, kScreenMoves);
 }
 bool MainWindow::DwellText_MouseDown(int, int) {
-    if (ShowSelect != kScreenDwell) ShowSelectNext = kScreenDwell;
-    return false;
+    return AskForScreen(*this, kScreenDwell);
 }
 bool MainWindow::PrefsText_MouseDown(int, int) {
-    if (ShowSelect != kScreenPrefs) ShowSelectNext = kScreenPrefs;
-    return false;
+    return AskForScreen(*this, kScreenPrefs);
 }
 bool MainWindow::LevelsText_MouseDown(int, int) {
-    if (ShowSelect != kScreenLevels) ShowSelectNext = kScreenLevels;
-    return false;
+    return AskForScreen(*this, kScreenLevels);
 }
 bool MainWindow::DumpText_MouseDown(int, int) {
-    if (ShowSelect != kScreenDump) ShowSelectNext = kScreenDump;
-    return false;
+    return AskForScreen(*this, kScreenDump);
 }
 bool MainWindow::StatusText_MouseDown(int, int) {
-    if (ShowSelect != kScreenStatus) ShowSelectNext = kScreenStatus;
-    return false;
+    return AskForScreen(*this, kScreenStatus);
 }
 bool MainWindow::FrameText_MouseDown(int, int) {
     if (ShowSelect == kScreenFrame) {

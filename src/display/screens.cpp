@@ -20,36 +20,27 @@ void MarkSelect(Label* label, bool on) {
     label->SetTextColour(on ? kBlack : kGrey);
 }
 
+// The switch method of every screen code.
+struct ScreenSwitch {
+    int code;
+    void (MainWindow::*method)(bool on);
+};
+constexpr ScreenSwitch kScreenSwitches[] = {
+    {kScreenCounts, &MainWindow::SSCountsM}, {kScreenLevels, &MainWindow::SSLevelsM},
+    {kScreenDump, &MainWindow::SSDumpM},     {kScreenFrame, &MainWindow::SSFrameM},
+    {kScreenStatus, &MainWindow::SSStatusM}, {kScreenPrefs, &MainWindow::SSPrefsM},
+    {kScreenDwell, &MainWindow::SSDwellM},   {kScreenMoves, &MainWindow::SSMovesM},
+};
+
 // Calls the switch method of a screen code; false for a code without a screen.
 bool SwitchScreen(MainWindow& w, int code, bool on) {
-    switch (code) {
-        case kScreenCounts:
-            w.SSCountsM(on);
+    for (const auto& screen : kScreenSwitches) {
+        if (screen.code == code) {
+            (w.*screen.method)(on);
             return true;
-        case kScreenLevels:
-            w.SSLevelsM(on);
-            return true;
-        case kScreenDump:
-            w.SSDumpM(on);
-            return true;
-        case kScreenFrame:
-            w.SSFrameM(on);
-            return true;
-        case kScreenStatus:
-            w.SSStatusM(on);
-            return true;
-        case kScreenPrefs:
-            w.SSPrefsM(on);
-            return true;
-        case kScreenDwell:
-            w.SSDwellM(on);
-            return true;
-        case kScreenMoves:
-            w.SSMovesM(on);
-            return true;
-        default:
-            return false;
+        }
     }
+    return false;
 }
 
 }  // namespace
@@ -75,16 +66,14 @@ void MainWindow::SSDwellM(bool on) {
 }
 
 void MainWindow::SSPrefsM(bool on) {
-    PrefsText->SetUnderline(on);
+    MarkSelect(PrefsText, on);
     if (on) {
-        PrefsText->SetTextColour(kBlack);
         MonitorText->SetTextColour(kGrey);
         CurrentText->SetTextColour(kGrey);
         PreviousText->SetTextColour(kGrey);
         ShowUpdateInt();
         ShowMonitorRange();
     } else {
-        PrefsText->SetTextColour(kGrey);
         MonitorText->SetTextColour(kBlack);
         // Exactly one of the two shows black: the one of the values on show.
         CurrentText->SetTextColour(ShowCurrent ? kBlack : kGrey);
@@ -117,11 +106,10 @@ void MainWindow::SSPrefsM(bool on) {
 }
 
 void MainWindow::SSDumpM(bool on) {
-    DumpText->SetUnderline(on);
+    MarkSelect(DumpText, on);
     BeamText->SetVisible(!on);
     auto& window = Host.controls.MainWindowFrame();
     if (on) {
-        DumpText->SetTextColour(kBlack);
         ChText[0][0]->SetText("T1");
         TubeShow = 1;
         ChText[0][1]->SetText("P");
@@ -138,7 +126,6 @@ void MainWindow::SSDumpM(bool on) {
         DataCanvas->SetSize(window.Width() - DataCanvas->Left(),
                             window.Height() - DataCanvas->Top());
     } else {
-        DumpText->SetTextColour(kGrey);
         // At start-up the window already has its normal size and is left alone.
         if (window.Height() != WindowTLHW[3]) window.SetSize(WindowTLHW[4], WindowTLHW[3]);
         RestoreCountHeader();
@@ -147,23 +134,20 @@ void MainWindow::SSDumpM(bool on) {
 }
 
 void MainWindow::SSLevelsM(bool on) {
-    LevelsText->SetUnderline(on);
+    MarkSelect(LevelsText, on);
     if (on) {
-        LevelsText->SetTextColour(kBlack);
         ChText[0][1]->SetText("Min");
         ChText[0][2]->SetText("Max");
         ClearChannelText();
     } else {
-        LevelsText->SetTextColour(kGrey);
         RestoreCountHeader();
     }
 }
 
 void MainWindow::SSStatusM(bool on) {
-    StatusText->SetUnderline(on);
+    MarkSelect(StatusText, on);
     BeamText->SetVisible(!on);
     if (on) {
-        StatusText->SetTextColour(kBlack);
         ChText[0][0]->SetText("Status");
         ChText[0][1]->SetText("Host");
         ChText[0][2]->SetText("HBOX");
@@ -171,23 +155,20 @@ void MainWindow::SSStatusM(bool on) {
         for (int c = 4; c <= 11; ++c) ChText[0][c]->SetText("SL" + std::to_string(c - 3));
         for (int c = 12; c <= 20; ++c) ChText[0][c]->SetText("");
     } else {
-        StatusText->SetTextColour(kGrey);
         RestoreCountHeader();
     }
 }
 
 void MainWindow::SSFrameM(bool on) {
-    FrameText->SetUnderline(on);
+    MarkSelect(FrameText, on);
     BeamText->SetVisible(!on);
     if (on) {
-        FrameText->SetTextColour(kBlack);
         for (int c = 0; c <= 20; ++c) {
             ChText[0][c]->SetText(c == 1 ? "Frame" : c == 5 ? "M:T" : "");
         }
         ClearChannelText();
         FrameLogIndex = 1;
     } else {
-        FrameText->SetTextColour(kGrey);
         RestoreCountHeader();
         FrameLogIndex = 0;
     }

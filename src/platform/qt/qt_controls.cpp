@@ -537,31 +537,21 @@ QtControls::QtControls() : fonts_(Fonts::FromSystem()), window_(std::make_unique
 QtControls::~QtControls() = default;
 
 platform::Label* QtControls::MakeLabel(const std::string& name, const platform::LabelSpec& props) {
-    auto* label = new QtLabel(window_->Content(), fonts_, props);
-    label->setObjectName(QString::fromStdString(name));
-    KeepCanvasOnTop();
-    return label;
+    return Placed(new QtLabel(window_->Content(), fonts_, props), name);
 }
 
 platform::Line* QtControls::MakeLine(const std::string& name, const platform::LineSpec& props) {
-    auto* line = new QtLine(window_->Content(), props);
-    line->setObjectName(QString::fromStdString(name));
-    KeepCanvasOnTop();
-    return line;
+    return Placed(new QtLine(window_->Content(), props), name);
 }
 
 platform::RoundRect* QtControls::MakeRoundRect(const std::string& name,
                                                const platform::RoundRectSpec& props) {
-    auto* rect = new QtRoundRect(window_->Content(), props);
-    rect->setObjectName(QString::fromStdString(name));
-    KeepCanvasOnTop();
-    return rect;
+    return Placed(new QtRoundRect(window_->Content(), props), name);
 }
 
 platform::Canvas* QtControls::MakeCanvas(const std::string& name,
                                          const platform::CanvasSpec& props) {
-    auto* canvas = new QtCanvas(window_->Content(), props);
-    canvas->setObjectName(QString::fromStdString(name));
+    auto* canvas = Named(new QtCanvas(window_->Content(), props), name);
     canvas_ = canvas;
     return canvas;
 }

@@ -338,6 +338,19 @@ class QtControls : public platform::Controls {
     const Fonts& FontSet() const { return fonts_; }
 
   private:
+    // A control takes its name, by which the tests find it ...
+    template <class W>
+    static W* Named(W* widget, const std::string& name) {
+        widget->setObjectName(QString::fromStdString(name));
+        return widget;
+    }
+    // ... and a control of the layout lies beneath the canvas.
+    template <class W>
+    W* Placed(W* widget, const std::string& name) {
+        Named(widget, name);
+        KeepCanvasOnTop();
+        return widget;
+    }
     void KeepCanvasOnTop();
 
     Fonts fonts_;
