@@ -5,25 +5,32 @@
 namespace vig {
 
 using platform::Align;
-using platform::kBlack;
 using platform::kGrey;
 using platform::kRed;
-using platform::kWhite;
 using platform::LabelSpec;
 using platform::LineSpec;
 using platform::RoundRectSpec;
 
 namespace {
 
+// Where a control of the layout lies and whether it shows from the start.
+template <class Spec>
+Spec Boxed(int left, int top, int width, int height, bool visible) {
+    Spec s;
+    s.left = left;
+    s.top = top;
+    s.width = width;
+    s.height = height;
+    s.visible = visible;
+    return s;
+}
+
 LabelSpec L(int left, int top, int width, int height, const char* text, Align align,
             bool visible = true) {
-    return {.left = left,
-            .top = top,
-            .width = width,
-            .height = height,
-            .text = text,
-            .align = align,
-            .visible = visible};
+    auto s = Boxed<LabelSpec>(left, top, width, height, visible);
+    s.text = text;
+    s.align = align;
+    return s;
 }
 
 LabelSpec Underlined(LabelSpec s) {
@@ -35,14 +42,9 @@ LineSpec Ln(int x1, int y1, int x2, int y2, bool visible = true) {
     return {.x1 = x1, .y1 = y1, .x2 = x2, .y2 = y2, .colour = kGrey, .visible = visible};
 }
 
+// White with a black border, as every box of the layout is.
 RoundRectSpec RR(int left, int top, int width, int height, bool visible) {
-    return {.left = left,
-            .top = top,
-            .width = width,
-            .height = height,
-            .fill = kWhite,
-            .border = kBlack,
-            .visible = visible};
+    return Boxed<RoundRectSpec>(left, top, width, height, visible);
 }
 
 }  // namespace
