@@ -1,5 +1,7 @@
 // The 40 ms tick: time, the per-second work, the link, the silence limits and the requests that
-// handlers left for the cycle, always in the same order.
+// handlers left for the cycle. The order is deliberate: the seconds that passed are counted before
+// a reading may freeze, the link is served before its silence is judged, and the screen is
+// refreshed after the data of this tick are in.
 #include <algorithm>
 #include <cstdlib>
 
@@ -8,15 +10,15 @@
 namespace vig {
 
 void MainWindow::MainTimer_Action() {
-    // 1. Tick timing.
+    // The longest gap between ticks goes to the status table: it shows how late the timer ran.
     TicksEntryP = TicksEntry;
     TicksEntry = Host.clock.Ticks();
     if (TickSeen && TicksEntry - TicksEntryP > TicksMax) TicksMax = TicksEntry - TicksEntryP;
     TickSeen = true;
 
-    // 2. Per-second step, at every new second of the wall clock. The seconds handed to dwell and
-    // rest are elapsed seconds, and they go in before the schedule may freeze a reading: the
-    // seconds that just passed belong to the interval they passed in.
+    // Once at every new second of the wall clock. The seconds handed to dwell and rest are
+    // elapsed seconds, and they go in before the schedule may freeze a reading: the seconds that
+    // just passed belong to the interval they passed in.
     ElapsedMs = Host.clock.ElapsedMilliseconds();
     SecondsNow = GetTime();
     WatchWallClock();
@@ -39,7 +41,7 @@ void MainWindow::MainTimer_Action() {
         RcvCharCountMax = 0;
     }
 
-    // 3. Link: a port search, or receive, scan and send.
+    // The link: a port search, or receive, scan and send.
     bool frame_received = false;
     if (SerialPortChange) {
         // A search may block for a while, so the operator sees "Port Search" first.
@@ -58,14 +60,16 @@ void MainWindow::MainTimer_Action() {
         Transmit();
     }
 
-    // 4. Link silence: about 10 s without a valid frame asks for a new port search.
+    // About 10 s without a valid frame: the port is likely not the unit's any more (or the plug
+    // came out), so a new search begins.
     if (frame_received) {
         NoFrameCount = 0;
     } else if (++NoFrameCount > 250) {
         SerialPortChange = true;
     }
 
-    // 5. Unit silence: no polling pass closed for more than 62 ticks.
+    // No polling pass closed for more than 62 ticks: the unit has stopped answering, and the
+    // monitors show black until it answers again.
     if (++NoStatusFrame > 62) {
         NoStatusFrame = 0;
         CountStatus(0, cells::kUnitSilences);
@@ -87,7 +91,8 @@ void MainWindow::MainTimer_Action() {
         }
     }
 
-    // 6. Requests of the display and of the operator.
+    // Requests that the display and the operator's handlers left for the tick: handlers only
+    // set them, so that the window changes at one point of the tick.
     if (ShowSelectNext != ShowSelect) SSChange();
     if (ShowCurrentNext != ShowCurrent) {
         ShowCurrent = ShowCurrentNext;
@@ -103,23 +108,26 @@ void MainWindow::MainTimer_Action() {
         KeyNext.clear();
     }
 
-    // 7. Error banner: a message stays at least 75 clock ticks unless the banner is empty.
+    // A message on the banner stays at least 75 clock ticks unless the banner is empty, so that
+    // one that comes and goes quickly can still be read.
     if (ErrorBanner->Text() != ErrorTextNext &&
         (std::abs(TicksEntry - TicksError) > 75 || ErrorBanner->Text().empty())) {
         TicksError = TicksEntry;
         ErrorBanner->SetText(ErrorTextNext);
     }
 
-    // 8. Quit confirmation times out after 5 s.
+    // An unanswered question to quit is withdrawn after 5 s.
     if (QuitTimer > 0 && std::abs(TicksEntry - QuitTimer) > 300) {
         QuitText->SetText("Quit");
         QuitTimer = 0;
     }
 
-    // 9. Status reset.
+    // A reset of status cells, or the saving of every table to the log, that the operator asked
+    // for.
     if (StatusResetCode != 0) StatusReset();
 
-    // 10. Press-and-hold repeat: first after more than 34 clock ticks, then every more than 4.
+    // A held press repeats its step: first after more than 34 clock ticks, then every more than
+    // 4, so that one click steps once and a held one runs.
     if (MouseGo != MouseGoP) {
         MouseGoP = MouseGo;
         MouseGoTicks = TicksEntry + 30;
