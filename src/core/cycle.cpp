@@ -32,9 +32,9 @@ void MainWindow::MainTimer_Action() {
         StatusAt(0, kLongestTickGapEver) = std::max(StatusAt(0, kLongestTickGapEver), TicksMax);
         TicksMax = 0;
         StatusAt(0, kFewestBytesEver) = std::min(StatusAt(0, kFewestBytesEver), RcvCharCountMin);
-        StatusType[0][kFewestBytesEver.row][kFewestBytesEver.column] = kTypeMinimum;
+        StatusTypeAt(0, kFewestBytesEver) = kTypeMinimum;
         StatusAt(0, kFewestBytes) = RcvCharCountMin;
-        StatusType[0][kFewestBytes.row][kFewestBytes.column] = kTypeMinimum;
+        StatusTypeAt(0, kFewestBytes) = kTypeMinimum;
         RcvCharCountMin = 999;
         StatusAt(0, kMostBytes) = RcvCharCountMax;
         StatusAt(0, kMostBytesEver) = std::max(StatusAt(0, kMostBytesEver), RcvCharCountMax);

@@ -152,6 +152,10 @@ class MainWindow {
     Array3<int, kAddresses, kStatusRows, kStatusColumns> StatusType{};
     int& StatusAt(int monitor, Cell cell) { return Status[monitor][cell.row][cell.column]; }
     int StatusAt(int monitor, Cell cell) const { return Status[monitor][cell.row][cell.column]; }
+    int& StatusTypeAt(int monitor, Cell cell) { return StatusType[monitor][cell.row][cell.column]; }
+    int StatusTypeAt(int monitor, Cell cell) const {
+        return StatusType[monitor][cell.row][cell.column];
+    }
     // One more of a counter of the table, up to the cap.
     void CountStatus(int monitor, Cell cell) {
         StatusAt(monitor, cell) = CapAdd(StatusAt(monitor, cell), 1);

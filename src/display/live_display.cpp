@@ -110,7 +110,7 @@ void MainWindow::ShowTubeRow(int t, const Array1<int, kBeams>& values, int posit
 
 void MainWindow::ShowStatusBoxes() {
     const int n = MonitorMax - MonitorMin + 1;
-    for (int k = 1; k <= 32; ++k) {
+    for (int k = 1; k <= kRangeMonitors; ++k) {
         if (k > n) {
             StatusBox[k]->SetVisible(false);
             StatusLabel[k]->SetVisible(false);

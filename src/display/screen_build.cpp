@@ -1,5 +1,6 @@
 // Building the channel grid and the monitor status boxes from their hidden templates.
 #include "core/main_window.h"
+#include "core/rules.h"
 
 namespace vig {
 
@@ -46,7 +47,7 @@ void MainWindow::CreateScreen() {
         }
     }
 
-    for (int k = 1; k <= 32; ++k) {
+    for (int k = 1; k <= kRangeMonitors; ++k) {
         RoundRect* box = Host.controls.CloneRoundRect(*StatusBoxT);
         StatusBox[k] = box;
         box->SetTop(StatusBoxT->Top() + 16 * ((k - 1) % 4));

@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "core/main_window.h"
+#include "core/rules.h"
 #include "recording/line_layout.h"
 
 namespace vig {
@@ -359,7 +360,7 @@ int BufferOf(MainWindow& w, int m) {
     for (int s = 0; s < static_cast<int>(kWriteBuffers); ++s) {
         if (w.WriteBufferIndex[s] > 0 && w.WriteBufferMonitor[s] == m) return s;
     }
-    const int place = std::min(32, m - w.MonitorMin);
+    const int place = std::min(kRangeMonitors, m - w.MonitorMin);  // the spare after the range
     if (place >= 0 && w.WriteBufferIndex[place] == 0) return place;
     for (int s = 0; s < static_cast<int>(kWriteBuffers); ++s) {
         if (w.WriteBufferIndex[s] == 0) return s;

@@ -530,9 +530,9 @@ TEST(CycleStart, StateBeforeAndAfterTheFirstTick) {
         for (int r = 0; r <= 16; ++r)
             for (int c = 0; c <= 20; ++c) ASSERT_EQ(w.StatusType[m][r][c], 4);
     rig.Tick();
-    EXPECT_EQ(w.StatusType[0][3][1], 2);
-    EXPECT_EQ(w.StatusType[0][4][1], 2);
-    EXPECT_EQ(w.StatusType[0][5][1], 4);
+    EXPECT_EQ(w.StatusTypeAt(0, cells::kFewestBytesEver), kTypeMinimum);
+    EXPECT_EQ(w.StatusTypeAt(0, cells::kFewestBytes), kTypeMinimum);
+    EXPECT_EQ(w.StatusTypeAt(0, cells::kMostBytes), kTypeLatest);
     EXPECT_EQ(w.ShowSelect, kScreenCounts);
     EXPECT_TRUE(w.ShowCurrent);
     EXPECT_EQ(w.StatusAt(0, cells::kPortSearches), 1);  // the first search, with no port chosen
