@@ -5,12 +5,17 @@
 //
 // The first bytes steer the run; the rest is the line. With the "framed" flag set, the line is
 // cut into 63-byte bodies that are given a frame start and a right checksum, so that the fuzzer
-// reaches the decoders with frames that pass the scan.
+// reaches the decoders with frames that pass the scan. The first 64 bytes are also held, as a
+// frame, to the decoders that turn a frame into values.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "link/dump_plot.h"
+#include "link/tube_block.h"
 #include "support/fake_platform.h"
 
 namespace {
@@ -64,6 +69,35 @@ void CheckState(const MainWindow& w) {
     for (int r = 1; r <= 16; ++r) Check(w.Status[0][r][1] >= 0 && w.Status[0][r][1] <= 99999);
 }
 
+// The decoders that turn a frame into values, held alone on the raw bytes: whatever a frame says,
+// the values stay within what the program's arrays and the canvas allow.
+void CheckDecoders(const std::uint8_t* data, std::size_t size) {
+    std::array<int, 64> f{};
+    for (std::size_t i = 0; i < f.size() && i < size; ++i) f[i] = data[i];
+    for (int block = 0; block < vig::frame::kTubeBlocks; ++block) {
+        const vig::TubeBlock t = vig::DecodeTubeBlock(f, block);
+        Check(t.position >= 1 && t.position <= 17 && t.increments[0] == 0);
+        for (int b = 1; b <= 17; ++b) Check(t.increments[b] >= 0 && t.increments[b] <= 3);
+    }
+    const vig::DumpSamples s = vig::DecodeDumpSamples(f);
+    Check(s.position >= 0 && s.position <= 31);
+    std::array<int, 6> offsets{}, last_y{};
+    std::array<bool, 6> flags{};
+    for (int k = 1; k <= 5; ++k) {
+        Check(s.value[k] >= 0 && s.value[k] <= 2047);
+        offsets[k] = (f[20 + k] - 128) * 20;  // beyond +-2000 at both ends
+        flags[k] = f[25 + k] & 1;
+    }
+    const int x = 1 + f[31], height = 1 + f[32] * 4;
+    const vig::DumpColumn c = vig::PlotDumpColumn(s, x, height, offsets, last_y, flags);
+    Check(c.count >= 6 && c.count <= static_cast<int>(c.segments.size()));
+    for (int i = 0; i < c.count; ++i) {
+        const auto& seg = c.segments[i];
+        Check(seg.channel >= 1 && seg.channel <= 5);
+        Check(std::min(seg.x1, seg.x2) == x && std::max(seg.x1, seg.x2) == x + 1);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -76,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return r;
     }();
     MainWindow& w = *rig->w;
+    CheckDecoders(data, size);
     if (size < 4) return 0;
     const std::uint8_t steer = data[0];
     const int ticks = 1 + data[1] % 8;
