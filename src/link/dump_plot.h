@@ -12,7 +12,7 @@ namespace vig {
 // Channels 1..5 of a dump frame; [0] is unused.
 struct DumpSamples {
     int position = 0;            // 0..31, the beam whose samples these are, less one
-    std::array<int, 6> value{};  // 0..2047
+    std::array<int, 6> value{};  // a low byte plus 128 times four high bits
     std::array<bool, 6> flag{};  // the unit's flag of the sample
     std::array<bool, 6> mark{};  // the beam flag of the channel
 };

@@ -84,7 +84,7 @@ void CheckDecoders(const std::uint8_t* data, std::size_t size) {
     std::array<int, 6> offsets{}, last_y{};
     std::array<bool, 6> flags{};
     for (int k = 1; k <= 5; ++k) {
-        Check(s.value[k] >= 0 && s.value[k] <= 2047);
+        Check(s.value[k] >= 0 && s.value[k] <= 255 + 128 * 15);
         offsets[k] = (f[20 + k] - 128) * 20;  // beyond +-2000 at both ends
         flags[k] = f[25 + k] & 1;
     }
