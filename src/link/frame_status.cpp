@@ -1,30 +1,10 @@
 // Status items and sequence numbers carried by every frame, and the frame log of the Frame screen.
-#include <algorithm>
-#include <climits>
 #include <string>
 
 #include "core/main_window.h"
 #include "link/frame_layout.h"
 
 namespace vig {
-
-namespace {
-
-// Each of the four low bits of the value counts one occurrence of its flag in the matching decimal
-// digit of the cell, bit 3 in the thousands; a digit stops at 9.
-int AddFlags(int old, int value) {
-    const std::string digits = CellText(old, kTypeFlags);
-    int result = 0;
-    for (int k = 0; k < 4; ++k) {
-        const char ch = digits[k];
-        int d = (ch >= '0' && ch <= '9') ? ch - '0' : 0;
-        d = std::min(9, d + ((value >> (3 - k)) & 1));
-        result = result * 10 + d;
-    }
-    return result;
-}
-
-}  // namespace
 
 void MainWindow::FrameStatus() {
     const int m = MyFrame[frame::kMonitor];
@@ -37,37 +17,15 @@ void MainWindow::FrameStatus() {
         const int row = (address & 15) + 1;
         const int type = (address >> 4) & 7;
         int& cell = Status[monitor][row][column];
-        const int old = cell;
-        int now = old;
-        switch (type) {
-            case kTypeFlags:
-                now = AddFlags(old, value);
-                break;
-            case kTypeSum:
-                // Sums have no cap of their own, but they must not wrap round.
-                now = static_cast<int>(
-                    std::min<long long>(INT_MAX, static_cast<long long>(old) + value));
-                break;
-            case kTypeMinimum:
-                now = std::min(old, value);
-                break;
-            case kTypeMaximum:
-                now = std::max(old, value);
-                break;
-            case kTypeLatest:
-                now = value;
-                break;
-            default:
-                break;
-        }
-        cell = now;
+        cell = FoldStatusItem(cell, type, value);
         StatusType[monitor][row][column] = type;
         Status[monitor][cells::kLastItemRow][column] = row;
         if (ShowSelect == kScreenStatus && (monitor == 0 || monitor == MonitorShow)) {
             if (row != cells::kLastItemRow && ChText[row][column] != nullptr) {
-                ChText[row][column]->SetText(CellText(now, type));
+                ChText[row][column]->SetText(CellText(cell, type));
             }
-            if (ChText[16][column] != nullptr) ChText[16][column]->SetText(std::to_string(row));
+            Label* last = ChText[cells::kLastItemRow][column];
+            if (last != nullptr) last->SetText(std::to_string(row));
         }
     };
 

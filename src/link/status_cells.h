@@ -3,6 +3,8 @@
 // columns 3 to 11 of every monitor the items it reports, row 15 of column 3 its missed passes.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 namespace vig {
@@ -50,6 +52,36 @@ inline std::string CellText(int value, int type) {
     if (type != kTypeFlags) return std::to_string(value);
     const std::string s = "0000" + std::to_string(value);
     return s.substr(s.size() - 4);
+}
+
+// The value a cell holds once a status item of its type has come in. Flag counters count each of
+// the four low bits of the item in the matching decimal digit, bit 3 in the thousands, a digit
+// stopping at 9; sums have no cap of their own but never wrap round; types without a rule keep the
+// cell as it was.
+inline int FoldStatusItem(int old, int type, int value) {
+    switch (type) {
+        case kTypeFlags: {
+            const std::string digits = CellText(old, kTypeFlags);
+            int result = 0;
+            for (int k = 0; k < 4; ++k) {
+                const char ch = digits[k];
+                const int d = (ch >= '0' && ch <= '9') ? ch - '0' : 0;
+                result = result * 10 + std::min(9, d + ((value >> (3 - k)) & 1));
+            }
+            return result;
+        }
+        case kTypeSum:
+            return static_cast<int>(
+                std::min<long long>(INT_MAX, static_cast<long long>(old) + value));
+        case kTypeMinimum:
+            return std::min(old, value);
+        case kTypeMaximum:
+            return std::max(old, value);
+        case kTypeLatest:
+            return value;
+        default:
+            return old;
+    }
 }
 
 }  // namespace vig
