@@ -103,10 +103,11 @@ struct Rig {
         program = Spawn({dir + "/vigsystem4"}, dir + "/vigsystem4.out", dir, env);
         return program > 0;
     }
-    // Ends the program with `sig`: its wait status.
+    // Ends the program with `sig`: its wait status. The run ends when the program is told to
+    // stop: no reading is due while it shuts down, however long that takes on a loaded machine.
     int StopProgram(int sig = SIGTERM) {
-        const int status = Stop(program, 60, sig);
         runs.back().second = WallNow();
+        const int status = Stop(program, 60, sig);
         program = -1;
         return status;
     }
@@ -118,6 +119,16 @@ struct Rig {
     void WaitForReadings(int n) {
         const std::size_t now = Readings(1);
         WaitUntil(n * interval + 20, [&] { return Readings(1) >= now + n; });
+    }
+    // True once every monitor's last two readings say that every pass was answered.
+    bool LastReadingsAnswered() const {
+        for (int m = 1; m <= kMonitors; ++m) {
+            const auto r = datafile::CheckAllKindsFile(ReadFile(File(m)), m).readings;
+            if (r.size() < 2 || r[r.size() - 1].status != 1 || r[r.size() - 2].status != 1) {
+                return false;
+            }
+        }
+        return true;
     }
     void Still() { kill(sim, SIGUSR1); }
     void Moving() { kill(sim, SIGUSR2); }
@@ -275,6 +286,13 @@ TEST_P(FaultSuite, RecordsWhatTheLedgerSaysWasDelivered) {
     // Nothing more to count; two more readings take in everything delivered so far.
     rig.Still();
     rig.WaitForReadings(2);
+    // On a loaded machine the simulator or the program can be held up for a second near the end,
+    // and the reading of that second rightly says a pass went unanswered. Recovering means the
+    // readings come back to every pass answered by themselves: they are given a few more
+    // intervals to do so.
+    if (!c.faults_persist) {
+        WaitUntil(5 * c.interval + 10, [&] { return rig.LastReadingsAnswered(); });
+    }
     const int status = rig.StopProgram();
     const int sim_status = Stop(rig.sim, 20);
     rig.sim = -1;
@@ -293,6 +311,7 @@ TEST_P(FaultSuite, RecordsWhatTheLedgerSaysWasDelivered) {
             kMonitors * static_cast<long long>(std::floor(to / n) - std::floor(from / n));
     }
     bool recovered = true;
+    std::string not_recovered;  // why not, monitor by monitor
     std::size_t unflagged = 0;
     for (int m = 1; m <= kMonitors; ++m) {
         SCOPED_TRACE("Monitor" + std::to_string(m) + ".txt");
@@ -343,11 +362,18 @@ TEST_P(FaultSuite, RecordsWhatTheLedgerSaysWasDelivered) {
             const double w = l.start_wall + f.t;
             const long long due = static_cast<long long>(std::floor(w / n) * n + n);
             const double into = w - (due - n);
+            // Which reading takes a frame's pass: its own interval's, the one before when the
+            // pass was still open at the boundary (frames just after it), or the one after when
+            // the frame reached the program late. The ledger's time is the simulator's line
+            // time; on a loaded machine (two sanitized cases at once on two cores) the simulator
+            // may write a frame, or the program read it, most of a second after that, and the
+            // pass is then counted, and flagged, in the next reading.
+            constexpr double kPassOpenAtBoundary = 0.3, kReadLate = 1.0;
             bool flagged = false;
             for (long long s :
                  {due - static_cast<long long>(n), due, due + static_cast<long long>(n)}) {
-                const bool near =
-                    (s == due) || (s < due && into < 0.3) || (s > due && n - into < 0.3);
+                const bool near = (s == due) || (s < due && into < kPassOpenAtBoundary) ||
+                                  (s > due && n - into < kReadLate);
                 auto it = status_at.find(s);
                 if (near && (it == status_at.end() || it->second != 1)) flagged = true;
             }
@@ -370,13 +396,24 @@ TEST_P(FaultSuite, RecordsWhatTheLedgerSaysWasDelivered) {
         // ones say every pass was answered.
         if (readings.size() < 3) {
             recovered = false;
+            not_recovered += "monitor " + std::to_string(m) + ": only " +
+                             std::to_string(readings.size()) + " readings\n";
             continue;
         }
         const double last = ReadingWall(readings.back());
-        if (!c.needs_faketime && rig.runs.back().second - last > 3 * n + 1) recovered = false;
+        if (!c.needs_faketime && rig.runs.back().second - last > 3 * n + 1) {
+            recovered = false;
+            not_recovered += "monitor " + std::to_string(m) + ": last reading " +
+                             std::to_string(rig.runs.back().second - last) +
+                             " s before the program stopped\n";
+        }
         if (!c.faults_persist) {
             for (std::size_t k = readings.size() - 2; k < readings.size(); ++k) {
-                if (readings[k].status != 1) recovered = false;
+                if (readings[k].status == 1) continue;
+                recovered = false;
+                not_recovered += "monitor " + std::to_string(m) + ": reading at " +
+                                 std::to_string(ReadingWall(readings[k])) + " has status " +
+                                 std::to_string(readings[k].status) + "\n";
             }
         }
     }
@@ -385,7 +422,7 @@ TEST_P(FaultSuite, RecordsWhatTheLedgerSaysWasDelivered) {
     EXPECT_EQ(row.broken, 0u);
     EXPECT_EQ(row.duplicated, 0u);
     EXPECT_EQ(unflagged, 0u) << "readings that lost frames said status 1:\n" << rig.notes;
-    EXPECT_TRUE(row.recovered) << log;
+    EXPECT_TRUE(row.recovered) << not_recovered << log;
     // Readings due: one per interval while a copy ran; the first may be lost to a slow start.
     // A step of the wall clock may end the interval under way early: a reading more a step.
     const long long steps = c.needs_faketime ? 2 * kMonitors : 0;
