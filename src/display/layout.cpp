@@ -14,9 +14,9 @@ using platform::RoundRectSpec;
 namespace {
 
 // Where a control of the layout lies and whether it shows from the start.
-template <class Spec>
-Spec Boxed(int left, int top, int width, int height, bool visible) {
-    Spec s;
+template <class Props>
+Props Boxed(int left, int top, int width, int height, bool visible) {
+    Props s;
     s.left = left;
     s.top = top;
     s.width = width;
