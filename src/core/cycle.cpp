@@ -26,6 +26,11 @@ void MainWindow::MainTimer_Action() {
         SecondSeen = true;
         SecondsNowP = SecondsNow;
         RcvDwell(ElapsedSeconds());
+        // A saving pass still under way when the next reading falls due (a short interval, a
+        // slow disk) is finished first: the interval chosen is the interval recorded.
+        if (SaveMonitorIndex > 0 && ReadingFallsDue()) {
+            while (SaveMonitorIndex > 0) SaveMonitorData();
+        }
         if (SaveMonitorIndex == 0) ReadingScheduleStep();
         using namespace cells;
         StatusAt(0, kLongestTickGap) = TicksMax;
@@ -81,15 +86,11 @@ void MainWindow::MainTimer_Action() {
         }
     }
 
-    // A reading that waits for the polling pass under way is taken once the pass has ended, or
-    // after a second without the unit's frame (a pass of 32 monitors takes about 9 ticks).
-    if (ReadingDue && SaveMonitorIndex == 0) {
-        if (!PollingPassOpen()) {
-            TakeReading(true);
-        } else if (NoStatusFrame > 25) {
-            TakeReading(false);
-        }
-    }
+    // A reading that waits for the polling pass under way is taken once the pass has ended. A
+    // pass of 32 monitors takes about 9 ticks, but a long chain or a slow converter may take
+    // longer: the reading waits as long as the unit is not silent, and the silence limit above
+    // closes a pass that never ends (its monitors then read 50).
+    if (ReadingDue && SaveMonitorIndex == 0 && !PollingPassOpen()) TakeReading();
 
     // Requests that the display and the operator's handlers left for the tick: handlers only
     // set them, so that the window changes at one point of the tick.
@@ -102,7 +103,9 @@ void MainWindow::MainTimer_Action() {
         RefreshDataFlag = false;
         RefreshData();
     }
-    if (SaveMonitorIndex > 0) SaveMonitorData();
+    for (int saves = SavesPerTick(); saves > 0 && SaveMonitorIndex > 0; --saves) {
+        SaveMonitorData();
+    }
     if (!KeyNext.empty()) {
         ProcessKey();
         KeyNext.clear();

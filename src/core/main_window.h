@@ -202,6 +202,11 @@ class MainWindow {
     // start (the last run may have stopped part-way through a line) nor after a write that may
     // have stopped part-way; the file is checked before it is next appended to.
     Array1<bool, kAddresses> DataFileWhole{};
+    // Bytes at the head of a monitor's pending lines that a write whose flush or close then
+    // failed may or may not have left in its file (network, quota and copy-on-write file systems
+    // report a full disk only there). Before the file is next appended to, its end is compared
+    // with those lines and only the ones really there leave the buffer.
+    Array1<std::size_t, kAddresses> DataFileUnconfirmed{};
     // The lines of the reading being saved, built here before they join the monitor's buffer.
     std::string ReadingLines;
     int FaultLogCount = 0;
@@ -346,7 +351,14 @@ class MainWindow {
     int ElapsedSeconds();
     void ReadingScheduleStep();
     bool PollingPassOpen() const;
-    void TakeReading(bool pass_ended);
+    void TakeReading();
+    // A stop between two readings: the interval under way is written as a reading of its own.
+    void TakeStopReading();
+    // Whether the second `SecondsNow` closes the interval under way (a reading falls due).
+    bool ReadingFallsDue() const;
+    // Monitors of a saving pass written per tick: one, or more when the pass would not end
+    // well within the interval.
+    int SavesPerTick() const;
     void ShowTime2Go();
     void FreezeMonitorData();
     void SetCurrentPrevious();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/main_window.h"
+#include "recording/line_layout.h"
 
 namespace vig {
 
@@ -68,6 +69,17 @@ void MainWindow::WatchWallClock() {
             const int b = IntervalStart(SecondsNow, n);
             LastBinStart = SecondsNow == b ? b - n : b;
             GridInterval = n;
+            // A reading that fell due and waits for the pass under way moves with the clock: it
+            // is stamped with the new clock's name for the second it fell due in, and closes the
+            // interval under way on the new grid, so it neither counts as skipping intervals
+            // nor holds back the readings after it.
+            if (ReadingDue) {
+                const std::int64_t due = static_cast<std::int64_t>(ReadingDueSecond) + step;
+                constexpr std::int64_t kLimit = std::numeric_limits<int>::max() - 2 * 86400;
+                ReadingDueSecond = static_cast<int>(std::clamp(due, -kLimit, kLimit));
+                ReadingDueStart = IntervalStart(ReadingDueSecond, n);
+                LastBinStart = ReadingDueStart - n;
+            }
         }
         WallAnchor = SecondsNow;
         WallAnchorMs = ElapsedMs;
@@ -114,11 +126,22 @@ void MainWindow::ReadingScheduleStep() {
             ReadingDueSecond = s;
             ReadingDueStart = b;
         }
-        if (!PollingPassOpen()) TakeReading(true);
+        if (!PollingPassOpen()) TakeReading();
     } else if (!ReadingDue) {
         Time2Go = n - (s - b);
         ShowTime2Go();
     }
+}
+
+bool MainWindow::ReadingFallsDue() const {
+    return GridPlaced && LastBinStart < IntervalStart(SecondsNow, std::max(UpdateInt, 1));
+}
+
+int MainWindow::SavesPerTick() const {
+    // A pass is to end within half the interval (25 ticks a second), whatever the range.
+    const int monitors = std::max(1, SaveMonitorMax - SaveMonitorMin + 1);
+    const int ticks = std::max(1, std::max(UpdateInt, 1) * 25 / 2);
+    return (monitors + ticks - 1) / ticks;
 }
 
 bool MainWindow::PollingPassOpen() const {
@@ -130,21 +153,11 @@ bool MainWindow::PollingPassOpen() const {
     return false;
 }
 
-void MainWindow::TakeReading(bool pass_ended) {
+void MainWindow::TakeReading() {
     const int s = ReadingDueSecond;
     const int b = ReadingDueStart;
     const int n = std::max(UpdateInt, 1);
     ReadingDue = false;
-    if (!pass_ended) {
-        // The unit did not end its pass in time: as when it falls silent, the monitors of the
-        // range are marked, and the rest of that pass goes to the next interval as a new one.
-        for (int m = ClampAddress(MonitorMin); m <= ClampAddress(MonitorMax); ++m) {
-            MonitorStatus[m] = 50;
-            MonitorStatusBin[m] = 50;
-            ActiveMonitor[m] = false;
-            CountsTubesSeen[m] = 0;
-        }
-    }
     Time2Go = 0;
     ShowTime2Go();
     ReadingTime = s;
@@ -161,6 +174,43 @@ void MainWindow::TakeReading(bool pass_ended) {
     RefreshDataFlag = true;
     BeginSavingPass();
     if (OnReadingTaken) OnReadingTaken();
+}
+
+void MainWindow::TakeStopReading() {
+    while (SaveMonitorIndex > 0) SaveMonitorData();
+    if (!GridPlaced) return;  // no tick ran: nothing was collected
+    SecondsNow = GetTime();
+    // A stop at or after the end of the interval under way closes it as a whole reading, with
+    // the statuses it has: a monitor caught in the pass under way has missed its end.
+    if (ReadingDue || ReadingFallsDue()) {
+        if (!ReadingDue) {
+            ReadingDueSecond = SecondsNow;
+            ReadingDueStart = IntervalStart(SecondsNow, std::max(UpdateInt, 1));
+        }
+        for (int m = ClampAddress(MonitorMin); m <= ClampAddress(MonitorMax); ++m) {
+            if (ActiveMonitor[m] && MonitorStatusBin[m] == line::kStatusComplete) {
+                MonitorStatusBin[m] = line::kStatusMissedPass;
+            }
+        }
+        TakeReading();
+        while (SaveMonitorIndex > 0) SaveMonitorData();
+    }
+    // What came in since the last reading is written as a reading of part of an interval,
+    // stamped with the stop's second and marked so that readers of whole intervals skip it. In
+    // the very second of a reading there is nothing to add, and a stamp must not repeat.
+    if (ReadingIndex > 0 && SecondsNow == ReadingTime) return;
+    for (int m = ClampAddress(MonitorMin); m <= ClampAddress(MonitorMax); ++m) {
+        if (MonitorStatusBin[m] == line::kStatusComplete) {
+            MonitorStatusBin[m] = line::kStatusPartAtStop;
+        }
+    }
+    ReadingTime = SecondsNow;
+    ++ReadingIndex;
+    ShowReadingInfo();
+    FreezeMonitorData();
+    BeginSavingPass();
+    if (OnReadingTaken) OnReadingTaken();
+    while (SaveMonitorIndex > 0) SaveMonitorData();
 }
 
 std::string MainWindow::ReadingReport() const {

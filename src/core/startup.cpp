@@ -100,12 +100,14 @@ void MainWindow::Event_Open() {
     }
     ReadingLines.reserve(16 * 1024);  // a reading of every kind is about 12 KB
     DataFileWhole.fill(false);
+    DataFileUnconfirmed.fill(0);
 }
 
 void MainWindow::Event_Close() {
-    // A reading still being written, and lines held back by failed writes, would end with the
-    // program: finish the pass and try every pending buffer once more before the last entry.
-    while (SaveMonitorIndex > 0) SaveMonitorData();
+    // A reading still being written, the crossings of the interval under way, and lines held
+    // back by failed writes would end with the program: finish the pass, write the part
+    // interval, and try every pending buffer once more before the last entry.
+    TakeStopReading();
     FlushWriteBuffers();
     WriteFaultRepeats();
     WriteFaultLog("System 1 shutdown");

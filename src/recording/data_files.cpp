@@ -14,6 +14,10 @@
 // - every reading is put on the disk (fdatasync) by the save of its monitor. That costs one to a
 //   few milliseconds per save on a local disk, well within the 40 ms tick, so it stays on this
 //   thread;
+// - when that flush, or the close after it, fails (network, quota and copy-on-write file systems
+//   report a full disk or an I/O error only there), the lines stay in the buffer and the file's
+//   end is taken as unknown: before the next append it is brought back to a line boundary and
+//   compared with the pending lines, and only those not found there are written again;
 // - a buffer belongs to the monitor whose lines it holds, so a change of the range never sends
 //   one monitor's pending lines into another monitor's file;
 // - a buffer that fills up during a long outage gives up its oldest whole readings, never part of
@@ -242,13 +246,47 @@ std::string RepairLineEnd(MainWindow& w, int m, const std::string& path) {
     return {};
 }
 
+// After a write whose flush or close failed, the lines it wrote may or may not be in the file.
+// Those that are (the longest run of the buffer's first lines that the file ends with) leave the
+// buffer, so that nothing is written twice and nothing is lost. The file's end has been brought
+// back to a line boundary first. Gives the failure text, empty on success.
+std::string DropLinesInFile(MainWindow& w, int b, int m, const std::string& path) {
+    const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
+    const std::size_t bound = std::min(w.DataFileUnconfirmed[m], n);
+    const auto tail = w.Host.files.ReadTail(path, bound + kTailBytes);
+    if (!tail) return "Unable to read file end";
+    w.DataFileUnconfirmed[m] = 0;
+    const std::string& bytes = tail->bytes;
+    if (bytes.size() < 2 || !bytes.ends_with("\r\n")) return {};
+    // The file's last line; the lines of the buffer are unique (each holds its reading's number,
+    // stamp, monitor, tube and kind), so only a line equal to it can end the run looked for.
+    const auto before = bytes.rfind("\r\n", bytes.size() - 3);
+    const std::size_t last_start = before == std::string::npos ? 0 : before + 2;
+    const std::string_view last(bytes.data() + last_start, bytes.size() - last_start);
+    const std::uint8_t* buffer = w.WriteBuffer[b].data();
+    std::size_t in_file = 0;
+    for (std::size_t start = 0; start < bound;) {
+        const std::size_t end = std::min(Find(buffer, start, n, '\n') + 1, n);
+        if (end > bound) break;
+        if (end - start == last.size() && end <= bytes.size() &&
+            std::memcmp(buffer + start, last.data(), last.size()) == 0 &&
+            std::memcmp(buffer, bytes.data() + bytes.size() - end, end) == 0) {
+            in_file = end;
+        }
+        start = end;
+    }
+    if (in_file > 0) {
+        std::memmove(w.WriteBuffer[b].data(), buffer + in_file, n - in_file);
+        w.WriteBufferIndex[b] = static_cast<int>(n - in_file);
+    }
+    return {};
+}
+
 // Writes the pending lines of buffer b to the file of monitor m and takes off the buffer what is
 // safely in the file. Failures of the folder, the stream, the file's end and the write are
 // reported here; anything else raised (such as a failing existence test) goes to the caller.
 void WritePending(MainWindow& w, int b, int m) {
     auto& files = w.Host.files;
-    const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
-    std::uint8_t* buffer = w.WriteBuffer[b].data();
 
     std::string e;
     if (!w.DataFolder) {
@@ -286,10 +324,20 @@ void WritePending(MainWindow& w, int b, int m) {
                 }
                 w.DataFileWhole[m] = e.empty();
             }
+            if (e.empty() && w.DataFileUnconfirmed[m] > 0) {
+                try {
+                    e = DropLinesInFile(w, b, m, path);
+                } catch (...) {
+                    e = "Unable to read file end";
+                }
+            }
+            const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
+            const std::uint8_t* buffer = w.WriteBuffer[b].data();
             // One write per reading, oldest first: a disk that reserves room takes each reading
             // whole or not at all, so a full disk never leaves part of a reading in the file,
             // and a disk with room for some of a backlog takes those. The file is created at
             // every reading, even with nothing to write.
+            bool confirmed = true;  // what was written is known to be in the file
             if (e.empty()) {
                 try {
                     while (written < n) {
@@ -302,13 +350,11 @@ void WritePending(MainWindow& w, int b, int m) {
                         written += wrote;
                         if (!whole || stream->LastError() != 0) break;
                     }
-                    if (stream->LastError() != 0 || written < n) {
-                        e = "File write error";
-                    } else if (!stream->Sync()) {
-                        // In the file but maybe not yet on the disk. Written again they would
-                        // stand twice in the file, so they count as written and the fault is
-                        // reported.
-                        e = "File write error";
+                    if (stream->LastError() != 0 || written < n) e = "File write error";
+                    // Even after a failed write, what did get in goes to the disk now.
+                    if (written > 0 && !stream->Sync()) {
+                        if (e.empty()) e = "File write error";
+                        confirmed = false;
                     }
                 } catch (...) {
                     written = 0;
@@ -320,20 +366,27 @@ void WritePending(MainWindow& w, int b, int m) {
                 closed = stream->Close();
             } catch (...) {
             }
+            if (!closed) {
+                if (e.empty()) e = "File stream exception";
+                confirmed = false;
+            }
             // A write that stopped part-way left part of a line in the file.
             if (written > 0 && written < n) w.DataFileWhole[m] = false;
-            if (!closed) {
-                // The file system may have refused what was written: it is kept and written
-                // again, and the file's end is looked at first.
-                if (e.empty()) e = "File stream exception";
-                written = 0;
+            if (!confirmed) {
+                // The file system may or may not have kept what was written: the lines stay,
+                // the file's end is looked at before the next append, and only the lines not
+                // found there are written again.
                 w.DataFileWhole[m] = false;
+                w.DataFileUnconfirmed[m] = std::max(w.DataFileUnconfirmed[m], written);
+                written = 0;
             }
         }
     }
 
     // Whole lines that reached the file leave the buffer; the line a failed write stopped in
     // stays whole, to be written again once the file's end is repaired.
+    const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
+    std::uint8_t* buffer = w.WriteBuffer[b].data();
     std::size_t done = written;
     while (done > 0 && done < n && buffer[done - 1] != '\n') --done;
     if (done > 0) {

@@ -34,6 +34,10 @@ inline constexpr int kStatusComplete = 1;      // answered every polling pass
 inline constexpr int kStatusMissedPass = 51;   // missed at least one
 inline constexpr int kStatusUnitStopped = 50;  // the interface unit stopped polling
 inline constexpr int kStatusNoPass = 0;        // no polling pass ended
+// The part of an interval up to a normal stop, written at the stop and stamped with its second
+// (off the grid): the monitor answered every polling pass of that part. Readers of whole
+// intervals skip it, as they skip every status but 1.
+inline constexpr int kStatusPartAtStop = 2;
 
 // The kind codes of field 8.
 inline constexpr std::string_view kCounts = "Ct";

@@ -257,10 +257,17 @@ TEST_F(Cycle, CountsPassWithAGroupMissingIsMissed) {
 }
 
 // A reading that falls due in the middle of a polling pass waits for the pass to end, so that its
-// status covers every frame in it; a pass that does not end gives status 50 after a second.
+// status covers every frame in it: as long as the unit is not silent (a long chain or a slow
+// converter makes a pass slow), and up to the unit's silence limit, which gives status 50.
 TEST_F(Cycle, ReadingWaitsForThePollingPassUnderWay) {
-    for (const bool pass_ends : {true, false}) {
-        SCOPED_TRACE(pass_ends ? "the pass ends" : "the unit stops mid-pass");
+    const struct {
+        const char* name;
+        int ticks;  // ticks before the unit's frame ends the pass; -1: it never does
+        int status;
+    } cases[] = {
+        {"the pass ends", 0, 1}, {"a pass of 40 ticks", 40, 1}, {"the unit stops", -1, 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Rig rig;
         OpenPort(rig);
         auto& w = *rig.w;
@@ -275,18 +282,58 @@ TEST_F(Cycle, ReadingWaitsForThePollingPassUnderWay) {
         rig.Tick();
         EXPECT_EQ(w.ReadingIndex, 0) << "due, but the pass is under way";
         EXPECT_TRUE(w.ReadingDue);
-        if (pass_ends) {
+        if (c.ticks >= 0) {
+            rig.Ticks(c.ticks);
+            EXPECT_EQ(w.ReadingIndex, 0);
             rig.serial.incoming += CountsFrame(1, 8, 4) + CountsFrame(1, 12, 5) + F(0, 6) +
                                    CountsFrame(1, 0, 7) + NextStart();
             rig.Tick();
         } else {
-            rig.Ticks(30);
+            rig.Ticks(70);
         }
         EXPECT_EQ(w.ReadingIndex, 1);
         EXPECT_EQ(w.ReadingStringTime, "07:05:00") << "stamped with the second it fell due";
-        EXPECT_EQ(w.MonitorStatusBinP[1], pass_ends ? 1 : 50);
+        EXPECT_EQ(w.MonitorStatusBinP[1], c.status);
         // The frame after the unit's frame opens the next pass and the next interval.
-        EXPECT_EQ(w.ActiveMonitor[1], pass_ends);
+        EXPECT_EQ(w.ActiveMonitor[1], c.ticks >= 0);
+    }
+}
+
+// The clock is stepped while a reading waits for its pass: the reading is stamped on the new
+// clock, skips nothing, and the readings after it follow the new clock's grid.
+TEST_F(Cycle, ClockStepWhileAReadingWaitsForItsPass) {
+    const struct {
+        const char* name;
+        int step;
+        const char* stamp;
+        const char* next;
+    } cases[] = {{"set back an hour", -3600, "06:05:00", "06:06:00"},
+                 {"set forward ten minutes", 600, "07:15:00", "07:16:00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        OpenPort(rig);
+        auto& w = *rig.w;
+        w.UpdateInt = 60;
+        rig.PassTo(fake::At(2010, 3, 5, 7, 4, 58));
+        rig.Tick();
+        rig.serial.incoming += CountsFrame(1, 0, 2) + NextStart();
+        rig.Tick();
+        rig.PassTo(fake::At(2010, 3, 5, 7, 5, 0));
+        rig.Tick();
+        ASSERT_TRUE(w.ReadingDue);
+        rig.clock.seconds += c.step;
+        rig.Ticks(3);
+        ASSERT_EQ(w.ReadingIndex, 0) << "the pass is still under way";
+        rig.serial.incoming += CountsFrame(1, 4, 3) + F(0, 4) + NextStart();
+        rig.Tick();
+        ASSERT_EQ(w.ReadingIndex, 1);
+        EXPECT_EQ(w.ReadingStringTime, c.stamp);
+        EXPECT_NE(w.ErrorTextNext, "Skipped reading");
+        EXPECT_EQ(w.StatusAt(0, cells::kReadingsSkipped), 0);
+        rig.Ticks(25 * 61);
+        EXPECT_EQ(w.ReadingIndex, 2) << "the next reading is not held back";
+        EXPECT_EQ(w.ReadingStringTime, c.next);
     }
 }
 

@@ -276,7 +276,9 @@ TEST(ReadingSchedule, ClockChangesNeverStopSkipOrFalsifyReadings) {
     }
 }
 
-TEST(ReadingSchedule, ThirtyTwoMonitorsAtOneSecondSkipEveryOtherSecond) {
+// A saving pass of 32 monitors at one a tick (1.28 s) does not fit in a 1 s interval: the pass
+// writes several monitors a tick instead, and every second still gets its reading.
+TEST(ReadingSchedule, ThirtyTwoMonitorsAtOneSecondKeepTheInterval) {
     Rig rig;
     AddDataFolder(rig);
     MainWindow& w = *rig.w;
@@ -301,15 +303,94 @@ TEST(ReadingSchedule, ThirtyTwoMonitorsAtOneSecondSkipEveryOtherSecond) {
             taken_at = -1;
         }
     }
-    ASSERT_GE(reading_times.size(), 4u);
-    EXPECT_EQ(banners[0], "");  // the first reading follows the grid's placement directly
+    ASSERT_GE(reading_times.size(), 8u);
     for (std::size_t i = 1; i < reading_times.size(); ++i) {
-        EXPECT_EQ(reading_times[i] - reading_times[i - 1], 2);
-        EXPECT_EQ(banners[i], "Skipped reading");
+        EXPECT_EQ(reading_times[i] - reading_times[i - 1], 1);
+        EXPECT_EQ(banners[i], "");
     }
-    EXPECT_EQ(w.StatusAt(0, cells::kReadingsSkipped), static_cast<int>(reading_times.size()) - 1);
-    for (int ticks : pass_ticks) EXPECT_EQ(ticks, 32);
+    EXPECT_EQ(w.StatusAt(0, cells::kReadingsSkipped), 0);
+    for (int ticks : pass_ticks) EXPECT_LE(ticks, 12);
     EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor32.txt").size(), pass_ticks.size());
+    EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor1.txt").size(), reading_times.size());
+}
+
+// A disk so slow that a pass of one monitor a tick cannot keep up still loses no interval: a
+// reading that falls due while the pass is under way finishes it first.
+TEST(ReadingSchedule, PassUnderWayIsFinishedWhenTheNextReadingFallsDue) {
+    Rig rig;
+    AddDataFolder(rig);
+    MainWindow& w = *rig.w;
+    w.UpdateInt = 2;
+    w.MonitorMin = 1;
+    w.MonitorMax = 32;
+    while (w.ReadingIndex == 0 || w.SaveMonitorIndex > 0) rig.Tick();
+    ASSERT_EQ(w.ReadingIndex, 1);
+    const int first = w.ReadingTime;
+    // The program is held up: the pass stands half done when the next boundary comes.
+    w.BeginSavingPass();
+    w.SaveMonitorIndex = 17;
+    rig.PassTo(first + 2);
+    rig.Tick();
+    EXPECT_EQ(w.ReadingIndex, 2);
+    EXPECT_EQ(w.ReadingTime, first + 2);
+    EXPECT_EQ(w.StatusAt(0, cells::kReadingsSkipped), 0);
+    // Monitors 17..32 were written for the first reading before the second was frozen.
+    EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor32.txt").size(), 2u);
+}
+
+// A normal stop keeps what came in since the last reading: one more reading, stamped with the
+// stop's second and marked 2, so that readers of whole intervals pass it over. A stop on or
+// after a boundary closes that interval as a whole reading instead.
+TEST(ReadingSchedule, StopWritesThePartIntervalOnce) {
+    const struct {
+        const char* name;
+        std::int64_t stop;  // the wall clock at the stop (the last tick ran at 07:04:40)
+        int status;         // of monitor 1 over the part interval
+        std::vector<std::string> readings;  // "number time status count"
+    } cases[] = {
+        {"mid-interval", At(2010, 3, 5, 7, 4, 40), 1, {"1 07:04:40 2 7"}},
+        {"a missed pass stays flagged", At(2010, 3, 5, 7, 4, 40), 51, {"1 07:04:40 51 7"}},
+        {"no pass ended since", At(2010, 3, 5, 7, 4, 40), 0, {"1 07:04:40 0 7"}},
+        {"on a boundary no tick saw", At(2010, 3, 5, 7, 5, 0), 1, {"1 07:05:00 1 7"}},
+        {"past a boundary", At(2010, 3, 5, 7, 5, 3), 1, {"1 07:05:03 1 7"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        AddDataFolder(rig);
+        MainWindow& w = *rig.w;
+        w.UpdateInt = 60;
+        rig.clock.seconds = At(2010, 3, 5, 7, 4, 0);
+        TickUntil(rig, At(2010, 3, 5, 7, 4, 40));
+        w.Counts[1][1][0] = 7;
+        w.MonitorStatusBin[1] = c.status;
+        rig.PassTo(c.stop);
+        w.Event_Close();
+        std::vector<std::string> readings;
+        for (const auto& line : rig.files.lines("VIGSystem4 Data/Monitor1.txt")) {
+            std::vector<std::string> f;
+            for (std::size_t pos = 0, tab = 0; tab != std::string::npos; pos = tab + 1) {
+                tab = line.find('\t', pos);
+                f.push_back(line.substr(pos, tab - pos));
+            }
+            ASSERT_EQ(f.size(), 42u);
+            readings.push_back(f[0] + " " + f[2] + " " + f[3] + " " + f[10]);
+        }
+        EXPECT_EQ(readings, c.readings);
+    }
+}
+
+TEST(ReadingSchedule, StopInTheSecondOfAReadingAddsNothing) {
+    Rig rig;
+    AddDataFolder(rig);
+    MainWindow& w = *rig.w;
+    w.UpdateInt = 60;
+    rig.clock.seconds = At(2010, 3, 5, 7, 4, 50);
+    TickUntil(rig, At(2010, 3, 5, 7, 5, 0));
+    ASSERT_EQ(w.ReadingIndex, 1);
+    w.Event_Close();
+    EXPECT_EQ(w.ReadingIndex, 1);
+    EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor1.txt").size(), 1u);
 }
 
 // The countdown as the operator sees it, second by second after a reading.

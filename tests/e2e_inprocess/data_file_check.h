@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -29,6 +30,18 @@ struct Reading {
     // The smallest and largest dwell total of the 16 tubes: the seconds the reading covers.
     long long dwell_lo = 99999, dwell_hi = -1;
 };
+
+// The part of an interval up to a normal stop: written at the stop, off the grid of intervals.
+inline bool AtStop(const Reading& r) {
+    return r.status == 2;
+}
+// The readings that each close an interval (all but those written at a stop).
+inline std::vector<Reading> WholeIntervals(const std::vector<Reading>& readings) {
+    std::vector<Reading> out;
+    std::copy_if(readings.begin(), readings.end(), std::back_inserter(out),
+                 [](const Reading& r) { return !AtStop(r); });
+    return out;
+}
 
 struct Checked {
     std::vector<Reading> readings;
@@ -157,7 +170,7 @@ inline Checked CheckAllKindsFile(const std::string& text, int monitor) {
             head = this_head;
             if (!std::regex_match(r.date, date)) out.Problem(where + "date \"" + r.date + "\"");
             if (!std::regex_match(r.time, time)) out.Problem(where + "time \"" + r.time + "\"");
-            if (v[4] != 0 && v[4] != 1 && v[4] != 50 && v[4] != 51) {
+            if (v[4] != 0 && v[4] != 1 && v[4] != 2 && v[4] != 50 && v[4] != 51) {
                 out.Problem(where + "status " + std::to_string(v[4]));
             }
             if (v[5] != 0 || v[6] != monitor) out.Problem(where + "fields 5 and 6");

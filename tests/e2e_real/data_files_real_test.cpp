@@ -55,7 +55,12 @@ TEST(RealProgramDataFiles, WholeLinesInTheFormatAfterSigterm) {
         const datafile::Checked file = datafile::CheckAllKindsFile(text, m);
         EXPECT_EQ(file.problem_count, 0u) << file.Problems();
         EXPECT_GE(file.readings.size(), 4u) << log;
-        for (std::size_t k = 1; k < file.readings.size(); ++k) {
+        // The stop writes the part interval under way last (none when it came in the second of
+        // a reading), every pass of it answered.
+        ASSERT_FALSE(file.readings.empty());
+        const int last = file.readings.back().status;
+        EXPECT_TRUE(last == 1 || last == 2) << last;
+        for (std::size_t k = 1; k + 1 < file.readings.size(); ++k) {
             EXPECT_EQ(file.readings[k].status, 1) << "reading " << file.readings[k].index << "\n"
                                                   << log;
         }
@@ -71,6 +76,47 @@ TEST(RealProgramDataFiles, WholeLinesInTheFormatAfterSigterm) {
                 << "reading " << k + 1;
         }
     }
+}
+
+// A run shorter than its interval: the stop keeps every crossing of it as one reading of part of
+// an interval, marked 2, and says so on stderr like any reading.
+TEST(RealProgramDataFiles, StopMidIntervalKeepsThePartInterval) {
+    const std::string sim_program = VIG_SIM_PROGRAM;
+    if (sim_program.empty()) GTEST_SKIP() << "hbox-sim is not built";
+    Folder folder("vig_stop_e2e_");
+    ASSERT_FALSE(folder.path.empty());
+    const std::string& dir = folder.path;
+    InstallProgram(dir,
+                   "VIGSystem4 Settings File\r\nUpdate Interval: 3600\r\nMonitor Min: 1\r\n"
+                   "Monitor Max: 1\r\nComm Port: OrbelanHBOX\r\n"
+                   "Output File Checkboxes: 111111\r\nEnd of File\r\n");
+    const std::string link = dir + "/VIGSystem4 Ports/SLAB_USBtoUART";
+    const pid_t sim = Spawn({sim_program, "--link", link, "--monitors", "1", "--seed", "3",
+                             "--time-of-day", "08:00"},
+                            dir + "/hbox-sim.out", dir);
+    ASSERT_GT(sim, 0);
+    ASSERT_TRUE(WaitUntil(10, [&] { return fs::is_symlink(link); }));
+    const pid_t program = Spawn({dir + "/vigsystem4", "--headless"}, dir + "/vigsystem4.out", dir);
+    ASSERT_GT(program, 0);
+    const std::string log_path = dir + "/VIGSystem4 Log.txt";
+    // Polling has run a while once the port is open and a few seconds have passed.
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    const int program_status = Stop(program, 30);
+    Stop(sim, 10);
+    const std::string out = ReadFile(dir + "/vigsystem4.out");
+    ASSERT_TRUE(ExitedWithZero(program_status)) << program_status << "\n" << out;
+
+    const datafile::Checked file =
+        datafile::CheckAllKindsFile(ReadFile(dir + "/VIGSystem4 Data/Monitor1.txt"), 1);
+    EXPECT_EQ(file.problem_count, 0u) << file.Problems();
+    ASSERT_EQ(file.readings.size(), 1u) << out << ReadFile(log_path);
+    EXPECT_EQ(file.readings[0].index, 1);
+    EXPECT_EQ(file.readings[0].status, 2);
+    std::uint64_t crossings = 0;
+    for (int t = 1; t <= 16; ++t) crossings += file.counts[t][0];
+    EXPECT_GT(crossings, 0u) << "the crossings of the run are kept";
+    EXPECT_NE(out.find("Reading 1 "), std::string::npos) << out;
+    EXPECT_NE(out.find(" M1 2"), std::string::npos) << out;
 }
 
 }  // namespace

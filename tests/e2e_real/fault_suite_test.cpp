@@ -123,7 +123,8 @@ struct Rig {
     // True once every monitor's last two readings say that every pass was answered.
     bool LastReadingsAnswered() const {
         for (int m = 1; m <= kMonitors; ++m) {
-            const auto r = datafile::CheckAllKindsFile(ReadFile(File(m)), m).readings;
+            const auto r = datafile::WholeIntervals(
+                datafile::CheckAllKindsFile(ReadFile(File(m)), m).readings);
             if (r.size() < 2 || r[r.size() - 1].status != 1 || r[r.size() - 2].status != 1) {
                 return false;
             }
@@ -328,7 +329,10 @@ TEST_P(FaultSuite, RecordsWhatTheLedgerSaysWasDelivered) {
         for (const std::string& run : Runs(text)) {
             const datafile::Checked file = datafile::CheckAllKindsFile(run, m);
             EXPECT_EQ(file.problem_count, 0u) << file.Problems();
-            readings.insert(readings.end(), file.readings.begin(), file.readings.end());
+            // The reading a stop writes holds crossings but closes no interval.
+            const auto whole = datafile::WholeIntervals(file.readings);
+            readings.insert(readings.end(), whole.begin(), whole.end());
+            row.recorded -= static_cast<long long>(file.readings.size() - whole.size());
             for (int t = 1; t <= 16; ++t) {
                 for (int b = 1; b <= 17; ++b) counts[t][b] += file.counts[t][b];
             }

@@ -524,12 +524,65 @@ TEST(SaveMonitorData, EverySaveIsPutOnTheDisk) {
     NextReading(w);
     SavePass(w);
     EXPECT_EQ(Logged(rig).back(), "M3: File write error");
-    EXPECT_EQ(w.WriteBufferIndex[0], 0);
+    EXPECT_GT(w.WriteBufferIndex[0], 0);  // kept until the file's end shows them
     rig.files.sync_error.clear();
     NextReading(w);
     SavePass(w);
     const auto readings = ReadingsOf(rig, 3);
     EXPECT_EQ(readings, (std::vector<std::pair<int, int>>{{8, 1}, {9, 1}, {10, 1}}));
+}
+
+// A flush or close that fails may or may not have left the lines in the file; whatever the file
+// system kept, every reading ends up in the file exactly once and no line is fused with another.
+TEST(SaveMonitorData, FailedFlushOrCloseNeitherLosesNorRepeatsALine) {
+    constexpr std::size_t kAll = 1 << 20;
+    const struct {
+        const char* name;
+        bool sync_fails;
+        // With a failing close: the bytes of its write that each of the two failed saves keeps,
+        // counted in readings (every reading here has the same length) plus bytes.
+        bool close_fails;
+        std::pair<std::size_t, std::size_t> keeps[2];
+    } cases[] = {
+        {"flush fails, the lines are kept", true, false, {}},
+        {"close fails, nothing is kept", false, true, {{0, 0}, {0, 0}}},
+        {"close fails, everything is kept", false, true, {{0, kAll}, {0, kAll}}},
+        // The second save writes two readings: the first of them, and part of a line of the
+        // second, stay in the file.
+        {"close fails, a reading and part of a line are kept", false, true, {{0, 0}, {1, 250}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig reference;
+        PrepareMonitor3(reference);
+        Rig rig;
+        PrepareMonitor3(rig);
+        MainWindow& w = *rig.w;
+        const auto both = [&] {
+            NextReading(w);
+            NextReading(*reference.w);
+            SavePass(w);
+            SavePass(*reference.w);
+        };
+        both();
+        const std::size_t reading_bytes = rig.files.at(FileOf(3)).size();
+        if (c.sync_fails) rig.files.sync_error.insert(PathOf(3));
+        if (c.close_fails) rig.files.close_error.insert(PathOf(3));
+        for (const auto& [readings, bytes] : c.keeps) {
+            if (c.close_fails)
+                rig.files.close_error_keeps[PathOf(3)] = readings * reading_bytes + bytes;
+            both();
+            EXPECT_EQ(Logged(rig).back().substr(0, 4), "M3: ");
+            EXPECT_GT(w.WriteBufferIndex[0], 0);
+        }
+        rig.files.sync_error.clear();
+        rig.files.close_error.clear();
+        both();
+        EXPECT_EQ(rig.files.at(FileOf(3)), reference.files.at(FileOf(3)));
+        EXPECT_EQ(ReadingsOf(rig, 3),
+                  (std::vector<std::pair<int, int>>{{8, 51}, {9, 51}, {10, 51}, {11, 51}}));
+        EXPECT_EQ(w.WriteBufferIndex[0], 0);
+    }
 }
 
 TEST(SaveMonitorData, AnyOtherErrorEndsThePassWithoutPrefix) {

@@ -211,7 +211,12 @@ class MemoryStream : public platform::TextStream {
         if (owner_.close_error.count(path_) == 0) return true;
         // Like a quota or network file system that refuses the data only at closing.
         std::string& content = owner_.files[path_];
-        content.resize(content.size() - std::min(written_, content.size()));
+        std::size_t lost = written_;
+        if (auto keeps = owner_.close_error_keeps.find(path_);
+            keeps != owner_.close_error_keeps.end()) {
+            lost -= std::min(keeps->second, written_);
+        }
+        content.resize(content.size() - std::min(lost, content.size()));
         error_ = 122;  // quota exceeded
         return false;
     }

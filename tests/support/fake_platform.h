@@ -235,8 +235,11 @@ class FakeFiles : public platform::Files {
     // writes nothing and fails as a full disk does.
     std::map<std::string, std::size_t> room;
     std::set<std::string> close_error;  // Close reports an error and what it wrote is not kept
-    std::set<std::string> sync_error;   // Sync reports an error
-    std::set<std::string> tail_fails;   // ReadTail gives nothing
+    // ... unless this many bytes of what the stream wrote are kept all the same (a network file
+    // system that took some of the data before it failed).
+    std::map<std::string, std::size_t> close_error_keeps;
+    std::set<std::string> sync_error;  // Sync reports an error
+    std::set<std::string> tail_fails;  // ReadTail gives nothing
     std::set<std::string> truncate_fails;
     bool rename_fails = false;
     bool sync_folder_fails = false;
