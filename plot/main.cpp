@@ -31,9 +31,11 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(
         "Draws the monitor data files of VIGSystem4 (Monitor<N>.txt): actograms, daily "
         "profiles, and a summary table with sleep by the 5-minute rule. Only the per-monitor "
-        "counts lines (Ct, field 7 = 0) are read; readings with a status other than 1 are "
-        "drawn as marked gaps. Exit status: 0 when something was read, 1 when nothing could "
-        "be read or an output could not be written, 2 for a bad command line.");
+        "counts lines (Ct, field 7 = 0) are read; readings with a status other than 1, and "
+        "those that cover only part of an interval (the first of a run, the first after a jump "
+        "in the reading numbers), are drawn as marked gaps. Exit status: 0 when something was "
+        "read, 1 when nothing could be read or an output could not be written, 2 for a bad "
+        "command line.");
     parser.addHelpOption();
     parser.addOption({"actogram", "Draw a double-plotted actogram (the default)."});
     parser.addOption({"profile", "Draw the mean daily profile with its spread."});

@@ -172,14 +172,13 @@ class LineReader {
                                       std::to_string(data_.monitor));
             return;
         }
-        if (!data_.readings.empty()) {
-            const Reading& last = data_.readings.back();
-            if (last.time == r.time && last.index == r.index && last.counts == r.counts &&
-                last.status == r.status) {
-                ++data_.duplicates;
-                return;
-            }
+        const Reading* last = data_.readings.empty() ? nullptr : &data_.readings.back();
+        if (last != nullptr && last->time == r.time && last->index == r.index &&
+            last->counts == r.counts && last->status == r.status) {
+            ++data_.duplicates;
+            return;
         }
+        r.whole = CoversWholeInterval(r, last);
         data_.readings.push_back(r);
     }
 
@@ -189,10 +188,16 @@ class LineReader {
     std::uint64_t line_number_ = 0;
 };
 
+// Only the step between two readings of one run that follow each other tells the interval: not
+// one across a restart or dropped readings, nor one to or from a stop reading's stamp.
 int CommonestStep(const std::vector<Reading>& readings) {
     std::map<std::int64_t, int> steps;
     for (std::size_t i = 1; i < readings.size(); ++i) {
-        const std::int64_t step = readings[i].time - readings[i - 1].time;
+        const Reading& a = readings[i - 1];
+        const Reading& b = readings[i];
+        if (a.status == line::kStatusPartAtStop || b.status == line::kStatusPartAtStop) continue;
+        if (static_cast<std::int64_t>(a.index) + 1 != b.index) continue;
+        const std::int64_t step = b.time - a.time;
         if (step > 0 && step <= kDay) ++steps[step];
     }
     int best = 0, seen = 0;
@@ -217,7 +222,21 @@ std::string TimeText(std::int64_t t) {
 }  // namespace
 
 bool Reading::Flagged() const {
-    return status != line::kStatusComplete;
+    return status != line::kStatusComplete || !whole;
+}
+
+bool CoversWholeInterval(const Reading& reading, const Reading* previous) {
+    // Reading 1 covers only the seconds since the program started; a jump in the numbers means
+    // the reading before it belongs to another run, or readings were dropped between them.
+    return reading.status == line::kStatusComplete && reading.index > 1 && previous != nullptr &&
+           static_cast<std::int64_t>(previous->index) + 1 == reading.index;
+}
+
+std::int64_t IntervalStart(const Reading& reading, int interval) {
+    const std::int64_t step = std::max(interval, 1);
+    // A stop reading covers the seconds before its stamp back to the last line of the grid.
+    if (reading.status == line::kStatusPartAtStop) return FloorDiv(reading.time - 1, step) * step;
+    return reading.time - step;
 }
 
 std::optional<std::int64_t> ParseStamp(std::string_view date, std::string_view time) {
@@ -394,9 +413,8 @@ MonitorData ReadMonitorFile(const std::string& path, std::size_t piece_bytes) {
 
 void KeepDays(MonitorData& data, std::optional<std::int64_t> first,
               std::optional<std::int64_t> last) {
-    const std::int64_t interval = std::max(data.interval, 1);
     std::erase_if(data.readings, [&](const Reading& r) {
-        const std::int64_t day = DayOf(r.time - interval);
+        const std::int64_t day = DayOf(IntervalStart(r, data.interval));
         return (first && day < *first) || (last && day > *last);
     });
 }
@@ -455,9 +473,9 @@ Binned Bin(const MonitorData& data, int bin_seconds) {
     out.bin = bin;
     out.bins_per_day = static_cast<int>(kDay / bin);
     if (data.readings.empty()) return out;
-    std::int64_t first = DayOf(data.readings.front().time - interval), last = first;
+    std::int64_t first = DayOf(IntervalStart(data.readings.front(), interval)), last = first;
     for (const Reading& r : data.readings) {
-        const std::int64_t day = DayOf(r.time - interval);
+        const std::int64_t day = DayOf(IntervalStart(r, interval));
         first = std::min(first, day);
         last = std::max(last, day);
     }
@@ -472,7 +490,7 @@ Binned Bin(const MonitorData& data, int bin_seconds) {
     out.readings.assign(n, 0);
     out.interval = interval;
     for (const Reading& r : data.readings) {
-        const std::int64_t start = r.time - interval;
+        const std::int64_t start = IntervalStart(r, interval);
         const std::int64_t day = DayOf(start);
         if (day < first) continue;
         const std::size_t i = static_cast<std::size_t>(day - first) * out.bins_per_day +
@@ -539,7 +557,7 @@ Sleep SleepOf(const MonitorData& data, int tube, const std::optional<Lights>& li
             ++out.bouts;
             out.minutes += seconds / 60.0;
             for (std::size_t i = run_start; i < run_start + run_length; ++i) {
-                const std::int64_t start = data.readings[i].time - interval;
+                const std::int64_t start = IntervalStart(data.readings[i], interval);
                 const int second_of_day = static_cast<int>(start - DayOf(start) * kDay);
                 if (!lights) continue;
                 (lights->IsLight(second_of_day) ? out.light_minutes : out.dark_minutes) +=
@@ -575,15 +593,25 @@ std::vector<SummaryRow> Summarise(const MonitorData& data,
     if (data.readings.empty()) return rows;
     const int interval = std::max(data.interval, 1);
     std::int64_t first = data.readings.front().time, last = first;
+    std::int64_t begin = IntervalStart(data.readings.front(), interval);
     std::int64_t flagged = 0;
+    // The intervals of the grid that hold a reading: a stop reading and the first reading of the
+    // next run can share one.
+    std::vector<std::int64_t> held;
+    held.reserve(data.readings.size());
     for (const Reading& r : data.readings) {
         first = std::min(first, r.time);
         last = std::max(last, r.time);
+        begin = std::min(begin, IntervalStart(r, interval));
         flagged += r.Flagged();
+        held.push_back(FloorDiv(IntervalStart(r, interval), interval));
     }
-    const std::int64_t span = last - first + interval;
-    const std::int64_t expected = span / interval;
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    const std::int64_t span = last - begin;
+    const std::int64_t expected = held.back() - held.front() + 1;
     const auto readings = static_cast<std::int64_t>(data.readings.size());
+    const auto held_intervals = static_cast<std::int64_t>(held.size());
     for (int t = 1; t <= kTubes; ++t) {
         if (!tubes[t]) continue;
         SummaryRow row;
@@ -594,7 +622,7 @@ std::vector<SummaryRow> Summarise(const MonitorData& data,
         row.days = static_cast<double>(span) / kDay;
         for (const Reading& r : data.readings) row.crossings += r.counts[t - 1];
         row.readings = readings;
-        row.missing = std::max<std::int64_t>(0, expected - readings);
+        row.missing = std::max<std::int64_t>(0, expected - held_intervals);
         row.flagged = flagged;
         row.has_sleep = data.interval > 0 && data.interval <= 5 * 60;
         row.has_lights = lights.has_value();

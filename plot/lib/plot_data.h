@@ -4,7 +4,7 @@
 //
 // Times are wall-clock seconds since 1 January 2000 00:00:00, as the files stamp them; a day is
 // a calendar day of those stamps. A reading covers the interval before its stamp, so its
-// crossings belong to the bin in which that interval began.
+// crossings belong to the bin in which that interval began (IntervalStart).
 #pragma once
 
 #include <array>
@@ -18,21 +18,37 @@ namespace vig::plot {
 
 inline constexpr int kTubes = 16;
 inline constexpr std::int64_t kDay = 86400;
-
 // One reading of a per-monitor counts line.
 struct Reading {
     std::int64_t time = 0;  // its stamp, seconds since 2000
     int index = 0;          // field 1
-    int status = 0;         // field 4: 1 complete, anything else flagged
+    int status = 0;         // field 4: 1 complete, 2 up to a stop, anything else flagged
+    // It covers its whole interval (CoversWholeInterval), as the file reader finds; a reading
+    // nobody has judged is taken for partial.
+    bool whole = false;
     std::array<int, kTubes> counts{};
+    // A gap: a status other than 1, or only part of an interval covered. Its crossings are a
+    // lower bound.
     bool Flagged() const;
 };
+
+// Whether `reading` covers all of its interval, given the reading before it in the same file
+// (nullptr for the first): its status is 1 and that reading is numbered one before it. Any other
+// covers part of one: the first reading of a run (from the start of the program), the first
+// after a monitor joins or after readings were dropped (the numbers jump), and a stop reading.
+bool CoversWholeInterval(const Reading& reading, const Reading* previous);
+
+// When the interval a reading covers began: its stamp less the interval; for a stop reading,
+// the line of the grid (the multiples of the interval) before its stamp.
+std::int64_t IntervalStart(const Reading& reading, int interval);
 
 struct MonitorData {
     std::string file;               // as given on the command line
     int monitor = 0;                // field 6 of its first counts line
     std::vector<Reading> readings;  // in file order
-    int interval = 0;  // seconds between readings, the commonest step; 0 if under two readings
+    // Seconds between readings: the commonest step from a reading to the next one of its run
+    // (numbered one more), stop readings left out; 0 when there is no such step.
+    int interval = 0;
     // What reading the file said: the messages are ready to print, "FILE:LINE: what".
     std::vector<std::string> messages;
     std::uint64_t bytes = 0, lines = 0, malformed = 0, other_kinds = 0, duplicates = 0;
@@ -115,7 +131,7 @@ Binned Bin(const MonitorData& data, int bin_seconds);
 std::array<int, 2> DoublePlotRow(const Binned& binned, int row);
 
 // The mean daily profile of one series: by bin of the day, the mean and standard deviation over
-// the days whose bin is complete (all its readings there, all status 1), and how many days that
+// the days whose bin is complete (all its readings there, all whole), and how many days that
 // is.
 struct Profile {
     std::vector<double> mean, sd;
@@ -124,7 +140,7 @@ struct Profile {
 // Tube 0..15, or -1 for the monitor (the mean of the tubes ticked).
 Profile DailyProfile(const Binned& binned, int tube, const std::array<bool, kTubes + 1>& tubes);
 
-// Sleep by the 5-minute rule: any run of complete readings (status 1) without a crossing,
+// Sleep by the 5-minute rule: any run of whole readings (not flagged) without a crossing,
 // lasting 5 minutes or more, is sleep for all of its length. A flagged reading, a reading that
 // is missing or a crossing ends a run.
 struct Sleep {
@@ -139,9 +155,10 @@ struct SummaryRow {
     std::int64_t first = 0, last = 0;  // stamps of the first and last reading
     double days = 0;  // from the start of the first reading's interval to the last reading
     std::int64_t crossings = 0;
-    std::int64_t readings = 0, missing = 0, flagged = 0;
-    bool has_sleep = false;   // readings of 5 minutes or shorter
-    bool has_lights = false;  // light and dark sleep columns filled
+    std::int64_t readings = 0, flagged = 0;
+    std::int64_t missing = 0;  // intervals from the first reading's to the last's without one
+    bool has_sleep = false;    // readings of 5 minutes or shorter
+    bool has_lights = false;   // light and dark sleep columns filled
     Sleep sleep;
 };
 std::vector<SummaryRow> Summarise(const MonitorData& data,

@@ -19,7 +19,7 @@ namespace {
 
 const QColor kBar(20, 20, 20);
 const QColor kDark(214, 221, 234);        // dark phase
-const QColor kFlagged(220, 40, 40, 120);  // readings with status other than 1
+const QColor kFlagged(220, 40, 40, 120);  // flagged or partial readings
 const QColor kFlaggedEdge(200, 0, 0);
 const QColor kMissing(150, 150, 150);  // no reading
 const QColor kFrame(120, 120, 120);
@@ -218,7 +218,7 @@ void DrawLegend(QPainter& p, const QRectF& r, const QString& text, bool gaps, bo
         p.fillRect(QRectF(x, y + 9, 18, 3), kFlaggedEdge);
         x += 22;
         p.setPen(Qt::black);
-        p.drawText(QPointF(x, y + 11), "reading flagged (status not 1): gap");
+        p.drawText(QPointF(x, y + 11), "reading flagged or partial: gap");
         x += 250;
         p.fillRect(QRectF(x, y, 18, 12), QBrush(kMissing, Qt::BDiagPattern));
         x += 22;

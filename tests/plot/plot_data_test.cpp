@@ -161,13 +161,19 @@ TEST(PlotBins, EveryCrossingLandsInExactlyOneBinAndFlaggedReadingsAreGaps) {
     const std::size_t flagged = index_of(f.flagged_time - 60);
     EXPECT_EQ(b.state[flagged], BinState::kFlagged);
     EXPECT_EQ(b.StateAt(1, 35), BinState::kFlagged);  // 05:50 to 06:00
+    // The first reading covers part of its minute only: a gap too.
+    EXPECT_EQ(b.StateAt(0, 141), BinState::kFlagged);  // 23:30 to 23:40
     // Before the first reading and after the last: no reading. Two missing minutes do not
-    // empty a bin that has other readings.
+    // empty a bin that has other readings, but the reading after them, its number jumping, is
+    // taken for partial.
     EXPECT_EQ(b.StateAt(0, 0), BinState::kMissing);
     EXPECT_EQ(b.StateAt(2, 3), BinState::kMissing);
-    EXPECT_EQ(b.state[index_of(At(2026, 3, 3, 12, 0))], BinState::kOk);
+    EXPECT_EQ(b.state[index_of(At(2026, 3, 3, 12, 0))], BinState::kFlagged);
+    EXPECT_EQ(b.readings[index_of(At(2026, 3, 3, 12, 0))], 8);
+    EXPECT_EQ(b.state[index_of(At(2026, 3, 3, 11, 50))], BinState::kOk);
+    EXPECT_EQ(b.state[index_of(At(2026, 3, 3, 12, 10))], BinState::kOk);
     // Nothing else is flagged.
-    EXPECT_EQ(std::count(b.state.begin(), b.state.end(), BinState::kFlagged), 1);
+    EXPECT_EQ(std::count(b.state.begin(), b.state.end(), BinState::kFlagged), 3);
 }
 
 TEST(PlotBins, DoublePlotRepeatsTheNextDayBesideEachDay) {
@@ -240,13 +246,15 @@ TEST(PlotSleep, FiveMinuteRuleOnKnownBouts) {
         {"cut by a flagged reading", "1000F0001", 0, 0, 0, 0, night},
         {"flagged between two bouts", "100000F0000001", 11, 0, 11, 2, night},
         {"a missing reading ends a run", "1000-0001", 0, 0, 0, 0, night},
-        {"from the first reading", "00000", 5, 0, 5, 1, night},
+        // The first reading covers only part of its minute.
+        {"not from the first reading", "00000", 0, 0, 0, 0, night},
+        {"from the second reading", "000000", 5, 0, 5, 1, night},
         {"at lights on",
          "1"
          "000000000000"
          "1",
          12, 3, 9, 1, dawn},
-        {"two bouts", "00000100000011", 11, 0, 11, 2, night},
+        {"two bouts", "000000100000011", 11, 0, 11, 2, night},
     };
     const Lights lights{8 * 3600, 20 * 3600};
     for (const Case& c : cases) {
@@ -305,13 +313,15 @@ TEST(PlotSummary, ColumnsOfATube) {
     EXPECT_DOUBLE_EQ(r.days, 2.0);
     EXPECT_EQ(r.readings, 2 * 1440 - 2);
     EXPECT_EQ(r.missing, 2);
-    EXPECT_EQ(r.flagged, 1);
+    // Reading 1 and reading 202 (the first after the missing ones) cover part of an interval.
+    EXPECT_EQ(r.flagged, 3);
     EXPECT_EQ(r.crossings, 2 * 16 * 60 * 2);
     ASSERT_TRUE(r.has_sleep);
-    // Nights: 00:00-06:00 of day 1 (360 min, cut by the flagged reading at 01:39-01:40 and
-    // the missing 03:19-03:21), 22:00-06:00 (480), 22:00-24:00 (120).
+    // Nights: 00:00-06:00 of day 1 (360 min, less the first reading's minute, cut by the flagged
+    // reading at 01:39-01:40, the missing 03:19-03:21 and the partial 03:21-03:22), 22:00-06:00
+    // (480), 22:00-24:00 (120).
     EXPECT_EQ(r.sleep.bouts, 5);
-    EXPECT_DOUBLE_EQ(r.sleep.minutes, 360 - 1 - 2 + 480 + 120);
+    EXPECT_DOUBLE_EQ(r.sleep.minutes, 360 - 1 - 1 - 2 - 1 + 480 + 120);
     EXPECT_DOUBLE_EQ(r.sleep.light_minutes, 0);
     EXPECT_DOUBLE_EQ(r.sleep.dark_minutes, r.sleep.minutes);
     const std::string line = SummaryLine(r);
@@ -319,8 +329,8 @@ TEST(PlotSummary, ColumnsOfATube) {
     EXPECT_EQ(std::count(line.begin(), line.end(), ','),
               std::count(header.begin(), header.end(), ','));
     EXPECT_EQ(line,
-              "4,3,2026-03-02 00:01,2026-03-04 00:00,2.000,3840,1920.0,2878,2,1,478.5,0.0,"
-              "478.5,5,191.4");
+              "4,3,2026-03-02 00:01,2026-03-04 00:00,2.000,3840,1920.0,2878,2,3,477.5,0.0,"
+              "477.5,5,191.0");
 }
 
 // Bad input: nothing crashes, every problem is told with the file and the line, and what can be

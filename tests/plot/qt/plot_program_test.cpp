@@ -159,7 +159,9 @@ TEST_F(PlotWeek, PngPerMonitorWithDayBarsAboveNightBarsAndFlaggedGaps) {
     EXPECT_EQ(row[0], "2");
     EXPECT_EQ(row[1], "1");
     EXPECT_EQ(row[4], "7.000");
-    EXPECT_EQ(row[9], "60");  // flagged readings
+    // Flagged readings: the hour's 60, and the first reading, which covers part of a minute.
+    EXPECT_EQ(row[9], "61");
+    EXPECT_EQ(lines[1].split(',')[9], "1");  // monitor 1, tube 1: the first reading only
     // Asleep by night, hardly by day.
     EXPECT_GT(row[12].toDouble(), 4 * row[11].toDouble());
 }
