@@ -8,6 +8,14 @@
 
 namespace vig::app {
 
+// The program's exit statuses besides 0. A service starts the program again after a failure, except
+// after the two that a new start cannot mend.
+inline constexpr int kExitAnotherCopy = 1;     // another copy runs in the folder
+inline constexpr int kExitBadCommandLine = 2;  // an unknown option, a stray argument
+// The folder cannot be made or written. That may pass (a file system mounted late, an I/O
+// error, inodes used up), so it is kept apart from a bad command line.
+inline constexpr int kExitFolderUnusable = 3;
+
 struct Options {
     enum class Action { kRun, kHelp, kVersion, kError };
     Action action = Action::kRun;

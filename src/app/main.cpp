@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
             return 0;
         case Options::Action::kError:
             std::fprintf(stderr, "vigsystem4: %s", options.text.c_str());
-            return 2;
+            return vig::app::kExitBadCommandLine;
         case Options::Action::kRun:
             break;
     }
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         vig::app::ChooseFolder(options.folder, vig::app::ProgramFolder(), HomeFolder());
     if (choice.folder.empty()) {
         std::fprintf(stderr, "vigsystem4: %s\n", choice.error.c_str());
-        return 2;
+        return vig::app::kExitFolderUnusable;
     }
     const std::string& folder = choice.folder;
     // The platform must be chosen before the application exists.
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     vig::qt::SingleCopy single_copy(QString::fromStdString(folder));
     if (!single_copy.Acquire()) {
         vig::qt::TellOperator(single_copy.Refusal());
-        return 1;
+        return vig::app::kExitAnotherCopy;
     }
     if (const std::string warning = single_copy.Warning(); !warning.empty()) {
         std::fprintf(stderr, "%s\n", warning.c_str());

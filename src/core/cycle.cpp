@@ -69,6 +69,7 @@ void MainWindow::MainTimer_Action() {
     // came out), so a new search begins.
     if (frame_received) {
         NoFrameCount = 0;
+        if (!PortAnswered) PortAnswers();
     } else if (++NoFrameCount > 250) {
         SerialPortChange = true;
     }

@@ -92,6 +92,16 @@ class MainWindow {
     int RcvTube = 0;
     int TicksEntry = 0;
     std::string ErrorTextNext;
+    // Several ports may carry the chosen name (every converter of the unit's make does). The
+    // device that the last search opened, and whether a valid frame has come from it since: one
+    // that never answered gives way to the next port of that name at the next search.
+    std::string PortChosenDevice;
+    bool PortAnswered = false;
+    // The "Port open" entry of the port now open, and the entries written since the unit last
+    // answered: while it is silent the search goes round its candidates every 10 s, and each is
+    // logged once, not at every turn.
+    std::string PortOpenEntry;
+    std::vector<std::string> PortOpenEntries;
 
     // ---------------------------------------------------------------- 2. Display selection
     int ShowSelect = kScreenLevels;
@@ -368,6 +378,7 @@ class MainWindow {
 
     // link/: port, request, frame scan and dispatch, decoders, status.
     void SetSerialPort();
+    void PortAnswers();  // the first valid frame since the port was opened
     bool PortText_MouseDown(int x, int y);
     bool PortList_MouseDown(int index, int x, int y);
     void Transmit();

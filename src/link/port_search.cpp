@@ -1,6 +1,7 @@
 // Finding and opening the serial port of the interface unit, and the port labels of the
 // Preferences screen.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <exception>
 #include <string>
@@ -29,6 +30,15 @@ std::string PortDisplayName(const std::string& system_name) {
     return TextValue(name) != 0 ? "OrbelanHBOX1" : "OrbelanHBOX";
 }
 
+// The device behind port `index`; empty when it cannot be read (the list shrank).
+std::string DeviceOf(platform::Serial& serial, int index) {
+    try {
+        return serial.PortDevice(index);
+    } catch (const std::exception&) {
+        return "";
+    }
+}
+
 }  // namespace
 
 void MainWindow::SetSerialPort() {
@@ -44,6 +54,11 @@ void MainWindow::SetSerialPort() {
     } catch (const std::exception&) {
         WriteFaultLog("Port close exception");
     }
+    const std::string previous = PortChosenDevice;
+    const bool previous_answered = PortAnswered;
+    PortChosenDevice.clear();
+    PortAnswered = false;
+    PortOpenEntry.clear();
 
     int count = 0;
     try {
@@ -52,7 +67,10 @@ void MainWindow::SetSerialPort() {
         WriteFaultLog("Port count exception");
     }
 
-    bool found = false;
+    // The labels, and the ports that carry the chosen name, in list order.
+    std::array<int, 8> candidates{};
+    std::array<std::string, 8> names;
+    int candidate_count = 0;
     for (int i = 0; i <= 7; ++i) {
         Label* label = PortList[i];
         if (i >= count) {
@@ -72,22 +90,50 @@ void MainWindow::SetSerialPort() {
             WriteFaultLog("Port name exception");
         }
         if (!SameText(label->Text(), name)) label->SetText(name);
+        label->SetTextColour(platform::kGrey);
         // An unreadable name (empty) never stands for the chosen port.
-        if (!name.empty() && SameText(name, CommPort) && !SerialPortOpen) {
-            found = true;
-            try {
-                serial.ChoosePort(i);
-                serial.SetLine(platform::kUnitLine);
-                SerialPortOpen = serial.Open();
-            } catch (const platform::PortIndexError&) {
-                SerialPortOpen = false;
-            } catch (const std::exception&) {
-                SerialPortOpen = false;
-                WriteFaultLog("Port open exception");
+        if (!name.empty() && SameText(name, CommPort)) {
+            names[i] = name;
+            candidates[candidate_count++] = i;
+        }
+    }
+    const bool found = candidate_count > 0;
+
+    // The first candidate, unless the last search opened one of them: that one again when it
+    // answered, else the one after it, round to the first. A converter that never answers is
+    // thus passed over, and every candidate has its turn.
+    int first = 0;
+    if (candidate_count > 1 && !previous.empty()) {
+        for (int k = 0; k < candidate_count; ++k) {
+            if (DeviceOf(serial, candidates[k]) == previous) {
+                first = previous_answered ? k : (k + 1) % candidate_count;
+                break;
             }
-            label->SetTextColour(SerialPortOpen ? platform::kBlack : platform::kRed);
-        } else {
-            label->SetTextColour(platform::kGrey);
+        }
+    }
+    // In that order, the first candidate that opens is used; those that would not open are red.
+    for (int k = 0; k < candidate_count && !SerialPortOpen; ++k) {
+        const int i = candidates[(first + k) % candidate_count];
+        try {
+            serial.ChoosePort(i);
+            serial.SetLine(platform::kUnitLine);
+            SerialPortOpen = serial.Open();
+        } catch (const platform::PortIndexError&) {
+            SerialPortOpen = false;
+        } catch (const std::exception&) {
+            SerialPortOpen = false;
+            WriteFaultLog("Port open exception");
+        }
+        PortList[i]->SetTextColour(SerialPortOpen ? platform::kBlack : platform::kRed);
+        if (SerialPortOpen) {
+            PortChosenDevice = DeviceOf(serial, i);
+            PortOpenEntry = "Port open: " + names[i] + " (" + PortChosenDevice + ")";
+            // Logged once while the unit stays silent: the search comes back every 10 s.
+            if (std::find(PortOpenEntries.begin(), PortOpenEntries.end(), PortOpenEntry) ==
+                PortOpenEntries.end()) {
+                WriteFaultLog(PortOpenEntry);
+                PortOpenEntries.push_back(PortOpenEntry);
+            }
         }
     }
 
@@ -107,6 +153,17 @@ void MainWindow::SetSerialPort() {
         ErrorTextNext = "Select Port";
     }
     SerialPortChange = false;
+}
+
+void MainWindow::PortAnswers() {
+    PortAnswered = true;
+    // The log names the device the unit answers on: when the search came back round to a device
+    // already logged in this silence, the latest entry names another one.
+    if (!PortOpenEntry.empty() &&
+        (PortOpenEntries.empty() || PortOpenEntries.back() != PortOpenEntry)) {
+        WriteFaultLog(PortOpenEntry);
+    }
+    PortOpenEntries.clear();
 }
 
 bool MainWindow::PortText_MouseDown(int, int) {

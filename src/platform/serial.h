@@ -32,6 +32,10 @@ class Serial {
     // The port list as it is now.
     virtual int PortCount() = 0;
     virtual std::string PortName(int index) = 0;  // may throw PortIndexError
+    // The device that port `index` opens, as the operator finds it on the system (a name that
+    // stays the same from one plug-in to the next where the system has one): several ports may
+    // share a name, and this tells them apart. May throw PortIndexError.
+    virtual std::string PortDevice(int index) { return PortName(index); }
     // The port control.
     virtual void ChoosePort(int index) = 0;  // may throw PortIndexError
     virtual void SetLine(const LineSettings& line) = 0;

@@ -25,15 +25,20 @@ TEST(DataFilesEndToEnd, SixHoursOfEightMonitorsWithEveryKindLoseAndInventNothing
     EXPECT_GE(run.intervals, 6 * 60 + 2);
     EXPECT_GT(run.counts_sent, 50000u) << "a busy morning gives many crossings";
 
-    // Nothing went wrong on the way: the log holds the start and the data folder made at the
-    // first reading, nothing else.
+    // Nothing went wrong on the way: the log holds the start, the port opened once and the data
+    // folder made at the first reading, nothing else.
     int folder_made = 0;
+    int port_opened = 0;
     for (const std::string& line : rig.files.lines("VIGSystem4 Log.txt")) {
         const bool made = line.find("Create data folder") != std::string::npos;
+        const bool opened =
+            line.find("Port open: OrbelanHBOX (SLAB_USBtoUART)") != std::string::npos;
         folder_made += made;
-        EXPECT_TRUE(made || line.find("System 1 startup") != std::string::npos) << line;
+        port_opened += opened;
+        EXPECT_TRUE(made || opened || line.find("System 1 startup") != std::string::npos) << line;
     }
     EXPECT_EQ(folder_made, 1);
+    EXPECT_EQ(port_opened, 1);
 }
 
 // Daylight saving and a time server's correction within an hour: the autumn change at 02:00, the

@@ -1,12 +1,19 @@
-// The built program's command line: refusals end with status 2 and a reason before anything is
-// made, --help and --version answer without a display, and --headless runs acquisition with no
-// display at all, a line on stderr per reading.
+// The built program's command line: refusals end with a status of their own (2 a bad command line,
+// 3 a folder that cannot be used) and a reason before anything is made, --help and --version answer
+// without a display, and --headless runs acquisition with no display at all, a line on stderr per
+// reading.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_real/real_process.h"
@@ -41,15 +48,15 @@ TEST(RealCommandLine, AnswersOrRefusesBeforeTouchingAnything) {
         {"unknown option", {"--bogus"}, 2, {"vigsystem4: Unknown option 'bogus'.\nUsage:"}},
         {"folder below a file",
          {"--folder", tmp.path + "/a file/data"},
-         2,
+         3,
          {"vigsystem4: cannot create folder " + tmp.path + "/a file/data: "}},
         {"folder is a file",
          {"--headless", "--folder", tmp.path + "/a file"},
-         2,
+         3,
          {"vigsystem4: cannot use folder " + tmp.path + "/a file: it is not a folder\n"}},
         {"folder not writable",
          {"--folder", "/proc"},
-         2,
+         3,
          {"vigsystem4: cannot write in folder /proc: "}},
         {"help", {"--help"}, 0, {"Usage:", "--headless", "--folder <DIR>", "--version"}},
         {"version", {"--version"}, 0, {"vigsystem4 " VIG_VERSION "\n"}},
@@ -70,7 +77,7 @@ TEST(RealCommandLine, AnswersOrRefusesBeforeTouchingAnything) {
         for (const std::string& part : c.output_has) {
             EXPECT_NE(text.find(part), std::string::npos) << text;
         }
-        if (c.status == 2) {
+        if (c.status != 0) {
             // A refusal touches nothing: no folder, no lock, no log.
             EXPECT_FALSE(fs::exists(tmp.path + "/a file/data"));
             EXPECT_FALSE(fs::exists(fs::path(VIG_PROGRAM).parent_path() / "VIGSystem4 Log.txt"));
@@ -81,6 +88,82 @@ TEST(RealCommandLine, AnswersOrRefusesBeforeTouchingAnything) {
     for (const auto& e : fs::directory_iterator(tmp.path)) left.push_back(e.path().filename());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"a file", "out.txt"}));
+}
+
+// A folder in which no file can be made, not even by root: a read-only file system mounted over
+// it (as root), else its write permission taken away. Release makes it writable again.
+class UnwritableFolder {
+  public:
+    explicit UnwritableFolder(std::string path) : path_(std::move(path)) {}
+    ~UnwritableFolder() {
+        if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+    }
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+    // False where neither can be done here.
+    bool Lock() {
+        if (geteuid() != 0) return chmod(path_.c_str(), 0555) == 0;
+        if (mount("tmpfs", path_.c_str(), "tmpfs", MS_RDONLY, "size=1m") != 0) return false;
+        mounted_ = true;
+        return true;
+    }
+    bool Release() {
+        if (!mounted_) return chmod(path_.c_str(), 0755) == 0;
+        return mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT, "size=1m") == 0;
+    }
+
+  private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+// A folder that cannot be used may come back (a disk mounted late, a file system set read-only
+// after an error and mended): its status is not a bad command line's, so that a service starts
+// the program again, and the start after it has come back runs.
+TEST(RealCommandLine, UnusableFolderHasItsOwnStatusAndTheStartAfterItComesBackRuns) {
+    Folder tmp("vig_cmdline_");
+    ASSERT_FALSE(tmp.path.empty());
+    const std::string disk = tmp.path + "/disk";
+    fs::create_directory(disk);
+    UnwritableFolder outage(disk);
+    if (!outage.Lock())
+        GTEST_SKIP() << "cannot make a folder read-only here: " << std::strerror(errno);
+    const std::string dir = disk + "/VIGSystem4";
+    struct Case {
+        const char* name;
+        std::string folder;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"cannot be written", disk, "vigsystem4: cannot write in folder " + disk + ": "},
+        {"cannot be made", dir, "vigsystem4: cannot create folder " + dir + ": "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = tmp.path + "/out.txt";
+        const pid_t pid = Spawn({VIG_PROGRAM, "--headless", "--folder", c.folder}, out, tmp.path);
+        ASSERT_GT(pid, 0);
+        const int status = WaitExit(pid, 30);
+        ASSERT_NE(status, -1);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 3);
+        const std::string text = ReadFile(out);
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    }
+
+    ASSERT_TRUE(outage.Release()) << std::strerror(errno);
+    const std::string err = tmp.path + "/vigsystem4.err";
+    const pid_t program = Spawn({VIG_PROGRAM, "--headless", "--folder", dir}, err, tmp.path);
+    ASSERT_GT(program, 0);
+    const std::string log_path = dir + "/VIGSystem4 Log.txt";
+    const bool started = WaitUntil(
+        30, [&] { return ReadFile(log_path).find("System 1 startup\r\n") != std::string::npos; });
+    const int status = Stop(program, 30);
+    const std::string text = ReadFile(err);
+    EXPECT_TRUE(started) << text;
+    EXPECT_TRUE(ExitedWithZero(status)) << status << "\n" << text;
+    EXPECT_NE(text.find("VIGSystem4 folder: " + dir + "\n"), std::string::npos) << text;
+    EXPECT_NE(ReadFile(log_path).find("System 1 shutdown\r\n"), std::string::npos);
 }
 
 TEST(RealCommandLine, HeadlessRunNeedsNoDisplayAndReportsEveryReading) {

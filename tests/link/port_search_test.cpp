@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,142 @@ TEST(PortSearch, SameDisplayNameTriedInOrderFirstThatOpensWins) {
     EXPECT_EQ(LabelColour(rig, 2), kBlack);  // opened
     EXPECT_EQ(LabelColour(rig, 3), kGrey);   // not tried once one is open
     EXPECT_EQ(LabelText(rig, 4), "");        // the chosen port was listed: not repeated
+}
+
+// Two converters of the unit's make, both listed under the unit's name in the order of their
+// stable device names; the unit is behind the second.
+const char* kOtherConverter = "/dev/serial/by-id/usb-Silicon_Labs_CP2102_0001-if00-port0";
+const char* kUnitConverter = "/dev/serial/by-id/usb-Silicon_Labs_CP2102_0002-if00-port0";
+
+std::string OpenEntry(const std::string& device) {
+    return "Port open: OrbelanHBOX (" + device + ")";
+}
+
+int LogLinesWith(Rig& rig, const std::string& part) {
+    const std::vector<std::string> lines = rig.files.lines(kLog);
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.find(part) != std::string::npos;
+    }));
+}
+
+// Runs the cycle, noting the port (by index) of every open.
+void RunNotingOpens(Rig& rig, int ticks, std::vector<int>& opened) {
+    for (int i = 0; i < ticks; ++i) {
+        const int opens = rig.serial.opens;
+        rig.Tick();
+        if (rig.serial.opens != opens && rig.serial.open) opened.push_back(rig.serial.chosen);
+    }
+}
+
+TEST(PortSearch, SilentConverterGivesWayToTheNextOfTheSameNameWhichIsPolledAndLogged) {
+    Rig rig;
+    rig.serial.ports = {"SLAB_USBtoUART", "SLAB_USBtoUART", "ttyS0"};
+    rig.serial.devices = {kOtherConverter, kUnitConverter, "/dev/ttyS0"};
+    rig.serial.answering = {1};
+    rig.w->CommPort = "OrbelanHBOX";
+    rig.w->SerialPortChange = true;
+    std::vector<int> opened;
+    RunNotingOpens(rig, 1000, opened);  // 40 s
+
+    // The first converter had its 10 s, then the unit's took over and kept answering.
+    EXPECT_EQ(opened, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(rig.w->SerialPortOpen);
+    EXPECT_EQ(rig.serial.chosen, 1);
+    EXPECT_LT(rig.w->NoFrameCount, 5);
+    ASSERT_FALSE(rig.serial.sent_to.empty());
+    EXPECT_EQ(rig.serial.sent_to.back(), 1);
+    EXPECT_GT(std::count(rig.serial.sent_to.begin(), rig.serial.sent_to.end(), 1), 500);
+    EXPECT_EQ(LabelText(rig, 0), "OrbelanHBOX");
+    EXPECT_EQ(LabelText(rig, 1), "OrbelanHBOX");
+    EXPECT_EQ(LabelColour(rig, 0), kGrey);
+    EXPECT_EQ(LabelColour(rig, 1), kBlack);
+    // The log names each device as it was chosen, the one in use last.
+    EXPECT_EQ(LogCount(rig, OpenEntry(kOtherConverter)), 1);
+    EXPECT_EQ(LogCount(rig, OpenEntry(kUnitConverter)), 1);
+    const std::vector<std::string> log = rig.files.lines(kLog);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(LogLinesWith(rig, "Port open: "), 2);
+    const auto last_open = std::find_if(log.rbegin(), log.rend(), [](const std::string& line) {
+        return line.find("Port open: ") != std::string::npos;
+    });
+    ASSERT_NE(last_open, log.rend());
+    EXPECT_NE(last_open->find(OpenEntry(kUnitConverter)), std::string::npos) << *last_open;
+}
+
+TEST(PortSearch, CandidatesOfTheNameTakeTurnsRoundAndTheOneThatAnsweredIsTriedFirst) {
+    Rig rig;
+    rig.serial.ports = {"SLAB_USBtoUART", "SLAB_USBtoUART", "ttyS0", "SLAB_USBtoUART"};
+    rig.serial.devices = {"/dev/a", "/dev/b", "/dev/ttyS0", "/dev/c"};
+    rig.w->CommPort = "OrbelanHBOX";
+    rig.w->SerialPortChange = true;
+    std::vector<int> opened;
+    // The unit is switched off: every candidate has its turn (about 10 s each), and round again.
+    RunNotingOpens(rig, 900, opened);
+    EXPECT_EQ(opened, (std::vector<int>{0, 1, 3, 0}));
+    // A silent unit does not fill the log: each device once.
+    EXPECT_EQ(LogLinesWith(rig, "Port open: "), 3);
+
+    // The unit comes on, behind the first: no more searches; the log's last word is that device.
+    rig.serial.answering = {0};
+    opened.clear();
+    RunNotingOpens(rig, 1000, opened);
+    EXPECT_EQ(opened, std::vector<int>{});
+    EXPECT_TRUE(rig.w->SerialPortOpen);
+    EXPECT_EQ(LogCount(rig, OpenEntry("/dev/a")), 2);
+    EXPECT_NE(rig.files.lines(kLog).back().find(OpenEntry("/dev/a")), std::string::npos);
+
+    // It falls silent: the port that answered is opened again first, then the next has its turn.
+    rig.serial.answering.clear();
+    RunNotingOpens(rig, 600, opened);
+    EXPECT_EQ(opened, (std::vector<int>{0, 1}));
+}
+
+TEST(PortSearch, CandidateThatWillNotOpenIsPassedOverInTheSameSearch) {
+    Rig rig;
+    rig.serial.ports = {"SLAB_USBtoUART", "SLAB_USBtoUART", "SLAB_USBtoUART"};
+    rig.serial.devices = {"/dev/a", "/dev/b", "/dev/c"};
+    rig.serial.busy = {0, 1, 2};
+    rig.w->CommPort = "OrbelanHBOX";
+    rig.w->SetSerialPort();
+    EXPECT_FALSE(rig.w->SerialPortOpen);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(LabelColour(rig, i), kRed) << i;
+    EXPECT_EQ(LabelText(rig, 3), "");  // listed: not repeated
+    EXPECT_EQ(rig.w->ErrorTextNext, "Port Unavailable");
+    EXPECT_EQ(LogLinesWith(rig, "Port open: "), 0);
+
+    rig.serial.busy.clear();
+    rig.w->SetSerialPort();  // nothing was open: from the first
+    EXPECT_EQ(rig.serial.chosen, 0);
+    // The first never answered; the second will not open this time: the third.
+    rig.serial.busy = {1};
+    rig.w->SetSerialPort();
+    EXPECT_TRUE(rig.w->SerialPortOpen);
+    EXPECT_EQ(rig.serial.chosen, 2);
+    EXPECT_EQ(LabelColour(rig, 0), kGrey);
+    EXPECT_EQ(LabelColour(rig, 1), kRed);
+    EXPECT_EQ(LabelColour(rig, 2), kBlack);
+    EXPECT_EQ(rig.w->ErrorTextNext, "");
+    // Round to the first again.
+    rig.serial.busy.clear();
+    rig.w->SetSerialPort();
+    EXPECT_EQ(rig.serial.chosen, 0);
+}
+
+TEST(PortSearch, SilentUnitOnItsOnlyPortIsLoggedOnceNotAtEverySearch) {
+    Rig rig;
+    rig.serial.ports = {"SLAB_USBtoUART"};
+    rig.serial.devices = {kUnitConverter};
+    rig.w->CommPort = "OrbelanHBOX";
+    rig.w->SerialPortChange = true;
+    std::vector<int> opened;
+    RunNotingOpens(rig, 900, opened);
+    EXPECT_EQ(opened, (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(LogCount(rig, OpenEntry(kUnitConverter)), 1);
+    // It answers: that device is already the log's latest entry.
+    rig.serial.answering = {0};
+    rig.Ticks(300);
+    EXPECT_EQ(LogCount(rig, OpenEntry(kUnitConverter)), 1);
+    EXPECT_EQ(rig.serial.opens, 4);
 }
 
 TEST(PortSearch, PresentPortThatWillNotOpenStaysRedOnItsOwnLabel) {

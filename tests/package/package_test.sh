@@ -65,6 +65,42 @@ verify_out="$(XDG_RUNTIME_DIR="$tmp/runtime" systemd-analyze --user verify --man
     "$tmp/unit/vigsystem4.service" 2>&1)" || fail "systemd-analyze verify: $verify_out"
 [ -z "$verify_out" ] || fail "systemd-analyze verify: $verify_out"
 
+echo "--- restart settings of the unit against the program's exit statuses"
+# The value of KEY in SECTION of the unit, the last one given.
+unit_value() {
+    awk -v section="[$1]" -v key="$2=" '
+        /^\[/ { inside = ($0 == section) }
+        inside && index($0, key) == 1 { value = substr($0, length(key) + 1) }
+        END { print value }' "$unit"
+}
+exit_status() {
+    local status=0
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$tmp/runtime" \
+        "$root/usr/bin/vigsystem4" "$@" > /dev/null 2>&1 || status=$?
+    echo "$status"
+}
+[ "$(unit_value Service Restart)" = on-failure ] || fail "the unit does not restart on failure"
+[ -n "$(unit_value Service RestartSec)" ] || fail "the unit sets no pause before a restart"
+# Rate limiting would end the restarts of a long outage for good.
+[ "$(unit_value Unit StartLimitIntervalSec)" = 0 ] ||
+    fail "the unit may give up restarting (StartLimitIntervalSec is not 0)"
+prevented=" $(unit_value Service RestartPreventExitStatus) "
+bad_option="$(exit_status --bogus)"
+no_folder="$(exit_status --headless --folder /proc)"
+[ "$bad_option" -ne 0 ] || fail "a bad option exits with status 0"
+[ "$no_folder" -ne 0 ] || fail "an unusable folder exits with status 0"
+[ "$bad_option" -ne "$no_folder" ] ||
+    fail "a bad option and an unusable folder share the exit status $no_folder"
+case "$prevented" in
+    *" $bad_option "*) ;;
+    *) fail "the unit restarts after a bad option (status $bad_option)" ;;
+esac
+case "$prevented" in
+    *" $no_folder "*) fail "the unit never restarts after an unusable folder (status $no_folder)" ;;
+esac
+echo "bad option: status $bad_option, not restarted; unusable folder: status $no_folder, restarted" \
+    "every $(unit_value Service RestartSec) s"
+
 echo "--- manual pages"
 for page in vigsystem4 hbox-sim vigsystem4-plot; do
     warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \

@@ -17,8 +17,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qt/qt_app.h"
@@ -118,8 +120,10 @@ TEST(QtSerial, PortsFolderEntriesComeFirstAndBytesFlowBothWays) {
     ASSERT_GE(count, 2);
     EXPECT_EQ(serial.PortName(0), "gone");
     EXPECT_EQ(serial.PortName(1), "hbox");
+    EXPECT_EQ(serial.PortDevice(1), folder.ports + "/hbox");  // what the log names
     EXPECT_THROW(serial.PortName(count), platform::PortIndexError);
     EXPECT_THROW(serial.PortName(-1), platform::PortIndexError);
+    EXPECT_THROW(serial.PortDevice(count), platform::PortIndexError);
     EXPECT_THROW(serial.ChoosePort(count), platform::PortIndexError);
 
     // The dangling link is listed but does not open.
@@ -159,6 +163,70 @@ TEST(QtSerial, PortsFolderEntriesComeFirstAndBytesFlowBothWays) {
     EXPECT_EQ(serial.BytesLeftToSend(), 0);
     serial.Close();
     EXPECT_FALSE(serial.IsOpen());
+}
+
+// The system's ports as the program lists them, on a folder of links like /dev/serial/by-id.
+TEST(QtSerial, ConvertersOfTheUnitsMakeComeFirstUnderItsNameByTheirStableNames) {
+    PortsFolder tmp;  // only for a temporary folder
+    const std::string dev = tmp.program + "/dev";
+    const std::string by_id = tmp.program + "/by-id";
+    fs::create_directory(dev);
+    fs::create_directory(by_id);
+    for (const char* device : {"ttyS0", "ttyUSB0", "ttyUSB1", "ttyUSB2", "ttyUSB3"}) {
+        std::ofstream(dev + "/" + device);
+    }
+    // udev's links: relative, named after the converter and its serial number.
+    const std::string second = "usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_0002-if00-port0";
+    const std::string first = "usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_0001-if00-port0";
+    fs::create_symlink("../dev/ttyUSB0", by_id + "/" + second);
+    fs::create_symlink("../dev/ttyUSB1", by_id + "/" + first);
+    fs::create_symlink("../dev/ttyUSB3", by_id + "/usb-FTDI_FT232R_USB_UART_A1-if00-port0");
+    fs::create_symlink("../dev/gone", by_id + "/usb-Silicon_Labs_CP2102_0003-if00-port0");
+
+    using Port = qt::QtSerial::SystemPort;
+    // In the system's order, which follows the order of plugging in.
+    const std::vector<Port> system = {{"ttyS0", dev + "/ttyS0", false},
+                                      {"ttyUSB0", dev + "/ttyUSB0", true},
+                                      {"ttyUSB2", dev + "/ttyUSB2", true},
+                                      {"ttyUSB3", dev + "/ttyUSB3", false},
+                                      {"ttyUSB1", dev + "/ttyUSB1", true}};
+    struct Case {
+        const char* what;
+        std::string by_id;
+        std::vector<std::pair<std::string, std::string>> listed;  // name, location
+    };
+    const Case cases[] = {
+        {"with the links",
+         by_id,
+         {{"SLAB_USBtoUART", by_id + "/" + first},
+          {"SLAB_USBtoUART", by_id + "/" + second},
+          {"SLAB_USBtoUART", dev + "/ttyUSB2"},  // no link: after those that have one
+          {"ttyS0", dev + "/ttyS0"},
+          {"ttyUSB3", dev + "/ttyUSB3"}}},
+        {"no such folder: by device",
+         tmp.program + "/missing",
+         {{"SLAB_USBtoUART", dev + "/ttyUSB0"},
+          {"SLAB_USBtoUART", dev + "/ttyUSB1"},
+          {"SLAB_USBtoUART", dev + "/ttyUSB2"},
+          {"ttyS0", dev + "/ttyS0"},
+          {"ttyUSB3", dev + "/ttyUSB3"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, std::string>> listed;
+        for (const auto& e : qt::QtSerial::ArrangeSystemPorts(system, c.by_id)) {
+            listed.emplace_back(e.name, e.location);
+        }
+        EXPECT_EQ(listed, c.listed);
+        // The order does not depend on the order the system lists them in.
+        std::vector<Port> reversed(system.rbegin(), system.rend());
+        std::vector<std::pair<std::string, std::string>> converters;
+        for (const auto& e : qt::QtSerial::ArrangeSystemPorts(reversed, c.by_id)) {
+            if (e.name == "SLAB_USBtoUART") converters.emplace_back(e.name, e.location);
+        }
+        using Listed = std::vector<std::pair<std::string, std::string>>;
+        EXPECT_EQ(converters, Listed(c.listed.begin(), c.listed.begin() + 3));
+    }
 }
 
 // A port opened on a pseudo-terminal linked as "hbox", its failure reports collected.

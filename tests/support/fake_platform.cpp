@@ -129,6 +129,20 @@ std::string FakeSerial::PortName(int index) {
     return ports[index];
 }
 
+std::string FakeSerial::PortDevice(int index) {
+    const std::string name = PortName(index);
+    return index < static_cast<int>(devices.size()) ? devices[index] : name;
+}
+
+void FakeSerial::Write(const std::string& bytes) {
+    if (failed) return;
+    sent.push_back(bytes);
+    sent_to.push_back(chosen);
+    if (open && answering.count(chosen) > 0) {
+        incoming += MakeFrame(0, 0, 0, ++answer_sequence % 256);
+    }
+}
+
 void FakeSerial::ChoosePort(int index) {
     if (index < 0 || index >= static_cast<int>(ports.size()) ||
         (shrink_after_count >= 0 && index >= shrink_after_count)) {
@@ -140,7 +154,7 @@ void FakeSerial::ChoosePort(int index) {
 bool FakeSerial::Open() {
     ++opens;
     failed = false;
-    if (chosen < 0 || unopenable.count(ports[chosen]) > 0) return false;
+    if (chosen < 0 || unopenable.count(ports[chosen]) > 0 || busy.count(chosen) > 0) return false;
     open = true;
     return true;
 }

@@ -181,8 +181,15 @@ class FakeControls : public platform::Controls {
 // A serial port whose incoming bytes the test supplies and whose outgoing bytes it reads.
 class FakeSerial : public platform::Serial {
   public:
-    std::vector<std::string> ports;  // names of the system's ports, as the list gives them
+    std::vector<std::string> ports;    // names of the system's ports, as the list gives them
+    std::vector<std::string> devices;  // PortDevice(i) where given, else the port's name
+    // Ports (by index) behind which a unit answers: every request written to one while it is
+    // open is answered by a frame of the unit itself at the next read.
+    std::set<int> answering;
+    std::vector<int> sent_to;  // the chosen port of every Write, beside `sent`
+    int answer_sequence = 0;
     std::set<std::string> unopenable;
+    std::set<int> busy;           // ports (by index) that will not open
     int shrink_after_count = -1;  // >= 0: PortName(i) fails for i >= this (the list shrank)
     std::set<int> name_fails;     // PortName(i) raises an error other than the index error
     int chosen = -1;
@@ -198,6 +205,7 @@ class FakeSerial : public platform::Serial {
 
     int PortCount() override { return static_cast<int>(ports.size()); }
     std::string PortName(int index) override;
+    std::string PortDevice(int index) override;
     void ChoosePort(int index) override;
     void SetLine(const platform::LineSettings& settings) override { line = settings; }
     bool Open() override;
@@ -205,9 +213,7 @@ class FakeSerial : public platform::Serial {
         if (failed) incoming.clear();
         open = false, failed = false, ++closes;
     }
-    void Write(const std::string& bytes) override {
-        if (!failed) sent.push_back(bytes);
-    }
+    void Write(const std::string& bytes) override;
     std::string ReadAll() override {
         std::string out;
         out.swap(incoming);

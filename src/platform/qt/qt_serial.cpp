@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -106,19 +107,56 @@ void QtSerial::StartListing() {
 }
 
 std::vector<QtSerial::Entry> QtSerial::ListSystemPorts() {
-    std::vector<Entry> ports;
-    int converters = 0;
+    std::vector<SystemPort> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        std::string name = info.portName().toStdString();
-        // The converter's ports are known by its driver's names, whatever the system calls them.
-        if (info.hasVendorIdentifier() && info.vendorIdentifier() == kConverterVendor) {
-            ++converters;
-            name =
-                converters == 1 ? "SLAB_USBtoUART" : "SLAB_USBtoUART" + std::to_string(converters);
-        }
-        ports.push_back({name, info.systemLocation().toStdString()});
+        ports.push_back(
+            {info.portName().toStdString(), info.systemLocation().toStdString(),
+             info.hasVendorIdentifier() && info.vendorIdentifier() == kConverterVendor});
     }
-    return ports;
+    return ArrangeSystemPorts(ports, "/dev/serial/by-id");
+}
+
+std::vector<QtSerial::Entry> QtSerial::ArrangeSystemPorts(const std::vector<SystemPort>& ports,
+                                                          const std::string& by_id_folder) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> links;
+    std::error_code ec;
+    for (fs::directory_iterator it(by_id_folder, ec), end; !ec && it != end; it.increment(ec)) {
+        links.push_back(it->path());
+    }
+    std::sort(links.begin(), links.end());
+
+    struct Converter {
+        bool linked;
+        Entry entry;
+    };
+    std::vector<Converter> converters;
+    std::vector<Entry> others;
+    for (const SystemPort& port : ports) {
+        if (!port.converter) {
+            others.push_back({port.name, port.location});
+            continue;
+        }
+        // The driver names its ports after itself: the program shows them as the unit's.
+        Converter converter{false, {"SLAB_USBtoUART", port.location}};
+        for (const fs::path& link : links) {
+            std::error_code same_ec;
+            if (fs::equivalent(link, port.location, same_ec) && !same_ec) {
+                converter = {true, {"SLAB_USBtoUART", link.string()}};
+                break;
+            }
+        }
+        converters.push_back(std::move(converter));
+    }
+    std::stable_sort(converters.begin(), converters.end(),
+                     [](const Converter& a, const Converter& b) {
+                         if (a.linked != b.linked) return a.linked;
+                         return a.entry.location < b.entry.location;
+                     });
+    std::vector<Entry> listed;
+    for (Converter& c : converters) listed.push_back(std::move(c.entry));
+    listed.insert(listed.end(), others.begin(), others.end());
+    return listed;
 }
 
 void QtSerial::TakeListing(bool wait) {
@@ -162,6 +200,10 @@ const QtSerial::Entry& QtSerial::At(int index) const {
 
 std::string QtSerial::PortName(int index) {
     return At(index).name;
+}
+
+std::string QtSerial::PortDevice(int index) {
+    return At(index).location;
 }
 
 void QtSerial::ChoosePort(int index) {

@@ -1,7 +1,8 @@
 // The serial ports on QSerialPort. The list holds first the entries of the folder
 // "VIGSystem4 Ports" beside the program (links to pseudo-terminals, which QSerialPort never lists
-// itself), then the system's ports. Nothing here blocks. Received bytes stay in the terminal
-// until the program's tick reads them, so that the device's small chunks do not each wake it.
+// itself), then the system's ports, the converters of the unit's make first. Nothing here blocks.
+// Received bytes stay in the terminal until the program's tick reads them, so that the device's
+// small chunks do not each wake it.
 #pragma once
 
 #include <QObject>
@@ -29,6 +30,7 @@ class QtSerial : public QObject, public platform::Serial {
 
     int PortCount() override;
     std::string PortName(int index) override;
+    std::string PortDevice(int index) override;
     void ChoosePort(int index) override;
     void SetLine(const platform::LineSettings& line) override;
     bool Open() override;
@@ -40,11 +42,25 @@ class QtSerial : public QObject, public platform::Serial {
 
     bool IsOpen() const { return port_.isOpen(); }
 
-  private:
     struct Entry {
         std::string name;      // the name the program sees
-        std::string location;  // what QSerialPort opens
+        std::string location;  // what QSerialPort opens, and the device the log names
     };
+    struct SystemPort {
+        std::string name;        // the system's name, such as ttyUSB0
+        std::string location;    // its device, such as /dev/ttyUSB0
+        bool converter = false;  // a USB-to-serial converter of the unit's make
+    };
+    // The system's ports as the program lists them. Every converter of the unit's make may be
+    // the unit's, so all are offered under its driver's name (the search tries them in turn) and
+    // come first, in a stable order: by the name of their link in `by_id_folder`
+    // (/dev/serial/by-id, named after the converter and its serial number), which is also what
+    // is opened; a converter without one follows, by its device. The other ports follow as the
+    // system lists them.
+    static std::vector<Entry> ArrangeSystemPorts(const std::vector<SystemPort>& ports,
+                                                 const std::string& by_id_folder);
+
+  private:
     void OnError(QSerialPort::SerialPortError error);
     // The system's ports are listed on a worker thread: listing them takes tens of milliseconds
     // (more on a slow machine), which a search inside the 40 ms tick cannot spare. While no port
