@@ -90,8 +90,16 @@ void MainWindow::MainTimer_Action() {
     // A reading that waits for the polling pass under way is taken once the pass has ended. A
     // pass of 32 monitors takes about 9 ticks, but a long chain or a slow converter may take
     // longer: the reading waits as long as the unit is not silent, and the silence limit above
-    // closes a pass that never ends (its monitors then read 50).
-    if (ReadingDue && SaveMonitorIndex == 0 && !PollingPassOpen()) TakeReading();
+    // closes a pass that never ends (its monitors then read 50). It waits no longer than a pass
+    // can still end, though: not once the port is gone, nor into the next interval (a 1 or 2 s
+    // interval is shorter than the silence limit).
+    if (ReadingDue && SaveMonitorIndex == 0) {
+        if (!PollingPassOpen()) {
+            TakeReading(true);
+        } else if (!SerialPortOpen || ReadingFallsDue(ReadingDueStart)) {
+            TakeReading(false);
+        }
+    }
 
     // Requests that the display and the operator's handlers left for the tick: handlers only
     // set them, so that the window changes at one point of the tick.

@@ -361,11 +361,15 @@ class MainWindow {
     int ElapsedSeconds();
     void ReadingScheduleStep();
     bool PollingPassOpen() const;
-    void TakeReading();
+    // pass_ended: the polling pass under way ended; otherwise it is given up on, and the
+    // monitors of the range read 50 for it.
+    void TakeReading(bool pass_ended);
     // A stop between two readings: the interval under way is written as a reading of its own.
     void TakeStopReading();
-    // Whether the second `SecondsNow` closes the interval under way (a reading falls due).
-    bool ReadingFallsDue() const;
+    // Whether the second `SecondsNow` closes the interval that began at `since` (by default the
+    // interval under way): a reading falls due.
+    bool ReadingFallsDue() const { return ReadingFallsDue(LastBinStart); }
+    bool ReadingFallsDue(int since) const;
     // Monitors of a saving pass written per tick: one, or more when the pass would not end
     // well within the interval.
     int SavesPerTick() const;

@@ -126,15 +126,15 @@ void MainWindow::ReadingScheduleStep() {
             ReadingDueSecond = s;
             ReadingDueStart = b;
         }
-        if (!PollingPassOpen()) TakeReading();
+        if (!PollingPassOpen()) TakeReading(true);
     } else if (!ReadingDue) {
         Time2Go = n - (s - b);
         ShowTime2Go();
     }
 }
 
-bool MainWindow::ReadingFallsDue() const {
-    return GridPlaced && LastBinStart < IntervalStart(SecondsNow, std::max(UpdateInt, 1));
+bool MainWindow::ReadingFallsDue(int since) const {
+    return GridPlaced && since < IntervalStart(SecondsNow, std::max(UpdateInt, 1));
 }
 
 int MainWindow::SavesPerTick() const {
@@ -153,11 +153,21 @@ bool MainWindow::PollingPassOpen() const {
     return false;
 }
 
-void MainWindow::TakeReading() {
+void MainWindow::TakeReading(bool pass_ended) {
     const int s = ReadingDueSecond;
     const int b = ReadingDueStart;
     const int n = std::max(UpdateInt, 1);
     ReadingDue = false;
+    if (!pass_ended) {
+        // As when the unit falls silent: the monitors of the range are marked, and the rest of
+        // that pass goes to the next interval as a new one.
+        for (int m = ClampAddress(MonitorMin); m <= ClampAddress(MonitorMax); ++m) {
+            MonitorStatus[m] = 50;
+            MonitorStatusBin[m] = 50;
+            ActiveMonitor[m] = false;
+            CountsTubesSeen[m] = 0;
+        }
+    }
     Time2Go = 0;
     ShowTime2Go();
     ReadingTime = s;
@@ -192,7 +202,7 @@ void MainWindow::TakeStopReading() {
                 MonitorStatusBin[m] = line::kStatusMissedPass;
             }
         }
-        TakeReading();
+        TakeReading(true);
         while (SaveMonitorIndex > 0) SaveMonitorData();
     }
     // What came in since the last reading is written as a reading of part of an interval,

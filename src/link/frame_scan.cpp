@@ -118,7 +118,7 @@ void MainWindow::ClosePollingPass(bool unit_frame) {
     }
     // A reading that waited for this pass to end takes it whole; the frames that follow belong
     // to the next interval.
-    if (ReadingDue && SaveMonitorIndex == 0) TakeReading();
+    if (ReadingDue && SaveMonitorIndex == 0) TakeReading(true);
 }
 
 }  // namespace vig

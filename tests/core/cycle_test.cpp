@@ -258,14 +258,18 @@ TEST_F(Cycle, CountsPassWithAGroupMissingIsMissed) {
 
 // A reading that falls due in the middle of a polling pass waits for the pass to end, so that its
 // status covers every frame in it: as long as the unit is not silent (a long chain or a slow
-// converter makes a pass slow), and up to the unit's silence limit, which gives status 50.
+// converter makes a pass slow), and up to the unit's silence limit, which gives status 50; not
+// once the port is gone, when no pass can end.
 TEST_F(Cycle, ReadingWaitsForThePollingPassUnderWay) {
     const struct {
         const char* name;
         int ticks;  // ticks before the unit's frame ends the pass; -1: it never does
         int status;
-    } cases[] = {
-        {"the pass ends", 0, 1}, {"a pass of 40 ticks", 40, 1}, {"the unit stops", -1, 50}};
+        bool port_lost = false;
+    } cases[] = {{"the pass ends", 0, 1},
+                 {"a pass of 40 ticks", 40, 1},
+                 {"the unit stops", -1, 50},
+                 {"the port is lost", -1, 50, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
@@ -282,7 +286,10 @@ TEST_F(Cycle, ReadingWaitsForThePollingPassUnderWay) {
         rig.Tick();
         EXPECT_EQ(w.ReadingIndex, 0) << "due, but the pass is under way";
         EXPECT_TRUE(w.ReadingDue);
-        if (c.ticks >= 0) {
+        if (c.port_lost) {
+            w.SerialPortOpen = false;
+            rig.Tick();
+        } else if (c.ticks >= 0) {
             rig.Ticks(c.ticks);
             EXPECT_EQ(w.ReadingIndex, 0);
             rig.serial.incoming += CountsFrame(1, 8, 4) + CountsFrame(1, 12, 5) + F(0, 6) +
