@@ -256,6 +256,23 @@ TEST_F(Cycle, CountsPassWithAGroupMissingIsMissed) {
     }
 }
 
+// A reading of the 60 s grid falls due at 07:05:00 while monitor 1's polling pass is under way.
+void DueMidPass(Rig& rig) {
+    OpenPort(rig);
+    auto& w = *rig.w;
+    w.UpdateInt = 60;
+    rig.PassTo(fake::At(2010, 3, 5, 7, 4, 58));
+    rig.Tick();  // the grid is laid
+    rig.serial.incoming += CountsFrame(1, 0, 2) + CountsFrame(1, 4, 3) + NextStart();
+    rig.Tick();
+    w.InputStr.clear();
+    ASSERT_TRUE(w.ActiveMonitor[1]);
+    rig.PassTo(fake::At(2010, 3, 5, 7, 5, 0));
+    rig.Tick();
+    EXPECT_EQ(w.ReadingIndex, 0) << "due, but the pass is under way";
+    EXPECT_TRUE(w.ReadingDue);
+}
+
 // A reading that falls due in the middle of a polling pass waits for the pass to end, so that its
 // status covers every frame in it: as long as the unit is not silent (a long chain or a slow
 // converter makes a pass slow), and up to the unit's silence limit, which gives status 50; not
@@ -273,19 +290,8 @@ TEST_F(Cycle, ReadingWaitsForThePollingPassUnderWay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        OpenPort(rig);
+        DueMidPass(rig);
         auto& w = *rig.w;
-        w.UpdateInt = 60;
-        rig.PassTo(fake::At(2010, 3, 5, 7, 4, 58));
-        rig.Tick();  // the grid is laid
-        rig.serial.incoming += CountsFrame(1, 0, 2) + CountsFrame(1, 4, 3) + NextStart();
-        rig.Tick();
-        w.InputStr.clear();
-        ASSERT_TRUE(w.ActiveMonitor[1]);
-        rig.PassTo(fake::At(2010, 3, 5, 7, 5, 0));
-        rig.Tick();
-        EXPECT_EQ(w.ReadingIndex, 0) << "due, but the pass is under way";
-        EXPECT_TRUE(w.ReadingDue);
         if (c.port_lost) {
             w.SerialPortOpen = false;
             rig.Tick();
@@ -319,20 +325,12 @@ TEST_F(Cycle, ClockStepWhileAReadingWaitsForItsPass) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        OpenPort(rig);
+        DueMidPass(rig);
         auto& w = *rig.w;
-        w.UpdateInt = 60;
-        rig.PassTo(fake::At(2010, 3, 5, 7, 4, 58));
-        rig.Tick();
-        rig.serial.incoming += CountsFrame(1, 0, 2) + NextStart();
-        rig.Tick();
-        rig.PassTo(fake::At(2010, 3, 5, 7, 5, 0));
-        rig.Tick();
-        ASSERT_TRUE(w.ReadingDue);
         rig.clock.seconds += c.step;
         rig.Ticks(3);
         ASSERT_EQ(w.ReadingIndex, 0) << "the pass is still under way";
-        rig.serial.incoming += CountsFrame(1, 4, 3) + F(0, 4) + NextStart();
+        rig.serial.incoming += CountsFrame(1, 8, 4) + CountsFrame(1, 12, 5) + F(0, 6) + NextStart();
         rig.Tick();
         ASSERT_EQ(w.ReadingIndex, 1);
         EXPECT_EQ(w.ReadingStringTime, c.stamp);
