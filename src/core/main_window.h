@@ -222,6 +222,9 @@ class MainWindow {
         bool start_waits = false, stopped = false, back = false;
     };
     std::map<std::pair<std::string, std::string>, RepeatedFault> FaultRepeats;
+    // While set, entries wait here (start-up, until the settings file has chosen the time base
+    // of the stamps).
+    std::optional<std::vector<std::string>> FaultLogWaiting;
     std::string HTab;
     std::string CR;
     std::string CRLF;
@@ -391,6 +394,7 @@ class MainWindow {
     void ClearFault(const std::string& source);
     void WriteHeldFaults();      // the end of a saving pass: the monitors' entries, shared
     void WriteFaultRepeats();    // at quit: how often each fault came back since its last entry
+    void WriteWaitingEntries();  // ends FaultLogWaiting
     static std::string Seconds2String(int seconds);
 
     // display/: layout, screens, live display, operator controls.

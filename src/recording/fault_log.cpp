@@ -222,6 +222,13 @@ void WriteShared(MainWindow& w, bool all) {
 }  // namespace
 
 void MainWindow::WriteFaultLog(const std::string& text) {
+    if (FaultLogWaiting) {
+        try {
+            FaultLogWaiting->push_back(text);
+        } catch (...) {
+        }
+        return;
+    }
     const bool always = AlwaysWritten(text);
     if (FaultLogCount > 1000 && !always) return;
     const std::string& entry =
@@ -241,6 +248,13 @@ void MainWindow::WriteFaultLog(const std::string& text) {
     } catch (...) {
         FaultLogCount = std::max(FaultLogCount, 1001);
     }
+}
+
+void MainWindow::WriteWaitingEntries() {
+    if (!FaultLogWaiting) return;
+    const std::vector<std::string> waiting = std::move(*FaultLogWaiting);
+    FaultLogWaiting.reset();
+    for (const std::string& text : waiting) WriteFaultLog(text);
 }
 
 void MainWindow::ReportFault(const std::string& source, const std::string& text) {

@@ -281,6 +281,31 @@ TEST(FaultLog, LossesAndClockStepsAreWrittenPastTheLimit) {
     }
 }
 
+// The settings file chooses the time base of the stamps; the entries of the start-up are stamped
+// in it like the rest of the run, in their order: start-up, folder, what reading the settings met.
+TEST(FaultLog, StartupEntriesTakeTheTimeBaseOfTheSettings) {
+    for (const bool standard : {false, true}) {
+        SCOPED_TRACE(standard ? "standard time" : "the wall clock's time");
+        Rig rig(false);
+        rig.clock.seconds = fake::At(2010, 7, 5, 7, 4, 9);  // summer time
+        rig.clock.dst = 3600;
+        // Seven digits for six boxes: the read fails after the time base was read.
+        rig.files.files["/prog/VIGSystem4 Settings.txt"] =
+            "VIGSystem4 Settings File\r\n" +
+            std::string(standard ? "Time Stamps: Standard\r\n" : "") +
+            "Output File Checkboxes: 1000001\r\nEnd of File\r\n";
+        rig.w->StartupNote = "Folder: /prog";
+        rig.Open();
+        rig.w->WriteFaultLog("later");
+        const std::string stamp = standard ? "5 Jul 10 06:04:09 " : "5 Jul 10 07:04:09 ";
+        EXPECT_EQ(
+            rig.files.lines(kLog),
+            (std::vector<std::string>{stamp + "System 1 startup", stamp + "Folder: /prog",
+                                      stamp + "Prefs: File read exception", stamp + "later"}));
+        EXPECT_EQ(rig.w->FaultLogCount, 4);
+    }
+}
+
 TEST(FaultLog, HourOfRepeatsIsCountedAcrossTheFoldOfTheTickClock) {
     constexpr std::int32_t kLast = (1 << 30) + 59;  // the clock folds back to 60 after this
     const struct {
