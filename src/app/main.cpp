@@ -127,7 +127,6 @@ int main(int argc, char** argv) {
     vig::qt::QtWindow& frame = controls.Frame();
 
     std::unique_ptr<vig::MainWindow> window = vig::MakeMainWindow({controls, serial, files, clock});
-    serial.SetReporter([&window](const std::string& text) { window->WriteFaultLog(text); });
     window->StartupNote = "Folder: " + folder;
     if (options.headless) {
         // Nobody sees the window: a line per reading shows in the journal that acquisition goes on.
@@ -169,7 +168,6 @@ int main(int argc, char** argv) {
     if (!frame.Closed()) rc = app.exec();
     // However the loop ended, the close handler runs once before the window goes.
     if (!frame.Closed()) frame.CloseNow();
-    serial.SetReporter(nullptr);
     window.reset();
     return rc;
 }

@@ -220,15 +220,26 @@ class MainWindow {
     // The lines of the reading being saved, built here before they join the monitor's buffer.
     std::string ReadingLines;
     int FaultLogCount = 0;
-    // Faults that may come back at every reading, by their source ("M3", "Prefs"): logged when
-    // they start, then at most once an hour with how often they came back, and when they stop.
+    // Faults that may come back at every reading, by their source ("M3", "Prefs", "Port") and
+    // text: logged when they start, then at most once an hour with how often they came back, and
+    // when they stop. One that comes back within an hour of its last entry goes on as the same
+    // fault, so a disk or a port that keeps failing and recovering writes a few entries an hour.
+    // The entries of monitors' faults wait for the end of the saving pass (WriteHeldFaults), so
+    // that monitors with the same fault share them ("M1-M32: File write error").
     struct RepeatedFault {
-        std::string text;
-        int times = 0;           // since it started
+        int times = 0;           // since its first entry
         int unlogged = 0;        // since its last entry
         std::int32_t entry = 0;  // tick clock at its last entry
+        bool active = false;     // not cleared since it last came
+        bool cleared = false;    // its last entry said it was cleared
+        // A monitor's fault, until the end of the pass: its first entry waits; it stopped; it came
+        // back with nothing untold (a new start if an hour has passed).
+        bool start_waits = false, stopped = false, back = false;
     };
-    std::map<std::string, RepeatedFault> FaultRepeats;
+    std::map<std::pair<std::string, std::string>, RepeatedFault> FaultRepeats;
+    // While set, entries wait here (start-up, until the settings file has chosen the time base
+    // of the stamps).
+    std::optional<std::vector<std::string>> FaultLogWaiting;
     std::string HTab;
     std::string CR;
     std::string CRLF;
@@ -405,10 +416,12 @@ class MainWindow {
     void FlushWriteBuffers();  // one more try for every buffer still holding lines (at quit)
     void ReadWriteSettingFile(bool write);
     void WriteFaultLog(const std::string& text);
-    // A fault of `source` that may repeat (see FaultRepeats), and the end of it.
+    // A fault of `source` that may repeat (see FaultRepeats), and the end of every fault of it.
     void ReportFault(const std::string& source, const std::string& text);
     void ClearFault(const std::string& source);
-    void WriteFaultRepeats();  // how often each active fault came back since its last entry
+    void WriteHeldFaults();      // the end of a saving pass: the monitors' entries, shared
+    void WriteFaultRepeats();    // at quit: how often each fault came back since its last entry
+    void WriteWaitingEntries();  // ends FaultLogWaiting
     static std::string Seconds2String(int seconds);
 
     // display/: layout, screens, live display, operator controls.

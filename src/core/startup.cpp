@@ -47,6 +47,10 @@ void MainWindow::Event_Open() {
     HTab = std::string(1, '\t');
     CR = std::string(1, '\r');
     CRLF = "\r\n";
+    // The settings file chooses the time base of the stamps (standard time or the wall clock's),
+    // and the entries of the start-up belong to the run like the rest: they wait until it has
+    // been read, and keep their order.
+    FaultLogWaiting.emplace();
     WriteFaultLog("System 1 startup");
     if (!StartupNote.empty()) WriteFaultLog(StartupNote);
 
@@ -77,6 +81,7 @@ void MainWindow::Event_Open() {
     MonitorText->SetText(MonitorName(MonitorShow));
     OFcheckG[0]->SetFill(platform::kGrey);
     ReadWriteSettingFile(false);
+    WriteWaitingEntries();
     ShowStatusBoxes();
     SaveChanges = false;
     TestMode = 0;

@@ -84,9 +84,7 @@ void MainWindow::RefreshData() {
                         v = Status[m][r][c];
                         y = StatusType[m][r][c];
                     }
-                    // The screen holds five digits: larger sums show as the cap.
-                    SetTextIfChanged(ChText[r][c],
-                                     CellText(y == kTypeFlags ? v : std::min(v, kCap), y));
+                    SetTextIfChanged(ChText[r][c], ShownCellText(v, y));
                     SetColourIfChanged(ChText[r][c], kBlack);
                 }
             }

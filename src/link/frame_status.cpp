@@ -22,7 +22,7 @@ void MainWindow::FrameStatus() {
         Status[monitor][cells::kLastItemRow][column] = row;
         if (ShowSelect == kScreenStatus && (monitor == 0 || monitor == MonitorShow)) {
             if (row != cells::kLastItemRow && ChText[row][column] != nullptr) {
-                ChText[row][column]->SetText(CellText(cell, type));
+                ChText[row][column]->SetText(ShownCellText(cell, type));
             }
             Label* last = ChText[cells::kLastItemRow][column];
             if (last != nullptr) last->SetText(std::to_string(row));

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "core/main_window.h"
 #include "core/rules.h"
@@ -39,10 +40,21 @@ std::string DeviceOf(platform::Serial& serial, int index) {
     }
 }
 
+// What can fail in a search. Each is a fault of its own: while the unit is away a search runs
+// about every 10 s and meets the same failure again, and a search without it ends it.
+constexpr const char* kSearchFaults[] = {"Port close exception", "Port count exception",
+                                         "Port reset name exception", "Port name exception",
+                                         "Port open exception"};
+
 }  // namespace
 
 void MainWindow::SetSerialPort() {
     auto& serial = Host.serial;
+    std::vector<std::string> failures;
+    auto fault = [this, &failures](const char* text) {
+        failures.emplace_back(text);
+        ReportFault(text, text);
+    };
     try {
         if (SerialPortOpen) {
             // What a failed port received before its far end went away is real data, and the
@@ -52,7 +64,7 @@ void MainWindow::SetSerialPort() {
             serial.Close();
         }
     } catch (const std::exception&) {
-        WriteFaultLog("Port close exception");
+        fault("Port close exception");
     }
     const std::string previous = PortChosenDevice;
     const bool previous_answered = PortAnswered;
@@ -64,7 +76,7 @@ void MainWindow::SetSerialPort() {
     try {
         count = std::max(0, serial.PortCount());
     } catch (const std::exception&) {
-        WriteFaultLog("Port count exception");
+        fault("Port count exception");
     }
 
     // The labels, and the ports that carry the chosen name, in list order.
@@ -83,11 +95,11 @@ void MainWindow::SetSerialPort() {
         } catch (const platform::PortIndexError&) {
             // The list shrank since it was counted.
             name.clear();
-            WriteFaultLog("Port reset name exception");
+            fault("Port reset name exception");
         } catch (const std::exception&) {
             // Any other failure of one port must not stop the search or the cycle.
             name.clear();
-            WriteFaultLog("Port name exception");
+            fault("Port name exception");
         }
         if (!SameText(label->Text(), name)) label->SetText(name);
         label->SetTextColour(platform::kGrey);
@@ -122,7 +134,7 @@ void MainWindow::SetSerialPort() {
             SerialPortOpen = false;
         } catch (const std::exception&) {
             SerialPortOpen = false;
-            WriteFaultLog("Port open exception");
+            fault("Port open exception");
         }
         PortList[i]->SetTextColour(SerialPortOpen ? platform::kBlack : platform::kRed);
         if (SerialPortOpen) {
@@ -144,6 +156,11 @@ void MainWindow::SetSerialPort() {
         label->SetText(CommPort);
         label->SetTextColour(platform::kRed);
     }
+
+    for (const char* text : kSearchFaults) {
+        if (std::find(failures.begin(), failures.end(), text) == failures.end()) ClearFault(text);
+    }
+    if (SerialPortOpen) ClearFault("Port");
 
     if (SerialPortOpen) {
         ErrorTextNext = "";

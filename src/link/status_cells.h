@@ -45,13 +45,20 @@ constexpr Cell kPassesMissed{15, 3};
 constexpr int kLastItemRow = 16;
 }  // namespace cells
 
-// A cell as the Status screen and the fault log show it: flag counters as exactly four digits
-// (the last four of the number padded with zeros, so a reset minimum of 99999 reads 9999),
-// anything else as a plain number.
+// A cell as the fault log prints it (and the Status screen, within its five digits): flag counters
+// as exactly four digits (the last four of the number padded with zeros, so a reset minimum of
+// 99999 reads 9999), anything else as a plain number.
 inline std::string CellText(int value, int type) {
     if (type != kTypeFlags) return std::to_string(value);
     const std::string s = "0000" + std::to_string(value);
     return s.substr(s.size() - 4);
+}
+
+// What a cell of the Status screen shows, whoever writes it: five digits at most, so a larger sum
+// or maximum shows as 99999. The table keeps the true value, and the fault log prints that.
+inline constexpr int kShownCellMax = 99999;
+inline std::string ShownCellText(int value, int type) {
+    return CellText(type == kTypeFlags ? value : std::min(value, kShownCellMax), type);
 }
 
 // The value a cell holds once a status item of its type has come in. Flag counters count each of

@@ -13,7 +13,7 @@ void MainWindow::StatusReset() {
         const int type = StatusType[monitor][r][c];
         Status[monitor][r][c] = type == kTypeMinimum ? kCap : 0;
         if (ShowSelect == kScreenStatus && ChText[r][c] != nullptr) {
-            ChText[r][c]->SetText(CellText(Status[monitor][r][c], type));
+            ChText[r][c]->SetText(ShownCellText(Status[monitor][r][c], type));
         }
     };
 

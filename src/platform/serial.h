@@ -1,6 +1,7 @@
 // Narrow interface to the serial ports: the list of ports and the one port control of the window.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -49,6 +50,11 @@ class Serial {
     // leaves until the port is closed and opened again, but ReadAll still hands out what arrived
     // before. Ports that cannot tell never fail.
     virtual bool Failed() { return false; }
+    // Where the port reports a failure of its own, as one line for the fault log; null for
+    // nowhere. Ports that cannot tell report nothing.
+    virtual void SetReporter(std::function<void(const std::string&)> reporter) {
+        static_cast<void>(reporter);
+    }
 };
 
 }  // namespace vig::platform

@@ -492,6 +492,8 @@ void MainWindow::SaveMonitorData() {
         WriteFaultLog("Write Data Exception");
         SaveMonitorIndex = 0;
     }
+    // The pass is over: monitors that failed alike share their entries.
+    WriteHeldFaults();
 }
 
 void MainWindow::FlushWriteBuffers() {

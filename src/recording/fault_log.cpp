@@ -3,12 +3,23 @@
 // so nothing here escapes.
 //
 // A fault that comes back at every reading (a full disk, a data folder replaced by a file) would
-// use up the 1000 entries within a minute and hide everything after it, the shutdown included.
-// Such faults go through ReportFault: the first occurrence is logged as it is, repeats are only
-// counted and summed up in an entry at most once an hour, and when the fault stops one more entry
-// says so. Start-up and shutdown are always logged, past the limit too, so every run shows where
-// it began and ended.
+// use up the 1000 entries within a minute and hide everything after it. Such faults go through
+// ReportFault: the first occurrence is logged as it is, repeats are only counted and summed up in
+// an entry at most once an hour, and when the fault stops one more entry says so. A fault that
+// comes back within an hour of its last entry goes on as the same fault, so a disk or a port that
+// fails and recovers over and over writes a few entries an hour, not one each time.
+//
+// Monitors that fail together (a full disk fails all 32 at every reading) share their entries:
+// "M1-M32: File write error", "File write error on M1-M32: 3600 more times". Their entries wait
+// for the end of the saving pass, when every monitor of the pass has had its turn, and the hour of
+// their summaries is counted from there, so monitors that fail at every reading count alike.
+//
+// Some entries are written past the limit too: where a run began and ended, readings that were
+// lost, and steps of the clock, without which the times of the data files cannot be trusted.
 #include <algorithm>
+#include <charconv>
+#include <set>
+#include <vector>
 
 #include "core/main_window.h"
 
@@ -16,8 +27,14 @@ namespace vig {
 
 namespace {
 
-bool MarksARun(const std::string& text) {
-    return text == "System 1 startup" || text == "System 1 shutdown";
+using Fault = MainWindow::RepeatedFault;
+using Key = std::pair<std::string, std::string>;  // source, text
+
+bool AlwaysWritten(const std::string& text) {
+    return text == "System 1 startup" || text == "System 1 shutdown" ||
+           text.ends_with(" reading dropped") || text.ends_with(" readings dropped") ||
+           text.ends_with(" not saved before shutdown") || text.starts_with("Clock set forward ") ||
+           text.starts_with("Clock set back ");
 }
 
 // The tick clock counts 60 a second and folds back every 2^30 ticks; it keeps running when the
@@ -25,9 +42,9 @@ bool MarksARun(const std::string& text) {
 constexpr std::int64_t kHourTicks = 60 * 60 * 60;
 constexpr std::int64_t kTickFold = std::int64_t{1} << 30;
 
-std::int64_t TicksBetween(std::int32_t from, std::int32_t to) {
+bool HourSince(std::int32_t from, std::int32_t to) {
     const std::int64_t d = static_cast<std::int64_t>(to) - from;
-    return d >= 0 ? d : d + kTickFold;
+    return (d >= 0 ? d : d + kTickFold) >= kHourTicks;
 }
 
 std::string Times(int n) {
@@ -38,16 +55,187 @@ std::string MoreTimes(int n) {
     return std::to_string(n) + (n == 1 ? " more time" : " more times");
 }
 
+std::string ClearedAfter(int n) {
+    return "cleared after " + Times(n);
+}
+
+// The monitor whose fault this is: its source is "M" and the address, and its text that source,
+// ": " and what failed. 0 for any other fault.
+int MonitorOf(const Key& key) {
+    const auto& [source, text] = key;
+    if (source.size() < 2 || source[0] != 'M') return 0;
+    int m = 0;
+    const char* end = source.data() + source.size();
+    const auto [at, error] = std::from_chars(source.data() + 1, end, m);
+    if (error != std::errc() || at != end || m < 1 || m > 254) return 0;
+    if (text.size() <= source.size() + 2 || !text.starts_with(source + ": ")) return 0;
+    return m;
+}
+
+std::string WhatFailed(const Key& key) {
+    return key.second.substr(key.first.size() + 2);
+}
+
+// Monitors by address, runs of them as ranges: "M1-M4,M6".
+std::string Monitors(std::vector<int> addresses) {
+    std::sort(addresses.begin(), addresses.end());
+    std::string out;
+    for (std::size_t i = 0; i < addresses.size();) {
+        std::size_t j = i;
+        while (j + 1 < addresses.size() && addresses[j + 1] == addresses[j] + 1) ++j;
+        if (!out.empty()) out += ',';
+        out += "M" + std::to_string(addresses[i]);
+        if (j > i) out += "-M" + std::to_string(addresses[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
+// One entry for the monitors that share a fault, with a number for each (how often it came back,
+// or in all): "File write error on M1-M31: 3600 more times, on M32: 1800 more times". A monitor
+// alone keeps the entry of its own, "M3: File write error: 3600 more times".
+std::string SharedEntry(const std::string& what, const std::map<int, int>& numbers,
+                        std::string (*say)(int)) {
+    if (numbers.size() == 1) {
+        const auto& [m, n] = *numbers.begin();
+        return "M" + std::to_string(m) + ": " + what + ": " + say(n);
+    }
+    std::map<int, std::vector<int>> by_number;
+    for (const auto& [m, n] : numbers) by_number[n].push_back(m);
+    std::vector<std::pair<std::vector<int>, int>> parts;
+    for (auto& [n, monitors] : by_number) parts.emplace_back(std::move(monitors), n);
+    std::sort(parts.begin(), parts.end(),
+              [](const auto& a, const auto& b) { return a.first.front() < b.first.front(); });
+    std::string out = what;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        out += (i == 0 ? " on " : ", on ") + Monitors(parts[i].first) + ": " + say(parts[i].second);
+    }
+    return out;
+}
+
+// The end of a fault is worth an entry unless it happened once (its first entry tells it all) or
+// its last entry, within the hour, already said that it had stopped.
+bool EndIsNews(const Fault& f, std::int32_t now) {
+    return f.times >= 2 && (!f.cleared || HourSince(f.entry, now));
+}
+
+// A fault that comes back after an hour or more with nothing left to tell starts afresh.
+bool StartsAfresh(const Fault& f, std::int32_t now) {
+    return f.unlogged == 0 && HourSince(f.entry, now);
+}
+
+void Started(Fault& f, std::int32_t now) {
+    f.times = 1;
+    f.unlogged = 0;
+    f.entry = now;
+    f.cleared = false;
+}
+
+void Repeated(Fault& f, std::int32_t now) {
+    f.unlogged = 0;
+    f.entry = now;
+    f.cleared = false;
+}
+
+void Ended(Fault& f, std::int32_t now) {
+    f.unlogged = 0;
+    f.entry = now;
+    f.cleared = true;
+}
+
+// The decisions about a monitor's fault that depend on the hour are taken at the end of the pass,
+// at one time for all monitors of it (their saves are a tick apart), so that they keep sharing
+// their entries. Everything else is told at once.
+void EndFault(MainWindow& w, const Key& key, Fault& f, std::int32_t now) {
+    f.active = false;
+    if (MonitorOf(key) != 0) {
+        // Begun and ended within one pass: the entry of its start, still to come, tells it.
+        if (!f.start_waits) f.stopped = true;
+        return;
+    }
+    if (!EndIsNews(f, now)) return;
+    w.WriteFaultLog(key.second + ": " + ClearedAfter(f.times));
+    Ended(f, now);
+}
+
+// At the end of a pass, the entries of monitors' faults, shared by the monitors with the same
+// fault: what stopped, what began, and how often what goes on came back (when the hour of any of
+// its monitors has come, for all that have repeats to tell, so their hours go on together; with
+// `all`, as at quit, for every one).
+void WriteShared(MainWindow& w, bool all) {
+    const std::int32_t now = w.Host.clock.Ticks();
+    for (auto& [key, f] : w.FaultRepeats) {
+        if (!f.back || MonitorOf(key) == 0) continue;
+        f.back = false;
+        if (HourSince(f.entry, now)) {
+            f.start_waits = true;
+            f.times = f.unlogged;
+            f.unlogged = f.times - 1;
+            f.entry = now;
+            f.cleared = false;
+        }
+    }
+    std::set<std::string> due;
+    for (const auto& [key, f] : w.FaultRepeats) {
+        if (MonitorOf(key) == 0 || f.unlogged == 0) continue;
+        if (all || (f.active && HourSince(f.entry, now))) due.insert(WhatFailed(key));
+    }
+    struct Entries {
+        std::map<int, int> cleared, repeats;
+        std::vector<int> started;
+    };
+    std::map<std::string, Entries> by_fault;
+    for (auto& [key, f] : w.FaultRepeats) {
+        const int m = MonitorOf(key);
+        if (m == 0) continue;
+        const std::string what = WhatFailed(key);
+        if (f.start_waits) {
+            f.start_waits = false;
+            by_fault[what].started.push_back(m);
+            f.entry = now;
+        }
+        bool told = false;
+        if (f.stopped) {
+            f.stopped = false;
+            if (EndIsNews(f, now)) {
+                by_fault[what].cleared[m] = f.times;
+                Ended(f, now);
+                told = true;
+            }
+        }
+        if (!told && f.unlogged > 0 && due.count(what) > 0) {
+            by_fault[what].repeats[m] = f.unlogged;
+            Repeated(f, now);
+        }
+    }
+    for (const auto& [what, e] : by_fault) {
+        if (!e.cleared.empty()) w.WriteFaultLog(SharedEntry(what, e.cleared, ClearedAfter));
+    }
+    for (const auto& [what, e] : by_fault) {
+        if (!e.started.empty()) w.WriteFaultLog(Monitors(e.started) + ": " + what);
+    }
+    for (const auto& [what, e] : by_fault) {
+        if (!e.repeats.empty()) w.WriteFaultLog(SharedEntry(what, e.repeats, MoreTimes));
+    }
+}
+
 }  // namespace
 
 void MainWindow::WriteFaultLog(const std::string& text) {
-    const bool always = MarksARun(text);
+    if (FaultLogWaiting) {
+        try {
+            FaultLogWaiting->push_back(text);
+        } catch (...) {
+        }
+        return;
+    }
+    const bool always = AlwaysWritten(text);
     if (FaultLogCount > 1000 && !always) return;
     const std::string& entry =
         FaultLogCount < 1000 || always ? text : std::string("*** End of Log ***");
     try {
         // Counted before the file is touched: an entry that cannot be written still counts.
-        // Start-up and shutdown past the limit leave the count where it is.
+        // Entries that are always written leave the count where it is past the limit.
         if (FaultLogCount < 1000 || !always) ++FaultLogCount;
         std::string stamp = Seconds2String(GetTime());
         std::replace(stamp.begin(), stamp.end(), ',', ' ');
@@ -62,45 +250,86 @@ void MainWindow::WriteFaultLog(const std::string& text) {
     }
 }
 
+void MainWindow::WriteWaitingEntries() {
+    if (!FaultLogWaiting) return;
+    const std::vector<std::string> waiting = std::move(*FaultLogWaiting);
+    FaultLogWaiting.reset();
+    for (const std::string& text : waiting) WriteFaultLog(text);
+}
+
 void MainWindow::ReportFault(const std::string& source, const std::string& text) {
     try {
         const std::int32_t now = Host.clock.Ticks();
-        auto it = FaultRepeats.find(source);
-        if (it != FaultRepeats.end() && it->second.text == text) {
-            RepeatedFault& fault = it->second;
-            ++fault.times;
-            ++fault.unlogged;
-            if (TicksBetween(fault.entry, now) >= kHourTicks) {
-                WriteFaultLog(text + ": " + MoreTimes(fault.unlogged));
-                fault.unlogged = 0;
-                fault.entry = now;
+        // Another fault of the same source ends the one before it.
+        for (auto it = FaultRepeats.lower_bound({source, std::string()});
+             it != FaultRepeats.end() && it->first.first == source; ++it) {
+            if (it->second.active && it->first.second != text) {
+                EndFault(*this, it->first, it->second, now);
+            }
+        }
+        const auto [it, fresh] = FaultRepeats.try_emplace(Key{source, text});
+        const Key& key = it->first;
+        Fault& f = it->second;
+        const bool shared = MonitorOf(key) != 0;
+        const bool was_active = f.active;
+        f.active = true;
+        if (fresh || (!shared && !was_active && StartsAfresh(f, now))) {
+            Started(f, now);
+            if (shared) {
+                f.start_waits = true;
+            } else {
+                WriteFaultLog(text);
             }
             return;
         }
-        // Another fault of the same source ends the one before it.
-        if (it != FaultRepeats.end()) ClearFault(source);
-        WriteFaultLog(text);
-        FaultRepeats[source] = RepeatedFault{text, 1, 0, now};
+        // Still there, or back after it stopped: it goes on, unless (a monitor's fault, decided
+        // at the end of the pass) it had nothing left to tell for an hour.
+        if (shared && !was_active) {
+            if (f.stopped) {
+                f.stopped = false;  // stopped and back within the pass
+            } else if (f.unlogged == 0) {
+                f.back = true;
+            }
+        }
+        ++f.times;
+        ++f.unlogged;
+        if (!shared && HourSince(f.entry, now)) {
+            WriteFaultLog(text + ": " + MoreTimes(f.unlogged));
+            Repeated(f, now);
+        }
     } catch (...) {
         WriteFaultLog(text);
     }
 }
 
 void MainWindow::ClearFault(const std::string& source) {
-    auto it = FaultRepeats.find(source);
-    if (it == FaultRepeats.end()) return;
-    const RepeatedFault fault = std::move(it->second);
-    FaultRepeats.erase(it);
-    // A fault that happened once is its own record; one that came back is closed with how often.
-    if (fault.times > 1) WriteFaultLog(fault.text + ": cleared after " + Times(fault.times));
+    try {
+        const std::int32_t now = Host.clock.Ticks();
+        for (auto it = FaultRepeats.lower_bound({source, std::string()});
+             it != FaultRepeats.end() && it->first.first == source; ++it) {
+            if (it->second.active) EndFault(*this, it->first, it->second, now);
+        }
+    } catch (...) {
+    }
+}
+
+void MainWindow::WriteHeldFaults() {
+    try {
+        WriteShared(*this, false);
+    } catch (...) {
+    }
 }
 
 void MainWindow::WriteFaultRepeats() {
-    for (auto& [source, fault] : FaultRepeats) {
-        if (fault.unlogged == 0) continue;
-        WriteFaultLog(fault.text + ": " + MoreTimes(fault.unlogged));
-        fault.unlogged = 0;
-        fault.entry = Host.clock.Ticks();
+    try {
+        WriteShared(*this, true);
+        const std::int32_t now = Host.clock.Ticks();
+        for (auto& [key, f] : FaultRepeats) {
+            if (MonitorOf(key) != 0 || f.unlogged == 0) continue;
+            WriteFaultLog(key.second + ": " + MoreTimes(f.unlogged));
+            Repeated(f, now);
+        }
+    } catch (...) {
     }
 }
 

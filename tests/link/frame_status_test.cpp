@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <set>
 #include <string>
@@ -44,26 +45,42 @@ TEST_P(ItemType, CombinesIntoTheCell) {
     EXPECT_EQ(w.Status[0][cells::kLastItemRow][2], row);
     EXPECT_EQ(w.ChText[row][2]->Text(), c.text);
     EXPECT_EQ(w.ChText[16][2]->Text(), std::to_string(row));
+    // The screen's next refresh shows the cell as its item did.
+    w.RefreshData();
+    EXPECT_EQ(w.ChText[row][2]->Text(), c.text);
+    // Saved to the fault log, the cell gives its true value.
+    w.StatusResetCode = -1;
+    w.StatusReset();
+    const auto log = rig.files.lines("VIGSystem4 Log.txt");
+    const auto head = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+        return line.ends_with(" Monitor 1 Status:");
+    });
+    ASSERT_LT(head + row, log.end());
+    const std::string& line = *(head + row);
+    const std::size_t tab = line.find('\t');
+    const std::string column2 = line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
+    EXPECT_EQ(column2, c.type == kTypeFlags ? c.text : std::to_string(c.now));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Types, ItemType,
-    ::testing::Values(ItemCase{0, 0, 5, 101, "0101"},           // digits 0,1,0,1
-                      ItemCase{0, 101, 5, 202, "0202"},         // the same flags again
-                      ItemCase{0, 9999, 15, 9999, "9999"},      // each digit stops at 9
-                      ItemCase{0, 99999, 1, 9999, "9999"},      // a reset minimum: last four digits
-                      ItemCase{0, 12345, 8, 3345, "3345"},      // bit 3 counts in the thousands
-                      ItemCase{0, 7, 0xF0, 7, "0007"},          // high bits carry no flags
-                      ItemCase{1, 10, 200, 210, "210"},         //
-                      ItemCase{1, 99999, 1, 100000, "100000"},  // sums have no cap of 99999
-                      ItemCase{1, INT_MAX - 5, 200, INT_MAX, std::to_string(INT_MAX)},  // no wrap
-                      ItemCase{2, 50, 20, 20, "20"},                                    //
-                      ItemCase{2, 10, 20, 10, "10"},                                    //
-                      ItemCase{3, 50, 20, 50, "50"},                                    //
-                      ItemCase{3, 10, 20, 20, "20"},                                    //
-                      ItemCase{4, 10, 20, 20, "20"},                                    //
-                      ItemCase{5, 10, 20, 10, "10"},                                    //
-                      ItemCase{6, 10, 20, 10, "10"},                                    //
+    ::testing::Values(ItemCase{0, 0, 5, 101, "0101"},       // digits 0,1,0,1
+                      ItemCase{0, 101, 5, 202, "0202"},     // the same flags again
+                      ItemCase{0, 9999, 15, 9999, "9999"},  // each digit stops at 9
+                      ItemCase{0, 99999, 1, 9999, "9999"},  // a reset minimum: last four digits
+                      ItemCase{0, 12345, 8, 3345, "3345"},  // bit 3 counts in the thousands
+                      ItemCase{0, 7, 0xF0, 7, "0007"},      // high bits carry no flags
+                      ItemCase{1, 10, 200, 210, "210"},     //
+                      // The table keeps the true sum; the screen's five digits stop at 99999.
+                      ItemCase{1, 99999, 1, 100000, "99999"},
+                      ItemCase{1, INT_MAX - 5, 200, INT_MAX, "99999"},  // no wrap
+                      ItemCase{2, 50, 20, 20, "20"},                    //
+                      ItemCase{2, 10, 20, 10, "10"},                    //
+                      ItemCase{3, 50, 20, 50, "50"},                    //
+                      ItemCase{3, 10, 20, 20, "20"},                    //
+                      ItemCase{4, 10, 20, 20, "20"},                    //
+                      ItemCase{5, 10, 20, 10, "10"},                    //
+                      ItemCase{6, 10, 20, 10, "10"},                    //
                       ItemCase{7, 10, 20, 10, "10"}));
 
 TEST(FrameStatus, AddressByteGivesRowAndTypeAndIgnoresBitSeven) {

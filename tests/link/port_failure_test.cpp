@@ -104,5 +104,65 @@ TEST(HeldBytes, FailedPortIsReadEveryTickUntilTheSilenceSearchClosesIt) {
     EXPECT_TRUE(w.SerialPortChange);
 }
 
+// Fault-log entries that name `text`, without their stamps.
+std::vector<std::string> EntriesAbout(const Rig& rig, const std::string& text) {
+    std::vector<std::string> out;
+    for (const std::string& line : rig.files.lines("VIGSystem4 Log.txt")) {
+        const auto at = line.find(text);
+        if (at != std::string::npos) out.push_back(line.substr(at));
+    }
+    return out;
+}
+
+// A flaky USB link for half a day: every minute the port fails and the next search opens it again,
+// and every third search finds the list of ports shrinking under it. The fault log gets a few
+// entries an hour of each fault, not one each time.
+TEST(PortFailure, StormOfPortErrorsStaysWithinTheRateLimit) {
+    Rig rig;
+    OpenPort(rig);
+    auto& w = *rig.w;
+    ASSERT_TRUE(w.SerialPortOpen);
+    int failures = 0, shrunk = 0;
+    for (int minute = 0; minute < 12 * 60; ++minute) {
+        rig.clock.Advance(60 * 1000);
+        rig.serial.FailWith("Resource error");
+        ++failures;
+        if (minute % 3 == 0) {
+            // The list shrinks while it is read: the port is not found this time.
+            rig.serial.shrink_after_count = 0;
+            w.SetSerialPort();
+            ++shrunk;
+            ASSERT_FALSE(w.SerialPortOpen);
+            rig.serial.shrink_after_count = -1;
+            rig.clock.Advance(10 * 1000);
+        }
+        w.SetSerialPort();
+        ASSERT_TRUE(w.SerialPortOpen);
+    }
+    w.Event_Close();
+    const std::size_t hours = static_cast<std::size_t>(rig.clock.elapsed_ms / 3600000 + 1);
+    const struct {
+        std::string text;
+        int happened;
+    } faults[] = {{"Serial port error: Resource error on ttyUSB0", failures},
+                  {"Port reset name exception", shrunk}};
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.text);
+        const auto entries = EntriesAbout(rig, f.text);
+        // At most two an hour, and the first and the last.
+        EXPECT_LE(entries.size(), 2u * hours + 2);
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries.front(), f.text);
+        // The last entry, at quit, still counts every time.
+        int times = 1;
+        for (std::size_t i = 1; i < entries.size(); ++i) {
+            const std::string rest = entries[i].substr(f.text.size() + 2);
+            times = rest.rfind("cleared after ", 0) == 0 ? std::stoi(rest.substr(14))
+                                                         : times + std::stoi(rest);
+        }
+        EXPECT_EQ(times, f.happened);
+    }
+}
+
 }  // namespace
 }  // namespace vig

@@ -287,12 +287,15 @@ TEST(PortSearch, ListShrinkingDuringTheSearchLogsAndEmptiesTheLabels) {
     EXPECT_NO_THROW(rig.w->SetSerialPort());
     EXPECT_EQ(LabelText(rig, 2), "c");
     EXPECT_EQ(LabelText(rig, 3), "");
-    EXPECT_EQ(LogCount(rig, "Port reset name exception"), 2);
+    // Two names unreadable: one entry, and the repeat counted by the time the program quits.
+    EXPECT_EQ(LogCount(rig, "Port reset name exception"), 1);
     // "e" could not be read, so it counts as absent: red on label min(count, 7) = 5.
     EXPECT_EQ(LabelText(rig, 5), "e");
     EXPECT_EQ(LabelColour(rig, 5), kRed);
     EXPECT_EQ(rig.serial.opens, 0);
     EXPECT_FALSE(rig.w->SerialPortChange);
+    rig.w->Event_Close();
+    EXPECT_EQ(LogCount(rig, "Port reset name exception: 1 more time"), 1);
 }
 
 TEST(PortSearch, UnreadableNameNeverStandsForAnUnchosenPort) {

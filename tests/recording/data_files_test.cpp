@@ -245,8 +245,12 @@ TEST(SaveMonitorData, ThreeFailedSavesThenAGoodOneAppendEveryReadingOnce) {
         Prepare(rig);
         MainWindow& w = *rig.w;
         fault.make(rig);
+        // A fault of both monitors is one entry for both.
         const std::string entry =
-            std::string("M") + (fault.both_monitors ? "4" : "3") + ": " + fault.text;
+            std::string(fault.both_monitors ? "M3-M4" : "M3") + ": " + fault.text;
+        const std::string cleared =
+            fault.both_monitors ? std::string(fault.text) + " on M3-M4: cleared after 3 times"
+                                : entry + ": cleared after 3 times";
         for (int reading = 1; reading <= 3; ++reading) {
             NextReading(w);
             NextReading(*reference.w);
@@ -273,7 +277,7 @@ TEST(SaveMonitorData, ThreeFailedSavesThenAGoodOneAppendEveryReadingOnce) {
         EXPECT_EQ(w.WriteBufferIndex[0], 0);
         EXPECT_EQ(w.WriteBufferIndex[1], 0);
         const auto log = Logged(rig);
-        EXPECT_NE(std::find(log.begin(), log.end(), entry + ": cleared after 3 times"), log.end());
+        EXPECT_NE(std::find(log.begin(), log.end(), cleared), log.end());
         // What a partial write began went aside, once per failed reading; the line itself was
         // written again whole.
         const std::string begun =
@@ -493,21 +497,18 @@ TEST(SaveMonitorData, FolderReplacedByAFileDoesNotFillTheLog) {
         SavePass(w);
     }
     auto log = Logged(rig);
-    ASSERT_EQ(log.size(), before + 33);  // the request once, each monitor's failure once
+    // The request once, and the failure once for all monitors.
+    ASSERT_EQ(log.size(), before + 2);
     EXPECT_EQ(log[before], "Create data folder");
-    EXPECT_EQ(log[before + 1], "M1: Unable to create data folder");
-    EXPECT_EQ(log.back(), "M32: Unable to create data folder");
+    EXPECT_EQ(log[before + 1], "M1-M32: Unable to create data folder");
 
     rig.files.create_folder_fails = false;
     NextReading(w);
     SavePass(w);
     log = Logged(rig);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "Create data folder: cleared after 1281 times"),
-              1);
-    EXPECT_EQ(std::count(log.begin(), log.end(),
-                         "M32: Unable to create data folder: cleared after 40 times"),
-              1);
-    EXPECT_LT(log.size(), before + 70u);
+    ASSERT_EQ(log.size(), before + 4);
+    EXPECT_EQ(log[before + 2], "Create data folder: cleared after 1281 times");
+    EXPECT_EQ(log[before + 3], "Unable to create data folder on M1-M32: cleared after 40 times");
     for (int m = 1; m <= 32; ++m) EXPECT_EQ(ReadingsOf(rig, m).size(), 41u) << m;
 }
 

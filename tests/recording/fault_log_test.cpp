@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -109,32 +110,200 @@ TEST(FaultLog, RepeatingFaultIsLoggedAtItsStartHourlyAndWhenItStops) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LogRig rig;
+        // A saving pass each second.
         for (int s = 0; s < c.seconds; ++s) {
             rig.clock.ticks = 1000 + s * 60;
             rig.w->ReportFault("M3", e);
+            rig.w->WriteHeldFaults();
         }
         rig.w->ClearFault("M3");
         rig.w->ClearFault("M3");  // a fault ends once
+        rig.w->WriteHeldFaults();
         EXPECT_EQ(EntriesAfterStartup(rig), c.entries);
     }
 }
 
 TEST(FaultLog, FaultsOfOneSourceFollowEachOtherOthersStayApart) {
     LogRig rig;
+    MainWindow& w = *rig.w;
+    // Saving passes: monitors 3 and 4 fail alike three times; then monitor 3 fails otherwise, and
+    // monitor 4 recovers a pass later.
     for (int i = 0; i < 3; ++i) {
-        rig.w->ReportFault("M3", "M3: Write buffer");
-        rig.w->ReportFault("M4", "M4: Write buffer");
+        w.ReportFault("M3", "M3: Write buffer");
+        w.ReportFault("M4", "M4: Write buffer");
+        w.WriteHeldFaults();
     }
-    rig.w->ReportFault("M3", "M3: File write error");
-    rig.w->ReportFault("M3", "M3: File write error");
-    rig.w->ClearFault("M4");
-    rig.w->WriteFaultRepeats();  // at quit: how often since the last entry
-    rig.w->WriteFaultRepeats();  // and nothing twice
-    EXPECT_EQ(EntriesAfterStartup(rig),
-              (std::vector<std::string>{
-                  "M3: Write buffer", "M4: Write buffer", "M3: Write buffer: cleared after 3 times",
-                  "M3: File write error", "M4: Write buffer: cleared after 3 times",
-                  "M3: File write error: 1 more time"}));
+    w.ReportFault("M3", "M3: File write error");
+    w.ReportFault("M4", "M4: Write buffer");
+    w.WriteHeldFaults();
+    w.ReportFault("M3", "M3: File write error");
+    w.ClearFault("M4");
+    w.WriteHeldFaults();
+    w.WriteFaultRepeats();  // at quit: how often since the last entry
+    w.WriteFaultRepeats();  // and nothing twice
+    EXPECT_EQ(
+        EntriesAfterStartup(rig),
+        (std::vector<std::string>{"M3-M4: Write buffer", "M3: Write buffer: cleared after 3 times",
+                                  "M3: File write error", "M4: Write buffer: cleared after 4 times",
+                                  "M3: File write error: 1 more time"}));
+}
+
+// Monitors with the same fault share its entries, each monitor's count standing with it.
+TEST(FaultLog, MonitorsWithTheSameFaultShareItsEntries) {
+    const std::string e = "File write error";
+    const struct {
+        const char* name;
+        std::map<int, int> from;  // monitor -> the second from which it fails, every second
+        int seconds;              // then all recover together
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"32 monitors for two and a half hours",
+         [] {
+             std::map<int, int> all;
+             for (int m = 1; m <= 32; ++m) all[m] = 0;
+             return all;
+         }(),
+         9000,
+         {"M1-M32: " + e, e + " on M1-M32: 3600 more times", e + " on M1-M32: 3600 more times",
+          e + " on M1-M32: cleared after 9000 times"}},
+        {"gaps in the range, one monitor later",
+         {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {6, 0}, {8, 1800}},
+         3601,
+         {"M1-M4,M6: " + e, "M8: " + e, e + " on M1-M4,M6: 3600 more times, on M8: 1800 more times",
+          e + " on M1-M4,M6: cleared after 3601 times, on M8: cleared after 1801 times"}},
+        {"one monitor keeps its own entries",
+         {{7, 0}},
+         3601,
+         {"M7: " + e, "M7: " + e + ": 3600 more times", "M7: " + e + ": cleared after 3601 times"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogRig rig;
+        MainWindow& w = *rig.w;
+        // A saving pass each second, one monitor a tick.
+        for (int s = 0; s < c.seconds; ++s) {
+            rig.clock.ticks = 1000 + s * 60;
+            for (const auto& [m, from] : c.from) {
+                ++rig.clock.ticks;
+                const std::string source = "M" + std::to_string(m);
+                if (s >= from) w.ReportFault(source, source + ": " + e);
+            }
+            w.WriteHeldFaults();
+        }
+        for (const auto& [m, from] : c.from) w.ClearFault("M" + std::to_string(m));
+        w.WriteHeldFaults();
+        w.WriteFaultRepeats();
+        EXPECT_EQ(EntriesAfterStartup(rig), c.entries);
+    }
+}
+
+// How many times the entries of one fault say it happened: its first entry once, "N more times"
+// N more, "cleared after N times" N in all since its first entry.
+int TimesLogged(const std::vector<std::string>& entries, const std::string& text) {
+    int before = 0, now = 0;
+    for (const std::string& entry : entries) {
+        if (entry == text) {
+            before += now;
+            now = 1;
+        } else if (entry.rfind(text + ": ", 0) == 0) {
+            const std::string rest = entry.substr(text.size() + 2);
+            if (rest.rfind("cleared after ", 0) == 0) {
+                now = std::stoi(rest.substr(14));
+            } else {
+                now += std::stoi(rest);
+            }
+        }
+    }
+    return before + now;
+}
+
+// A fault that comes and goes all day (a flaky link, a disk that fills and empties) gives a few
+// entries an hour, and they still tell how often it happened.
+TEST(FaultLog, FaultThatComesAndGoesGivesAFewEntriesAnHour) {
+    const struct {
+        const char* name;
+        int every;  // seconds from one occurrence to the next; it is gone in between
+        int hours;
+        int at_most;  // entries
+    } cases[] = {
+        {"every 30 s for 10 hours", 30, 10, 2 * 10 + 2},
+        {"every 5 minutes for 10 hours", 300, 10, 2 * 10 + 2},
+        {"every 2 hours for 10 hours", 7200, 10, 5},
+    };
+    const std::string e = "Serial port error: Resource error on ttyUSB0";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogRig rig;
+        int happened = 0;
+        for (int s = 0; s < c.hours * 3600; s += c.every) {
+            rig.clock.ticks = 1000 + s * 60;
+            rig.w->ReportFault("Port", e);
+            ++happened;
+            rig.clock.ticks += 60;
+            rig.w->ClearFault("Port");
+        }
+        rig.w->WriteFaultRepeats();
+        const auto entries = EntriesAfterStartup(rig);
+        EXPECT_LE(static_cast<int>(entries.size()), c.at_most);
+        EXPECT_EQ(TimesLogged(entries, e), happened);
+    }
+}
+
+// Past the limit, what a reader of the data files cannot do without is still written: where a run
+// began and ended, readings that were lost, and steps of the clock.
+TEST(FaultLog, LossesAndClockStepsAreWrittenPastTheLimit) {
+    const struct {
+        std::string text;
+        bool written;
+    } cases[] = {
+        {"M3: Write buffer overflow, 12 readings dropped", true},
+        {"M3: Write buffer overflow, 1 reading dropped", true},
+        {"M32: 2 readings not saved before shutdown", true},
+        {"Clock set forward 3600 s", true},
+        {"Clock set back 90 s", true},
+        {"M3: File write error", false},
+        {"File write error on M1-M32: cleared after 9000 times", false},
+        {"Port open exception", false},
+    };
+    LogRig rig;
+    for (int i = 2; i <= 1005; ++i) rig.w->WriteFaultLog("entry");
+    ASSERT_EQ(rig.w->FaultLogCount, 1001);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::size_t before = rig.files.lines(kLog).size();
+        rig.w->WriteFaultLog(c.text);
+        const auto lines = rig.files.lines(kLog);
+        ASSERT_EQ(lines.size(), before + (c.written ? 1 : 0));
+        if (c.written) {
+            EXPECT_EQ(lines.back(), "5 Mar 10 07:04:09 " + c.text);
+        }
+        EXPECT_EQ(rig.w->FaultLogCount, 1001);
+    }
+}
+
+// The settings file chooses the time base of the stamps; the entries of the start-up are stamped
+// in it like the rest of the run, in their order: start-up, folder, what reading the settings met.
+TEST(FaultLog, StartupEntriesTakeTheTimeBaseOfTheSettings) {
+    for (const bool standard : {false, true}) {
+        SCOPED_TRACE(standard ? "standard time" : "the wall clock's time");
+        Rig rig(false);
+        rig.clock.seconds = fake::At(2010, 7, 5, 7, 4, 9);  // summer time
+        rig.clock.dst = 3600;
+        // Seven digits for six boxes: the read fails after the time base was read.
+        rig.files.files["/prog/VIGSystem4 Settings.txt"] =
+            "VIGSystem4 Settings File\r\n" +
+            std::string(standard ? "Time Stamps: Standard\r\n" : "") +
+            "Output File Checkboxes: 1000001\r\nEnd of File\r\n";
+        rig.w->StartupNote = "Folder: /prog";
+        rig.Open();
+        rig.w->WriteFaultLog("later");
+        const std::string stamp = standard ? "5 Jul 10 06:04:09 " : "5 Jul 10 07:04:09 ";
+        EXPECT_EQ(
+            rig.files.lines(kLog),
+            (std::vector<std::string>{stamp + "System 1 startup", stamp + "Folder: /prog",
+                                      stamp + "Prefs: File read exception", stamp + "later"}));
+        EXPECT_EQ(rig.w->FaultLogCount, 4);
+    }
 }
 
 TEST(FaultLog, HourOfRepeatsIsCountedAcrossTheFoldOfTheTickClock) {

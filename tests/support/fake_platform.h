@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -221,6 +222,16 @@ class FakeSerial : public platform::Serial {
     }
     long BytesLeftToSend() override { return bytes_left_to_send; }
     bool Failed() override { return open && failed; }
+    // Where the port's own failures go, as the program set it.
+    std::function<void(const std::string&)> reporter;
+    void SetReporter(std::function<void(const std::string&)> r) override {
+        reporter = std::move(r);
+    }
+    // The far end of the open port goes away, and the port reports it as a real one does.
+    void FailWith(const std::string& error) {
+        failed = true;
+        if (reporter) reporter("Serial port error: " + error + " on " + ports.at(chosen));
+    }
 };
 
 // Files in memory under the program folder "/prog". Each operation can be made to fail.

@@ -24,7 +24,7 @@ class QtSerial : public QObject, public platform::Serial {
     ~QtSerial() override;
 
     // Receives one line per failure of an open port, for the fault log.
-    void SetReporter(std::function<void(const std::string&)> reporter) {
+    void SetReporter(std::function<void(const std::string&)> reporter) override {
         reporter_ = std::move(reporter);
     }
 
