@@ -91,9 +91,9 @@ TEST(RealProgramDataFiles, StopMidIntervalKeepsThePartInterval) {
                    "Monitor Max: 1\r\nComm Port: OrbelanHBOX\r\n"
                    "Output File Checkboxes: 111111\r\nEnd of File\r\n");
     const std::string link = dir + "/VIGSystem4 Ports/SLAB_USBtoUART";
-    const pid_t sim = Spawn({sim_program, "--link", link, "--monitors", "1", "--seed", "3",
-                             "--time-of-day", "08:00"},
-                            dir + "/hbox-sim.out", dir);
+    const pid_t sim = Spawn(
+        {sim_program, "--link", link, "--monitors", "1", "--seed", "3", "--time-of-day", "08:00"},
+        dir + "/hbox-sim.out", dir);
     ASSERT_GT(sim, 0);
     ASSERT_TRUE(WaitUntil(10, [&] { return fs::is_symlink(link); }));
     const pid_t program = Spawn({dir + "/vigsystem4", "--headless"}, dir + "/vigsystem4.out", dir);
