@@ -121,11 +121,11 @@ write_settings() {
 }
 
 start_simulator() {
-    mkdir -p "$PORTS_DIR"
     echo "Starting hbox-sim (monitors $SIM_MONITORS) on \"$PORT_LINK\" ..."
-    # In a session of its own, so that Ctrl+C here reaches only this script, which then ends the
-    # program first and the simulator after it.
-    setsid "$SIMULATOR" --link "$PORT_LINK" --monitors "$SIM_MONITORS" --report 60 \
+    # Given the program's folder, it makes the ports folder and puts its link there under the
+    # name the program offers as OrbelanHBOX. In a session of its own, so that Ctrl+C here
+    # reaches only this script, which then ends the program first and the simulator after it.
+    setsid "$SIMULATOR" --folder "$BUILD_DIR" --monitors "$SIM_MONITORS" --report 60 \
         > "$SIM_OUTPUT" 2>&1 < /dev/null &
     SIM_PID=$!
     for _ in $(seq 100); do
