@@ -41,7 +41,7 @@ What it does, in order:
      (the program lists it as the port "OrbelanHBOX"); its output goes to $SIM_OUTPUT;
   3. when there is no settings file yet, writes "$SETTINGS_FILE" choosing the port
      OrbelanHBOX, monitors 1 to 8 and a reading every 10 s, so that a 3-minute run holds a
-     few dozen readings (an existing settings file is never overwritten: what you chose on the
+     some 18 readings (an existing settings file is never overwritten: what you chose on the
      Preferences screen stays);
   4. starts the program.
 
