@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     }
 
     const QStringList files = parser.positionalArguments();
-    if (files.isEmpty()) return Fail("no data file given (see --help)");
+    if (files.isEmpty()) return Fail("no data file given");
     const bool want_profile = parser.isSet("profile");
     const bool want_actogram = parser.isSet("actogram") || !want_profile;
     const QString out = parser.value("output");
