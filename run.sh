@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The run command: installs what the program needs (Debian packages), builds a Release build of
-# vigsystem4 and hbox-sim in build/run, serves eight simulated monitors on a pseudo-terminal and
-# starts build/run/vigsystem4 on them. See usage below.
+# vigsystem4, hbox-sim and vigsystem4-plot in build/run, serves eight simulated monitors on a
+# pseudo-terminal and starts build/run/vigsystem4 on them. See usage below.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -34,13 +34,15 @@ runs the program on eight simulated monitors. Missing Debian packages are instal
 first (through sudo when not root).
 
 What it does, in order:
-  1. builds $PROGRAM and $SIMULATOR;
-  2. starts hbox-sim with monitors $SIM_MONITORS answering, its pseudo-terminal linked into the
-     program's ports folder as "$PORT_LINK"
+  1. builds $PROGRAM, $SIMULATOR and $PLOTTER;
+  2. starts hbox-sim --folder $BUILD_DIR with monitors $SIM_MONITORS answering: its
+     pseudo-terminal is linked into the program's ports folder as
+     "$PORT_LINK"
      (the program lists it as the port "OrbelanHBOX"); its output goes to $SIM_OUTPUT;
   3. when there is no settings file yet, writes "$SETTINGS_FILE" choosing the port
-     OrbelanHBOX, monitors 1 to 8 and a reading interval of 1 minute (an existing settings file
-     is never overwritten: what you chose on the Preferences screen stays);
+     OrbelanHBOX, monitors 1 to 8 and a reading every 10 s, so that a 3-minute run holds a
+     some 18 readings (an existing settings file is never overwritten: what you chose on the
+     Preferences screen stays);
   4. starts the program.
 
 With a display (DISPLAY or WAYLAND_DISPLAY set) the window opens and the program runs until you
@@ -53,7 +55,8 @@ in order (SIGTERM). The screenshot is $SCREENSHOT.
 The simulator is stopped whenever the program ends, also on Ctrl+C or an error. At the end the
 command prints where the data files, the fault log and the screenshot are, with the last lines
 of a data file and of the fault log, and draws the actogram of the run with vigsystem4-plot:
-every monitor in "$ACTOGRAM_PDF", monitor 1 in "$ACTOGRAM_PNG".
+every monitor in "$ACTOGRAM_PDF", monitor 1 in "$ACTOGRAM_PNG"
+(a run shorter than a day is drawn zoomed to the minutes it covers).
 
 The program keeps its files beside itself in $BUILD_DIR: "VIGSystem4 Data/" (one data file per
 monitor, Monitor<address>.txt, a reading appended every interval), "VIGSystem4 Log.txt" (fault
@@ -114,18 +117,18 @@ write_settings() {
         echo "Keeping the existing settings file: $SETTINGS_FILE"
         return 0
     fi
-    echo "Writing $SETTINGS_FILE: port OrbelanHBOX, monitors 1 to 8, reading every minute."
-    printf '%s\r\n' "VIGSystem4 Settings File" "Update Interval: 60" "Monitor Min: 1" \
+    echo "Writing $SETTINGS_FILE: port OrbelanHBOX, monitors 1 to 8, a reading every 10 s."
+    printf '%s\r\n' "VIGSystem4 Settings File" "Update Interval: 10" "Monitor Min: 1" \
         "Monitor Max: 8" "Comm Port: OrbelanHBOX" "Output File Checkboxes: 100000" \
         "End of File" > "$SETTINGS_FILE"
 }
 
 start_simulator() {
-    mkdir -p "$PORTS_DIR"
     echo "Starting hbox-sim (monitors $SIM_MONITORS) on \"$PORT_LINK\" ..."
-    # In a session of its own, so that Ctrl+C here reaches only this script, which then ends the
-    # program first and the simulator after it.
-    setsid "$SIMULATOR" --link "$PORT_LINK" --monitors "$SIM_MONITORS" --report 60 \
+    # Given the program's folder, it makes the ports folder and puts its link there under the
+    # name the program offers as OrbelanHBOX. In a session of its own, so that Ctrl+C here
+    # reaches only this script, which then ends the program first and the simulator after it.
+    setsid "$SIMULATOR" --folder "$BUILD_DIR" --monitors "$SIM_MONITORS" --report 60 \
         > "$SIM_OUTPUT" 2>&1 < /dev/null &
     SIM_PID=$!
     for _ in $(seq 100); do

@@ -32,7 +32,9 @@ install(FILES packaging/vigsystem4.desktop DESTINATION share/applications)
 install(FILES packaging/vigsystem4.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES ${vig_pkg_dir}/vigsystem4.1.gz ${vig_pkg_dir}/hbox-sim.1.gz
   ${vig_pkg_dir}/vigsystem4-plot.1.gz DESTINATION share/man/man1)
-install(FILES packaging/copyright ${vig_pkg_dir}/changelog.gz DESTINATION share/doc/vigsystem4)
+# The references of the data files and the settings file, as the manual pages point to them.
+install(FILES packaging/copyright ${vig_pkg_dir}/changelog.gz docs/data-files.md
+  docs/settings-file.md DESTINATION share/doc/vigsystem4)
 install(FILES packaging/70-vigsystem4.rules DESTINATION lib/udev/rules.d)
 install(FILES packaging/vigsystem4.service DESTINATION lib/systemd/user)
 

@@ -3,10 +3,12 @@
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <memory>
 
+#include "app/qt_messages.h"
 #include "plot_data.h"
 #include "plot_draw.h"
 
@@ -14,18 +16,34 @@ namespace {
 
 using namespace vig::plot;
 
+// A bad command line: the reason, and where to read more.
 int Fail(const QString& text) {
-    std::fprintf(stderr, "vigsystem4-plot: %s\n", qPrintable(text));
+    std::fprintf(stderr, "vigsystem4-plot: %s\nTry 'vigsystem4-plot --help'.\n", qPrintable(text));
     return 2;
+}
+
+// Writes the summary to `path`; the system's reason when it cannot.
+std::string WriteText(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return std::strerror(errno);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const int write_error = errno;
+    // A full disk may show only when the file is closed.
+    if (std::fclose(file) != 0 || !written) {
+        return std::strerror(written ? errno : write_error);
+    }
+    return {};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    vig::app::DropHarmlessQtMessages();
     // The program never opens a window: it draws offscreen unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName("vigsystem4-plot");
+    QGuiApplication::setApplicationVersion(VIG_VERSION);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -36,7 +54,10 @@ int main(int argc, char** argv) {
         "in the reading numbers), are drawn as marked gaps. Exit status: 0 when something was "
         "read, 1 when nothing could be read or an output could not be written, 2 for a bad "
         "command line.");
-    parser.addHelpOption();
+    const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
+    const QCommandLineOption version({"v", "version"}, "Show the version and exit.");
+    parser.addOption(help);
+    parser.addOption(version);
     parser.addOption({"actogram", "Draw a double-plotted actogram (the default)."});
     parser.addOption({"profile", "Draw the mean daily profile with its spread."});
     parser.addOption({{"o", "output"},
@@ -57,10 +78,19 @@ int main(int argc, char** argv) {
     parser.addOption({"to", "Last day to read (YYYY-MM-DD).", "DATE"});
     parser.addOption({"summary", "Write the summary table (CSV) to FILE; - for stdout.", "FILE"});
     parser.addPositionalArgument("files", "Monitor data files.", "Monitor<N>.txt...");
-    parser.process(app);
+    // Not process(): it would exit with 1 on a bad option, and a bad command line is 2.
+    if (!parser.parse(QGuiApplication::arguments())) return Fail(parser.errorText());
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("vigsystem4-plot %s\n", VIG_VERSION);
+        return 0;
+    }
 
     const QStringList files = parser.positionalArguments();
-    if (files.isEmpty()) return Fail("no data file given (see --help)");
+    if (files.isEmpty()) return Fail("no data file given");
     const bool want_profile = parser.isSet("profile");
     const bool want_actogram = parser.isSet("actogram") || !want_profile;
     const QString out = parser.value("output");
@@ -117,8 +147,8 @@ int main(int argc, char** argv) {
             continue;
         }
         std::printf(
-            "%s: monitor %d, %zu readings every %d s, %lld flagged\n", d->file.c_str(), d->monitor,
-            d->readings.size(), d->interval,
+            "%s: monitor %d, %s, %lld flagged\n", d->file.c_str(), d->monitor,
+            ReadingsText(d->readings.size(), d->interval).c_str(),
             static_cast<long long>(std::count_if(d->readings.begin(), d->readings.end(),
                                                  [](const Reading& r) { return r.Flagged(); })));
         data.push_back(std::move(d));
@@ -132,38 +162,48 @@ int main(int argc, char** argv) {
     if (!summary.isEmpty()) {
         std::string text = SummaryHeader() + "\n";
         for (const auto& d : data) {
-            for (const SummaryRow& row : Summarise(*d, options.tubes, options.lights)) {
-                text += SummaryLine(row) + "\n";
+            const std::vector<SummaryRow> rows = Summarise(*d, options.tubes, options.lights);
+            for (const SummaryRow& row : rows) text += SummaryLine(row) + "\n";
+            if (!rows.empty() && rows.front().days < 1) {
+                std::fprintf(
+                    stderr,
+                    "%s: the readings cover %s, less than a day: the summary's per-day "
+                    "columns are left empty\n",
+                    d->file.c_str(),
+                    SpanText(static_cast<std::int64_t>(rows.front().days * kDay + 0.5)).c_str());
             }
         }
         if (summary == "-") {
             std::fwrite(text.data(), 1, text.size(), stdout);
+        } else if (const std::string why = WriteText(summary.toStdString(), text); !why.empty()) {
+            std::fprintf(stderr, "vigsystem4-plot: %s: cannot be written: %s\n",
+                         qPrintable(summary), why.c_str());
+            status = 1;
         } else {
-            std::ofstream file(summary.toStdString(), std::ios::binary);
-            file << text;
-            file.close();
-            if (!file) {
-                std::fprintf(stderr, "vigsystem4-plot: %s: cannot be written\n",
-                             qPrintable(summary));
-                status = 1;
-            } else {
-                std::printf("wrote %s\n", qPrintable(summary));
-            }
+            std::printf("wrote %s\n", qPrintable(summary));
         }
     }
 
     if (!out.isEmpty()) {
         std::vector<std::unique_ptr<Binned>> bins;
         std::vector<Page> pages;
+        // What a picture cannot show is said beside it; it is drawn all the same.
+        const auto shortfall = [](const MonitorData& d, const char* picture,
+                                  const std::string& what) {
+            if (what.empty()) return;
+            std::fprintf(stderr, "%s: %s: %s\n", d.file.c_str(), picture, what.c_str());
+        };
         for (const auto& d : data) {
             if (want_actogram) {
                 bins.push_back(std::make_unique<Binned>(Bin(*d, bin_minutes * 60)));
                 pages.push_back({d.get(), bins.back().get(), PageKind::kActogram});
+                shortfall(*d, "actogram", ActogramShortfall(*bins.back()));
             }
             if (want_profile) {
                 bins.push_back(std::make_unique<Binned>(
                     Bin(*d, bin_minutes > 0 ? bin_minutes * 60 : 30 * 60)));
                 pages.push_back({d.get(), bins.back().get(), PageKind::kProfile});
+                shortfall(*d, "profile", ProfileShortfall(*bins.back()));
             }
         }
         std::string error;

@@ -1,4 +1,5 @@
-# Installs missing Debian packages, through sudo when not root. Sourced by run.sh and test.sh.
+# Installs missing Debian packages, through sudo when not root. Sourced by run.sh, test.sh and
+# scripts/build_package.sh.
 need_packages() {
     local missing=()
     for p in "$@"; do

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hbox-sim: %s\nTry 'hbox-sim --help'.\n", cl.error.c_str());
         return 2;
     }
+    if (cl.version) {
+        std::printf("hbox-sim %s\n", VIG_VERSION);
+        return 0;
+    }
     if (!cl.time_of_day_set) cl.options.start_time_of_day = LocalTimeOfDay();
 
     struct sigaction sa {};
@@ -238,6 +243,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hbox-sim: cannot write the ledger %s: %s\n", cl.ledger.c_str(),
                      std::strerror(errno));
         return 1;
+    }
+    if (!cl.ports_folder.empty()) {
+        // The program only reads its ports folder, and the simulator may start before it.
+        std::error_code ec;
+        std::filesystem::create_directories(cl.ports_folder, ec);
+        if (ec) {
+            std::fprintf(stderr, "hbox-sim: cannot make the folder %s: %s\n",
+                         cl.ports_folder.c_str(), ec.message().c_str());
+            return 1;
+        }
     }
     Terminal term;
     std::string why;

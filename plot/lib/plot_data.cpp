@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -369,6 +370,15 @@ MonitorData ParseMonitorText(std::string_view bytes, const std::string& name) {
 MonitorData ReadMonitorFile(const std::string& path, std::size_t piece_bytes) {
     MonitorData data;
     data.file = path;
+    // A folder opens and then fails at the first read: said once, with the files it holds.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        std::string folder = path;
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        data.messages.push_back(path + ": is a folder: give the Monitor files, such as " +
+                                (folder == "/" ? std::string() : folder) + "/Monitor*.txt");
+        return data;
+    }
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
@@ -586,6 +596,78 @@ Sleep SleepOf(const MonitorData& data, int tube, const std::optional<Lights>& li
     return out;
 }
 
+TimeAxis ActogramAxis(const MonitorData& data, const Binned& binned) {
+    TimeAxis axis;
+    if (data.readings.empty() || binned.days == 0 || binned.bin <= 0) return axis;
+    const int interval = binned.interval > 0 ? binned.interval : 60;
+    std::int64_t first = IntervalStart(data.readings.front(), interval), last = first;
+    std::int64_t end = data.readings.front().time;
+    for (const Reading& r : data.readings) {
+        first = std::min(first, IntervalStart(r, interval));
+        last = std::max(last, IntervalStart(r, interval));
+        end = std::max(end, r.time);
+    }
+    if (end - first >= kDay) return axis;
+    const std::int64_t bin = binned.bin;
+    axis.from = FloorDiv(first, bin) * bin;
+    end = std::max(end, (FloorDiv(last, bin) + 1) * bin);  // the last bin drawn whole
+    const std::int64_t span = std::max<std::int64_t>(end - axis.from, 1);
+    static constexpr int kTicks[] = {60, 120, 300, 600, 900, 1200, 1800, 3600, 7200, 10800};
+    for (const int tick : kTicks) {
+        axis.tick = tick;
+        if (span / tick <= kMostTicks) break;
+    }
+    axis.to = axis.from + span;
+    axis.zoomed = true;
+    return axis;
+}
+
+std::string ActogramShortfall(const Binned& binned) {
+    if (std::find(binned.state.begin(), binned.state.end(), BinState::kOk) != binned.state.end()) {
+        return {};
+    }
+    return "no whole reading (each is partial or flagged): the picture shows gaps only";
+}
+
+std::string ProfileShortfall(const Binned& binned) {
+    int days = 0;
+    for (int d = 0; d < binned.days; ++d) {
+        for (int b = 0; b < binned.bins_per_day; ++b) {
+            if (binned.Complete(d, b)) {
+                ++days;
+                break;
+            }
+        }
+    }
+    if (days >= 2) return {};
+    if (days == 1) {
+        return "complete bins on one day only: the profile is that day's, without spread (a mean "
+               "wants 2 days or more)";
+    }
+    return "no bin of " + SpanText(binned.bin) +
+           " holds all its readings, each whole: the profile is empty";
+}
+
+std::string ReadingsText(std::size_t readings, int interval) {
+    if (readings == 1) return "1 reading";
+    std::string text = std::to_string(readings) + " readings";
+    if (interval > 0) text += " every " + std::to_string(interval) + " s";
+    return text;
+}
+
+std::string SpanText(std::int64_t seconds) {
+    const auto part = [](std::int64_t n, const char* unit) {
+        return std::to_string(n) + " " + unit;
+    };
+    const auto and_part = [&](std::int64_t n, const char* unit) {
+        return n > 0 ? " " + part(n, unit) : std::string();
+    };
+    if (seconds < 60) return part(seconds, "s");
+    if (seconds < 3600) return part(seconds / 60, "min") + and_part(seconds % 60, "s");
+    if (seconds < kDay) return part(seconds / 3600, "h") + and_part(seconds / 60 % 60, "min");
+    return part(seconds / kDay, "d") + and_part(seconds / 3600 % 24, "h");
+}
+
 std::vector<SummaryRow> Summarise(const MonitorData& data,
                                   const std::array<bool, kTubes + 1>& tubes,
                                   const std::optional<Lights>& lights) {
@@ -644,18 +726,22 @@ std::string SummaryLine(const SummaryRow& row) {
         std::snprintf(text, sizeof text, "%.*f", places, v);
         return std::string(text);
     };
-    const double days = row.days > 0 ? row.days : 1;
-    std::string out = std::to_string(row.monitor) + "," + std::to_string(row.tube) + "," +
-                      TimeText(row.first) + "," + TimeText(row.last) + "," + fixed(row.days, 3) +
-                      "," + std::to_string(row.crossings) + "," +
-                      fixed(static_cast<double>(row.crossings) / days, 1) + "," +
-                      std::to_string(row.readings) + "," + std::to_string(row.missing) + "," +
-                      std::to_string(row.flagged) + ",";
+    // Below a day a figure per day would scale minutes up to a day: those columns stay empty,
+    // and `days` tells how long the readings cover.
+    const bool per_day = row.days >= 1;
+    const double days = per_day ? row.days : 1;
+    const auto daily = [&](double value) {
+        return per_day ? fixed(value / days, 1) : std::string();
+    };
+    std::string out =
+        std::to_string(row.monitor) + "," + std::to_string(row.tube) + "," + TimeText(row.first) +
+        "," + TimeText(row.last) + "," + fixed(row.days, 3) + "," + std::to_string(row.crossings) +
+        "," + daily(static_cast<double>(row.crossings)) + "," + std::to_string(row.readings) + "," +
+        std::to_string(row.missing) + "," + std::to_string(row.flagged) + ",";
     if (!row.has_sleep) return out + ",,,,";
-    out += fixed(row.sleep.minutes / days, 1) + ",";
+    out += daily(row.sleep.minutes) + ",";
     if (row.has_lights) {
-        out += fixed(row.sleep.light_minutes / days, 1) + "," +
-               fixed(row.sleep.dark_minutes / days, 1) + ",";
+        out += daily(row.sleep.light_minutes) + "," + daily(row.sleep.dark_minutes) + ",";
     } else {
         out += ",,";
     }

@@ -65,7 +65,8 @@ std::optional<std::int64_t> ParseIsoDay(std::string_view text);
 std::int64_t DayOf(std::int64_t time);
 std::string DayText(std::int64_t day);
 
-// Reads one file. Whole lines only: a last line without its line end (a file still being
+// Reads one file. A folder is refused with one message that names the files to give instead.
+// Whole lines only: a last line without its line end (a file still being
 // written) is left out with a note. Malformed lines are described in `messages` (the first ones
 // of a file; the rest are counted) and skipped. Never throws on any content.
 // The file is read in pieces of `piece_bytes`.
@@ -149,11 +150,37 @@ struct Sleep {
 };
 Sleep SleepOf(const MonitorData& data, int tube, const std::optional<Lights>& lights);
 
+// The time axis of an actogram page. Readings that span a day or more are double-plotted, a day
+// and the next to a row; a run shorter than a day is drawn zoomed: one row from the start of its
+// first bin to the end of its last, with ticks every whole number of minutes from its start.
+struct TimeAxis {
+    bool zoomed = false;
+    std::int64_t from = 0, to = 0;  // zoomed: the ends of the row, seconds since 2000
+    int tick = 0;                   // zoomed: seconds between ticks, whole minutes
+};
+// At most this many ticks after the first along a zoomed row.
+inline constexpr int kMostTicks = 12;
+TimeAxis ActogramAxis(const MonitorData& data, const Binned& binned);
+
+// What a picture cannot show for lack of data, to be told beside it; empty when it can.
+// The actogram: no whole reading, so nothing but gaps. The profile: the mean of a time of day
+// over the days whose bin is complete, so it wants two such days or more.
+std::string ActogramShortfall(const Binned& binned);
+std::string ProfileShortfall(const Binned& binned);
+
+// "1 reading" (no interval: nothing to measure it by), "18 readings every 10 s", "2 readings"
+// when no two of them follow each other.
+std::string ReadingsText(std::size_t readings, int interval);
+// A length of time as a person reads it: "40 s", "3 min", "5 h 20 min", "2 d 3 h".
+std::string SpanText(std::int64_t seconds);
+
 // One row of the summary per tube.
 struct SummaryRow {
     int monitor = 0, tube = 0;
     std::int64_t first = 0, last = 0;  // stamps of the first and last reading
-    double days = 0;  // from the start of the first reading's interval to the last reading
+    // From the start of the first reading's interval to the last reading. Below a day the
+    // per-day columns are left empty: minutes are not scaled up to a day.
+    double days = 0;
     std::int64_t crossings = 0;
     std::int64_t readings = 0, flagged = 0;
     std::int64_t missing = 0;  // intervals from the first reading's to the last's without one

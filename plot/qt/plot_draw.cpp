@@ -1,5 +1,6 @@
 #include "plot_draw.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QImage>
@@ -52,14 +53,20 @@ QString Minutes(int seconds) {
     return QString::number(seconds / 60) + " min";
 }
 
-QString Title(const Page& page, const char* what) {
+// The title names the days shown, or the times of a zoomed run.
+QString Title(const Page& page, const char* what, const TimeAxis* zoom) {
     const MonitorData& d = *page.data;
     const Binned& b = *page.binned;
     QString t = QString("Monitor %1 — %2 — %3")
                     .arg(d.monitor)
                     .arg(what)
                     .arg(QFileInfo(QString::fromStdString(d.file)).fileName());
-    if (b.days > 0) {
+    if (zoom != nullptr) {
+        const auto at = [](std::int64_t time) {
+            return QString::fromStdString(DayText(DayOf(time)) + " " + StampText(time)[1]);
+        };
+        t += QString(" — %1 to %2").arg(at(zoom->from), at(zoom->to));
+    } else if (b.days > 0) {
         t += QString(" — %1 to %2")
                  .arg(QString::fromStdString(DayText(b.first_day)),
                       QString::fromStdString(DayText(b.first_day + b.days - 1)));
@@ -67,22 +74,32 @@ QString Title(const Page& page, const char* what) {
     return t;
 }
 
-// Shades the dark phase over [x0, x1) standing for one day of seconds.
-void ShadeDark(QPainter& p, const std::optional<Lights>& lights, double x0, double x1, double y0,
-               double y1) {
-    if (!lights || lights->on == lights->off) return;
-    const double per_second = (x1 - x0) / kDay;
-    const auto span = [&](int from, int to) {
-        if (to > from)
-            p.fillRect(QRectF(x0 + from * per_second, y0, (to - from) * per_second, y1 - y0),
+// Shades the dark phase over [x0, x1), standing for the seconds [from, to) since 2000.
+void ShadeDarkSpan(QPainter& p, const std::optional<Lights>& lights, std::int64_t from,
+                   std::int64_t to, double x0, double x1, double y0, double y1) {
+    if (!lights || lights->on == lights->off || to <= from) return;
+    const double per_second = (x1 - x0) / static_cast<double>(to - from);
+    const auto span = [&](std::int64_t a, std::int64_t b) {
+        a = std::max(a, from);
+        b = std::min(b, to);
+        if (b > a)
+            p.fillRect(QRectF(x0 + (a - from) * per_second, y0, (b - a) * per_second, y1 - y0),
                        kDark);
     };
-    if (lights->on < lights->off) {
-        span(0, lights->on);
-        span(lights->off, static_cast<int>(kDay));
-    } else {
-        span(lights->off, lights->on);
+    for (std::int64_t day = DayOf(from) * kDay; day < to; day += kDay) {
+        if (lights->on < lights->off) {
+            span(day, day + lights->on);
+            span(day + lights->off, day + kDay);
+        } else {
+            span(day + lights->off, day + lights->on);
+        }
     }
+}
+
+// The same over one day of seconds.
+void ShadeDark(QPainter& p, const std::optional<Lights>& lights, double x0, double x1, double y0,
+               double y1) {
+    ShadeDarkSpan(p, lights, 0, kDay, x0, x1, y0, y1);
 }
 
 // The value a full bar stands for in a tube's panel: a high percentile of its complete bins,
@@ -98,12 +115,14 @@ double FullBar(const Binned& b, int tube) {
     return std::max<double>(1, static_cast<double>(values[k]));
 }
 
-// One day of a tube in the rectangle r: bars, gaps for flagged and missing readings. Bins are
-// gathered into at most `columns` columns (several bins to a device pixel look the same), each
-// the tallest of its bins; a column with a flagged bin is a flagged gap.
-void DrawDay(QPainter& p, const Binned& b, int tube, int day, const QRectF& r, double full,
-             int columns) {
-    const int nb = b.bins_per_day;
+// The bins first..first + count - 1 of a tube (counted from the first bin of the first day; those
+// outside the days binned have no reading) in the rectangle r: bars, gaps for flagged and missing
+// readings. Bins are gathered into at most `columns` columns (several bins to a device pixel look
+// the same), each the tallest of its bins; a column with a flagged bin is a flagged gap.
+void DrawBins(QPainter& p, const Binned& b, int tube, std::int64_t first, int count,
+              const QRectF& r, double full, int columns) {
+    const int nb = count;
+    const auto total = static_cast<std::int64_t>(b.state.size());
     const int cols = std::max(1, std::min(nb, columns));
     const double cw = r.width() / cols;
     // The bars as one outline along the row: a point pair wherever the height changes.
@@ -137,10 +156,12 @@ void DrawDay(QPainter& p, const Binned& b, int tube, int day, const QRectF& r, d
         std::int64_t top = 0;
         bool flagged = false, any = false;
         for (int i = from; i < to && i < nb; ++i) {
-            const BinState s = b.StateAt(day, i);
+            const std::int64_t at = first + i;
+            if (at < 0 || at >= total) continue;
+            const BinState s = b.state[static_cast<std::size_t>(at)];
             if (s == BinState::kFlagged) flagged = true;
             if (s != BinState::kMissing) any = true;
-            top = std::max(top, b.At(tube, day, i));
+            top = std::max(top, b.sums[tube][static_cast<std::size_t>(at)]);
         }
         const BinState s = flagged ? BinState::kFlagged : any ? BinState::kOk : BinState::kMissing;
         if (s != BinState::kOk) {
@@ -162,10 +183,14 @@ void DrawDay(QPainter& p, const Binned& b, int tube, int day, const QRectF& r, d
     }
 }
 
-void DrawActogramPanel(QPainter& p, const Page& page, const DrawOptions& o, int tube,
-                       const QRectF& r, bool day_labels) {
-    const Binned& b = *page.binned;
-    const double full = FullBar(b, tube - 1);
+// One day of a tube in the rectangle r.
+void DrawDay(QPainter& p, const Binned& b, int tube, int day, const QRectF& r, double full,
+             int columns) {
+    DrawBins(p, b, tube, static_cast<std::int64_t>(day) * b.bins_per_day, b.bins_per_day, r, full,
+             columns);
+}
+
+void DrawPanelHead(QPainter& p, const QRectF& r, int tube, double full) {
     SetFont(p, 13, true);
     p.setPen(Qt::black);
     p.drawText(QRectF(r.left(), r.top() - 18, r.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
@@ -173,6 +198,49 @@ void DrawActogramPanel(QPainter& p, const Page& page, const DrawOptions& o, int 
     SetFont(p, 11);
     p.drawText(QRectF(r.left(), r.top() - 18, r.width(), 16), Qt::AlignRight | Qt::AlignVCenter,
                QString("full bar %1").arg(full, 0, 'f', 0));
+}
+
+// A run shorter than a day: one row across the panel from axis.from to axis.to, ticks in
+// minutes from its start.
+void DrawZoomedPanel(QPainter& p, const Page& page, const DrawOptions& o, const TimeAxis& axis,
+                     int tube, const QRectF& r, bool day_label) {
+    const Binned& b = *page.binned;
+    const double full = FullBar(b, tube - 1);
+    DrawPanelHead(p, r, tube, full);
+    ShadeDarkSpan(p, o.lights, axis.from, axis.to, r.left(), r.right(), r.top(), r.bottom());
+    const std::int64_t first = (axis.from - b.first_day * kDay) / b.bin;
+    const int count = static_cast<int>((axis.to - axis.from + b.bin - 1) / b.bin);
+    // The bins in whole widths: the last one may reach past the axis's end.
+    const double bin_width = r.width() * b.bin / static_cast<double>(axis.to - axis.from);
+    const QRectF bars(r.left(), r.top() + r.height() * 0.1, bin_width * count, r.height() * 0.9);
+    p.save();
+    p.setClipRect(r);
+    DrawBins(p, b, tube - 1, first, count, bars, full, static_cast<int>(bars.width()));
+    p.restore();
+    if (day_label) {
+        SetFont(p, 10);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(r.left() - 62, r.top(), 58, r.height()),
+                   Qt::AlignRight | Qt::AlignVCenter,
+                   QString::fromStdString(DayText(DayOf(axis.from))).section(' ', 0, 1));
+    }
+    p.setPen(QPen(kFrame, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r);
+    SetFont(p, 10);
+    for (std::int64_t t = 0; t <= axis.to - axis.from; t += axis.tick) {
+        const double x = r.left() + r.width() * t / static_cast<double>(axis.to - axis.from);
+        p.drawLine(QPointF(x, r.bottom()), QPointF(x, r.bottom() + 4));
+        p.drawText(QRectF(x - 20, r.bottom() + 4, 40, 12), Qt::AlignCenter,
+                   QString::number(t / 60));
+    }
+}
+
+void DrawActogramPanel(QPainter& p, const Page& page, const DrawOptions& o, int tube,
+                       const QRectF& r, bool day_labels) {
+    const Binned& b = *page.binned;
+    const double full = FullBar(b, tube - 1);
+    DrawPanelHead(p, r, tube, full);
     const int rows = std::max(1, b.days);
     const double row_h = r.height() / rows;
     const double half = r.width() / 2;
@@ -304,12 +372,12 @@ QString BinText(const Binned& b, const DrawOptions& o) {
 }
 
 // A white page with its title.
-void BeginPage(QPainter& p, const Page& page, const char* what) {
+void BeginPage(QPainter& p, const Page& page, const char* what, const TimeAxis* zoom = nullptr) {
     p.fillRect(QRectF(0, 0, kPageWidth, kPageHeight), Qt::white);
     SetFont(p, 18, true);
     p.setPen(Qt::black);
     p.drawText(QRectF(20, 10, kPageWidth - 40, 26), Qt::AlignLeft | Qt::AlignVCenter,
-               Title(page, what));
+               Title(page, what, zoom));
 }
 
 void DrawPage(QPainter& p, const Page& page, const DrawOptions& o) {
@@ -332,19 +400,27 @@ QRectF ActogramPanel(int k, int n) {
 }
 
 void DrawActogram(QPainter& p, const Page& page, const DrawOptions& o) {
-    BeginPage(p, page, "actogram, double-plotted");
+    const TimeAxis axis = ActogramAxis(*page.data, *page.binned);
+    BeginPage(p, page, axis.zoomed ? "activity over the run" : "actogram, double-plotted",
+              axis.zoomed ? &axis : nullptr);
     const std::vector<int> tubes = Ticked(o);
     for (std::size_t k = 0; k < tubes.size(); ++k) {
-        DrawActogramPanel(p, page, o, tubes[k],
-                          ActogramPanel(static_cast<int>(k), static_cast<int>(tubes.size())), true);
+        const QRectF panel = ActogramPanel(static_cast<int>(k), static_cast<int>(tubes.size()));
+        if (axis.zoomed) {
+            DrawZoomedPanel(p, page, o, axis, tubes[k], panel, true);
+        } else {
+            DrawActogramPanel(p, page, o, tubes[k], panel, true);
+        }
     }
     if (page.binned->days == 0) {
         SetFont(p, 16);
         p.drawText(QRectF(0, 0, kPageWidth, kPageHeight), Qt::AlignCenter, "No readings");
     }
+    const QString layout = axis.zoomed ? QString("; a run shorter than a day: minutes from %1")
+                                             .arg(QString::fromStdString(StampText(axis.from)[1]))
+                                       : QString("; each row: a day and the next; hours 0-48");
     DrawLegend(p, QRectF(20, kPageHeight - 26, kPageWidth - 40, 16),
-               BinText(*page.binned, o) + "; each row: a day and the next; hours 0-48", true,
-               o.lights.has_value());
+               BinText(*page.binned, o) + layout, true, o.lights.has_value());
 }
 
 void DrawProfile(QPainter& p, const Page& page, const DrawOptions& o) {
@@ -372,6 +448,28 @@ void DrawProfile(QPainter& p, const Page& page, const DrawOptions& o) {
                false, o.lights.has_value());
 }
 
+namespace {
+
+// The file of a picture, opened here so that a failure can give the system's reason.
+bool OpenOutput(QFile& file, std::string& error) {
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return true;
+    error =
+        file.fileName().toStdString() + ": cannot be written: " + file.errorString().toStdString();
+    return false;
+}
+
+// Closes it; a full disk or an I/O error may show only then.
+bool CloseOutput(QFile& file, bool drawn, std::string& error) {
+    file.close();
+    if (drawn && file.error() == QFileDevice::NoError) return true;
+    error = file.fileName().toStdString() + ": cannot be written" +
+            (file.error() == QFileDevice::NoError ? std::string()
+                                                  : ": " + file.errorString().toStdString());
+    return false;
+}
+
+}  // namespace
+
 std::string FormatOf(const std::string& out) {
     const std::string suffix =
         QFileInfo(QString::fromStdString(out)).suffix().toLower().toStdString();
@@ -392,34 +490,35 @@ std::vector<std::string> WritePages(const std::string& out, const std::vector<Pa
     }
     const QString target = QString::fromStdString(out);
     if (format == "pdf") {
-        QPdfWriter pdf(target);
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setPageOrientation(QPageLayout::Landscape);
-        pdf.setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
-        pdf.setResolution(300);
-        pdf.setTitle("vigsystem4-plot");
-        pdf.setCreator("vigsystem4-plot");
-        QPainter p;
-        if (!p.begin(&pdf)) {
-            error = out + ": cannot be written";
-            return written;
+        QFile file(target);
+        if (!OpenOutput(file, error)) return written;
+        bool drawn = false;
+        {
+            QPdfWriter pdf(&file);
+            pdf.setPageSize(QPageSize(QPageSize::A4));
+            pdf.setPageOrientation(QPageLayout::Landscape);
+            pdf.setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
+            pdf.setResolution(300);
+            pdf.setTitle("vigsystem4-plot");
+            pdf.setCreator("vigsystem4-plot");
+            QPainter p;
+            if (p.begin(&pdf)) {
+                for (std::size_t i = 0; i < pages.size(); ++i) {
+                    if (i > 0) pdf.newPage();
+                    const QRect device = p.viewport();
+                    // The logical page keeps its proportions, centred on the paper.
+                    const double scale = std::min(device.width() / double(kPageWidth),
+                                                  device.height() / double(kPageHeight));
+                    p.resetTransform();
+                    p.translate((device.width() - kPageWidth * scale) / 2,
+                                (device.height() - kPageHeight * scale) / 2);
+                    p.scale(scale, scale);
+                    DrawPage(p, pages[i], o);
+                }
+                drawn = p.end();
+            }
         }
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            if (i > 0) pdf.newPage();
-            const QRect device = p.viewport();
-            // The logical page keeps its proportions, centred on the paper.
-            const double scale = std::min(device.width() / double(kPageWidth),
-                                          device.height() / double(kPageHeight));
-            p.resetTransform();
-            p.translate((device.width() - kPageWidth * scale) / 2,
-                        (device.height() - kPageHeight * scale) / 2);
-            p.scale(scale, scale);
-            DrawPage(p, pages[i], o);
-        }
-        if (!p.end()) {
-            error = out + ": cannot be written";
-            return written;
-        }
+        if (!CloseOutput(file, drawn, error)) return written;
         written.push_back(out);
         return written;
     }
@@ -440,7 +539,9 @@ std::vector<std::string> WritePages(const std::string& out, const std::vector<Pa
             }
         }
         used.insert(name);
-        bool ok = false;
+        QFile file(name);
+        if (!OpenOutput(file, error)) return written;
+        bool drawn = false;
         if (format == "png") {
             QImage image(kPageWidth, kPageHeight, QImage::Format_RGB32);
             image.fill(Qt::white);
@@ -450,25 +551,21 @@ std::vector<std::string> WritePages(const std::string& out, const std::vector<Pa
                 p.setRenderHint(QPainter::TextAntialiasing, true);
                 DrawPage(p, page, o);
             }
-            ok = image.save(name, "PNG");
+            drawn = image.save(&file, "PNG");
         } else {
             QSvgGenerator svg;
-            svg.setFileName(name);
+            svg.setOutputDevice(&file);
             svg.setSize(QSize(kPageWidth, kPageHeight));
             svg.setViewBox(QRect(0, 0, kPageWidth, kPageHeight));
             svg.setTitle("vigsystem4-plot");
             QPainter p;
-            ok = p.begin(&svg);
-            if (ok) {
+            drawn = p.begin(&svg);
+            if (drawn) {
                 DrawPage(p, page, o);
-                ok = p.end();
+                drawn = p.end();
             }
-            ok = ok && QFileInfo(name).size() > 0;
         }
-        if (!ok) {
-            error = name.toStdString() + ": cannot be written";
-            return written;
-        }
+        if (!CloseOutput(file, drawn, error)) return written;
         written.push_back(name.toStdString());
     }
     return written;

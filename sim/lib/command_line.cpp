@@ -85,17 +85,24 @@ bool ParseSeconds(const std::string& text, double& out) {
 }  // namespace
 
 std::string HelpText() {
-    return "Usage: hbox-sim --link PATH [options]\n"
+    return "Usage: hbox-sim --folder DIR [options]\n"
+           "       hbox-sim --link PATH [options]\n"
            "\n"
            "Plays the HBOX interface unit and its chain of activity monitors on a "
-           "pseudo-terminal.\n"
-           "PATH becomes a symbolic link to the terminal (an existing symbolic link there is\n"
-           "replaced; anything else is left alone and is an error); it is removed on exit.\n"
+           "pseudo-terminal,\n"
+           "reached through a symbolic link. vigsystem4 offers that link as the port OrbelanHBOX\n"
+           "when it is named SLAB_USBtoUART in the program's \"VIGSystem4 Ports\" folder: give\n"
+           "the program's folder with --folder (the one given to vigsystem4 --folder, or the\n"
+           "folder that holds the program) and the link is put there, the ports folder made when\n"
+           "missing. An existing symbolic link there is replaced; anything else is left alone and\n"
+           "is an error. The link is removed on exit.\n"
            "Runs until SIGTERM or SIGINT. SIGUSR1 keeps the animals still (no more counts),\n"
            "SIGUSR2 lets them move again.\n"
            "\n"
            "Options:\n"
-           "  --link PATH               where to put the link to the terminal (required)\n"
+           "  --folder DIR              put the link at DIR/VIGSystem4 Ports/SLAB_USBtoUART\n"
+           "  --link PATH               put the link at PATH instead (for the program to offer it\n"
+           "                            as OrbelanHBOX: .../VIGSystem4 Ports/SLAB_USBtoUART)\n"
            "  --monitors LIST           addresses that answer, e.g. 1-8 or 1,3,5-7 (default 1-8)\n"
            "  --seed N                  seed of the animals and faults; equal seeds repeat "
            "(default 1)\n"
@@ -122,9 +129,11 @@ std::string HelpText() {
            "                            every second, complete (last record 'end') once the\n"
            "                            simulator has stopped on a signal\n"
            "  --help                    this text\n"
+           "  --version                 the version\n"
            "\n"
-           "Exit codes: 0 after a signal, 1 when the terminal cannot be made, 2 for a bad command\n"
-           "line.\n";
+           "Exit codes: 0 after a signal, 1 when the terminal, its link or the ports folder "
+           "cannot\n"
+           "be made, 2 for a bad command line.\n";
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -156,17 +165,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             cl.help = true;
             continue;
         }
+        if (name == "--version" || name == "-v") {
+            cl.version = true;
+            continue;
+        }
         if (name == "--still") {
             if (has_value) return fail("--still takes no value");
             cl.options.still = true;
             continue;
         }
         static const char* const kWithValue[] = {
-            "--link",          "--monitors",    "--seed",
-            "--corrupt-rate",  "--drop-rate",   "--flaky",
-            "--silent-after",  "--silent-for",  "--pull-plug-after",
-            "--pull-plug-for", "--time-of-day", "--dump-frames",
-            "--report",        "--ledger"};
+            "--link",         "--folder",          "--monitors",      "--seed",
+            "--corrupt-rate", "--drop-rate",       "--flaky",         "--silent-after",
+            "--silent-for",   "--pull-plug-after", "--pull-plug-for", "--time-of-day",
+            "--dump-frames",  "--report",          "--ledger"};
         bool known = false;
         for (const char* k : kWithValue) known = known || name == k;
         if (!known) return fail("unknown option " + name);
@@ -182,7 +194,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             given.insert(name);
         } else if (name == "--link") {
             if (value.empty()) return fail("--link needs a path");
+            given.insert(name);
             cl.link = value;
+        } else if (name == "--folder") {
+            if (value.empty()) return fail("--folder needs a folder");
+            given.insert(name);
+            std::string folder = value;
+            while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+            cl.ports_folder = (folder == "/" ? "" : folder) + "/" + kPortsFolder;
+            cl.link = cl.ports_folder + "/" + kUnitLinkName;
         } else if (name == "--ledger") {
             if (value.empty()) return fail("--ledger needs a file");
             cl.ledger = value;
@@ -236,7 +256,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (given.count("--pull-plug-after") != given.count("--pull-plug-for")) {
         return fail("--pull-plug-after and --pull-plug-for go together");
     }
-    if (cl.link.empty() && !cl.help) return fail("--link PATH is required");
+    if (given.count("--link") + given.count("--folder") > 1) {
+        return fail("give --folder DIR or --link PATH, not both");
+    }
+    if (cl.link.empty() && !cl.help && !cl.version) {
+        return fail("--folder DIR (the program's folder) or --link PATH is required");
+    }
     return cl;
 }
 

@@ -52,14 +52,22 @@ struct Options {
     void SetAnswering(int first, int last);  // only first..last answer
 };
 
+// Where the program looks for the unit: the ports folder in its own folder, and the name under
+// which a link there is offered as the port "OrbelanHBOX".
+inline constexpr char kPortsFolder[] = "VIGSystem4 Ports";
+inline constexpr char kUnitLinkName[] = "SLAB_USBtoUART";
+
 // What the command line of hbox-sim asks for.
 struct CommandLine {
     Options options;
     std::string link;
+    // With --folder DIR: DIR's ports folder, made when missing; the link is the unit's name in it.
+    std::string ports_folder;
     std::string ledger;       // file of the ledger; empty: none
     double report_every = 0;  // seconds between progress lines on stdout; 0: none
     bool time_of_day_set = false;
     bool help = false;
+    bool version = false;
     std::string error;  // not empty: the command line is bad
 };
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

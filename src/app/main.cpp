@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/qt_messages.h"
 #include "core/main_window.h"
 #include "platform/qt/posix_files.h"
 #include "platform/qt/qt_clock.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     const std::string& folder = choice.folder;
     // The platform must be chosen before the application exists.
     if (options.headless) qputenv("QT_QPA_PLATFORM", "offscreen");
+    vig::app::DropHarmlessQtMessages();
 
     std::fprintf(stderr, "VIGSystem4 folder: %s\n", folder.c_str());
     // Qt gets the program's name only: the options above are all the program reads.

@@ -197,6 +197,8 @@ TEST(RealCommandLine, HeadlessRunNeedsNoDisplayAndReportsEveryReading) {
     EXPECT_TRUE(three) << text;
     EXPECT_TRUE(ExitedWithZero(status)) << status << "\n" << text;
     EXPECT_NE(text.find("VIGSystem4 folder: " + dir + "\n"), std::string::npos) << text;
+    // The offscreen platform's note about size hints means nothing to the user.
+    EXPECT_EQ(text.find("propagateSizeHints"), std::string::npos) << text;
 
     // One line per reading: as many as the readings in the data file.
     const std::string data = ReadFile(dir + "/VIGSystem4 Data/Monitor1.txt");

@@ -3,6 +3,7 @@
 // unit when its plug is pulled and takes it up again by itself when it is back.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,40 @@ TEST(RealProgramWithSimulator, OpensRecordsLosesThePlugAndReconnects) {
         port_errors += line.find("Serial port error") != std::string::npos;
     }
     EXPECT_LE(port_errors, 2);
+}
+
+// Given the program's folder, the simulator makes the ports folder and puts its link there under
+// the name the program offers as OrbelanHBOX, so the two need no more than the same --folder.
+TEST(RealProgramWithSimulator, TheSameFolderIsAllTheyShare) {
+    const std::string sim_program = VIG_SIM_PROGRAM;
+    if (sim_program.empty()) GTEST_SKIP() << "hbox-sim is not built";
+    Folder folder("vig_sim_folder_");
+    const std::string lab = folder.path + "/lab";  // not made yet
+    const std::string version_out = folder.path + "/version.out";
+    const pid_t version = Spawn({sim_program, "--version"}, version_out, folder.path);
+    ASSERT_GT(version, 0);
+    EXPECT_TRUE(ExitedWithZero(WaitExit(version, 10)));
+    EXPECT_EQ(ReadFile(version_out), "hbox-sim " VIG_VERSION "\n");
+
+    const std::string sim_out = folder.path + "/hbox-sim.out";
+    const pid_t sim =
+        Spawn({sim_program, "--folder", lab, "--monitors", "1"}, sim_out, folder.path);
+    ASSERT_GT(sim, 0);
+    const std::string link = lab + "/VIGSystem4 Ports/SLAB_USBtoUART";
+    ASSERT_TRUE(WaitUntil(10, [&] { return fs::is_symlink(link); })) << ReadFile(sim_out);
+    {
+        std::ofstream settings(lab + "/VIGSystem4 Settings.txt", std::ios::binary);
+        settings << SettingsFor(2, 1, 1, "100000");
+    }
+    const std::string err = folder.path + "/vigsystem4.err";
+    const pid_t program = Spawn({VIG_PROGRAM, "--headless", "--folder", lab}, err, folder.path);
+    ASSERT_GT(program, 0);
+    const bool answered =
+        WaitUntil(30, [&] { return ReadFile(err).find(" M1 1\n") != std::string::npos; });
+    EXPECT_TRUE(ExitedWithZero(Stop(program, 30)));
+    EXPECT_TRUE(ExitedWithZero(Stop(sim, 10)));
+    EXPECT_TRUE(answered) << ReadFile(err) << ReadFile(lab + "/VIGSystem4 Log.txt");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "hbox-sim removes its link on exit";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as a lab gets it: built from a Release build, checked by lintian (no errors),
-# its desktop entry and systemd unit validated, then unpacked into a temporary root, where the
-# unpacked vigsystem4 runs headless against the unpacked hbox-sim for a few 2 s readings and ends
-# in order on SIGTERM.
+# its references and changelog looked at, its desktop entry and systemd unit validated, then
+# unpacked into a temporary root, where every program answers --version and the unpacked
+# vigsystem4 runs headless against the unpacked hbox-sim for a few 2 s readings and ends in order
+# on SIGTERM.
 #   tests/package/package_test.sh BUILD_DIR
 set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -42,8 +43,32 @@ for path in usr/bin/vigsystem4 usr/bin/hbox-sim usr/bin/vigsystem4-plot \
     usr/share/man/man1/vigsystem4-plot.1.gz usr/share/applications/vigsystem4.desktop \
     usr/share/icons/hicolor/scalable/apps/vigsystem4.svg usr/share/man/man1/vigsystem4.1.gz \
     usr/share/man/man1/hbox-sim.1.gz usr/lib/udev/rules.d/70-vigsystem4.rules \
-    usr/lib/systemd/user/vigsystem4.service usr/share/doc/vigsystem4/copyright; do
+    usr/lib/systemd/user/vigsystem4.service usr/share/doc/vigsystem4/copyright \
+    usr/share/doc/vigsystem4/changelog.gz usr/share/doc/vigsystem4/data-files.md \
+    usr/share/doc/vigsystem4/settings-file.md; do
     [ -e "$root/$path" ] || fail "the package lacks /$path"
+done
+# The references are the ones in the source tree, and the manual page points to them.
+page="$(zcat "$root/usr/share/man/man1/vigsystem4.1.gz" | sed 's/\\-/-/g')"
+for doc in data-files.md settings-file.md; do
+    cmp -s "$source_dir/docs/$doc" "$root/usr/share/doc/vigsystem4/$doc" ||
+        fail "/usr/share/doc/vigsystem4/$doc differs from docs/$doc"
+    grep -qF "/usr/share/doc/vigsystem4/$doc" <<< "$page" ||
+        fail "vigsystem4(1) does not point to /usr/share/doc/vigsystem4/$doc"
+done
+changelog="$(zcat "$root/usr/share/doc/vigsystem4/changelog.gz")"
+for program in vigsystem4 vigsystem4-plot hbox-sim; do
+    grep -qw -- "$program" <<< "$changelog" || fail "the changelog does not name $program"
+done
+
+echo "--- every program answers --version"
+version="$(dpkg-deb -f "$deb" Version)"
+for program in vigsystem4 vigsystem4-plot hbox-sim; do
+    answer="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR \
+        "$root/usr/bin/$program" --version 2>&1)" || fail "$program --version failed: $answer"
+    [ "$answer" = "$program $version" ] ||
+        fail "$program --version says \"$answer\", not \"$program $version\""
+    echo "$answer"
 done
 
 echo "--- desktop-file-validate"

@@ -460,6 +460,13 @@ TEST(SimCommandLine, GoodAndBadOptions) {
         {{"--link", "x", "--time-of-day", "25:00"}, false},
         {{"--link", "x", "--still=1"}, false},
         {{"--link", "x", "--frobnicate"}, false},
+        {{"--folder", "lab"}, true},
+        {{"--folder=lab", "--monitors", "1-4"}, true},
+        {{"--folder", "lab", "--link", "x"}, false},
+        {{"--link", "x", "--folder", "lab"}, false},
+        {{"--folder"}, false},
+        {{"--folder="}, false},
+        {{"--version"}, true},
     };
     for (const Case& c : cases) {
         const sim::CommandLine cl = sim::ParseCommandLine(c.args);
@@ -475,11 +482,26 @@ TEST(SimCommandLine, GoodAndBadOptions) {
     EXPECT_TRUE(cl.options.answering[5]);
     EXPECT_DOUBLE_EQ(cl.options.flaky.at(4), 0.5);
     EXPECT_TRUE(sim::ParseCommandLine({"--help"}).help);
+    EXPECT_TRUE(sim::ParseCommandLine({"--version"}).version);
+    // The program's folder: the link goes where the program offers it as OrbelanHBOX.
+    const std::pair<std::string, std::string> folders[] = {
+        {"lab", "lab/VIGSystem4 Ports/SLAB_USBtoUART"},
+        {"/home/a/VIGSystem4/", "/home/a/VIGSystem4/VIGSystem4 Ports/SLAB_USBtoUART"},
+        {"/", "/VIGSystem4 Ports/SLAB_USBtoUART"},
+    };
+    for (const auto& [folder, link] : folders) {
+        const sim::CommandLine f = sim::ParseCommandLine({"--folder", folder});
+        EXPECT_EQ(f.link, link) << folder;
+        EXPECT_EQ(f.ports_folder, link.substr(0, link.rfind('/'))) << folder;
+    }
+    EXPECT_EQ(sim::ParseCommandLine({"--link", "p"}).ports_folder, "");
     // The help names every option the parser knows.
     for (const char* opt :
-         {"--link", "--monitors", "--seed", "--corrupt-rate", "--drop-rate", "--flaky",
-          "--silent-after", "--silent-for", "--pull-plug-after", "--pull-plug-for", "--still",
-          "--time-of-day", "--dump-frames", "--report", "--ledger", "--help"}) {
+         {"--folder",        "--link",  "--monitors",     "--seed",         "--corrupt-rate",
+          "--drop-rate",     "--flaky", "--silent-after", "--silent-for",   "--pull-plug-after",
+          "--pull-plug-for", "--still", "--time-of-day",  "--dump-frames",  "--report",
+          "--ledger",        "--help",  "--version",      "SLAB_USBtoUART", "VIGSystem4 Ports",
+          "OrbelanHBOX"}) {
         EXPECT_NE(sim::HelpText().find(opt), std::string::npos) << opt;
     }
 }

@@ -29,8 +29,9 @@ struct Ran {
     QString out, err;
 };
 
-// Runs the program to its end. Leaks that belong to fontconfig are not the program's.
-Ran RunPlot(const QStringList& args, const QString& work_dir) {
+// Runs the program to its end, without the variables `unset`. Leaks that belong to fontconfig
+// are not the program's.
+Ran RunPlot(const QStringList& args, const QString& work_dir, const QStringList& unset = {}) {
     const QString suppressions = work_dir + "/lsan.supp";
     QFile supp(suppressions);
     if (supp.open(QIODevice::WriteOnly)) supp.write("leak:libfontconfig.so\nleak:libdbus-1.so\n");
@@ -39,6 +40,7 @@ Ran RunPlot(const QStringList& args, const QString& work_dir) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LSAN_OPTIONS", "suppressions=" + suppressions);
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const QString& name : unset) env.remove(name);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(work_dir);
     p.start(VIG_PLOT_PROGRAM, args);
@@ -284,6 +286,119 @@ TEST(PlotProgram, BadInput) {
     }
     EXPECT_TRUE(QFile::exists(dir.filePath("b.png")));
     EXPECT_TRUE(QFile::exists(dir.filePath("s.csv")));
+}
+
+// The command line as the manual page has it: exit statuses, --version, and messages that say
+// what to do, each once; Qt's harmless notes (no XDG_RUNTIME_DIR here) are not among them.
+TEST(PlotProgram, CommandLineAnswersAsItsManualSays) {
+    qt_test::App();
+    QTemporaryDir dir;
+    const std::int64_t start = plottest::At(2026, 3, 2, 14, 3);
+    std::string good;
+    for (int i = 1; i <= 18; ++i) good += plottest::CountsLine(i, start + 10 * (i - 1), 1, 4, {3});
+    ASSERT_TRUE(plottest::WriteFile(dir.filePath("good.txt").toStdString(), good));
+    ASSERT_TRUE(plottest::WriteFile(dir.filePath("one.txt").toStdString(),
+                                    plottest::CountsLine(1, start, 1, 4, {3})));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("lab/VIGSystem4 Data"));
+    struct Case {
+        QStringList args;
+        int status;
+        std::vector<QString> out, err;  // parts of stdout and stderr
+        QString once;                   // a part of stderr that stands there exactly once
+    };
+    const Case cases[] = {
+        {{"--bogus", "good.txt"},
+         2,
+         {},
+         {"vigsystem4-plot: Unknown option 'bogus'.", "--help"},
+         "Unknown option"},
+        {{"good.txt", "--bin"}, 2, {}, {"Missing value after '--bin'."}, ""},
+        {{"--version"}, 0, {"vigsystem4-plot " VIG_VERSION "\n"}, {}, ""},
+        {{"--help"}, 0, {"--version", "--summary", "Exit status"}, {}, ""},
+        {{"lab/VIGSystem4 Data", "-o", "a.png"},
+         1,
+         {},
+         {"lab/VIGSystem4 Data: is a folder: give the Monitor files, such as "
+          "lab/VIGSystem4 Data/Monitor*.txt"},
+         "is a folder"},
+        {{"good.txt", "-o", "good.txt/a.png"},
+         1,
+         {"18 readings every 10 s"},
+         {"good.txt/a.png: cannot be written: Not a directory"},
+         ""},
+        {{"good.txt", "-o", "missing/a.pdf"},
+         1,
+         {},
+         {"missing/a.pdf: cannot be written: No such file or directory"},
+         ""},
+        {{"good.txt", "-o", "missing/a.svg"},
+         1,
+         {},
+         {"missing/a.svg: cannot be written: No such file or directory"},
+         ""},
+        {{"good.txt", "--summary", "good.txt/s.csv"},
+         1,
+         {},
+         {"good.txt/s.csv: cannot be written: Not a directory",
+          "good.txt: the readings cover 3 min, less than a day: the summary's per-day columns "
+          "are left empty"},
+         ""},
+        {{"one.txt", "-o", "one.png"},
+         0,
+         {"one.txt: monitor 4, 1 reading, 1 flagged"},
+         {"one.txt: actogram: no whole reading"},
+         ""},
+        {{"good.txt", "--profile", "-o", "profile.png"},
+         0,
+         {"wrote profile.png"},
+         {"good.txt: profile: no bin of 30 min holds all its readings"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Ran ran = RunPlot(c.args, dir.path(), {"XDG_RUNTIME_DIR"});
+        EXPECT_EQ(ran.status, c.status) << ran.err.toStdString();
+        for (const QString& part : c.out) {
+            EXPECT_TRUE(ran.out.contains(part)) << ran.out.toStdString();
+        }
+        for (const QString& part : c.err) {
+            EXPECT_TRUE(ran.err.contains(part)) << ran.err.toStdString();
+        }
+        if (!c.once.isEmpty()) EXPECT_EQ(ran.err.count(c.once), 1) << ran.err.toStdString();
+        EXPECT_FALSE(ran.err.contains("XDG_RUNTIME_DIR")) << ran.err.toStdString();
+        EXPECT_FALSE(ran.out.contains("readings every 0 s")) << ran.out.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath("one.png")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("profile.png")));
+}
+
+// A run of three minutes fills its panel: zoomed to the span it covers, not three minutes of a
+// 48-hour row.
+TEST(PlotProgram, AShortRunIsDrawnAcrossItsPanel) {
+    qt_test::App();
+    QTemporaryDir dir;
+    const std::int64_t start = plottest::At(2026, 3, 2, 14, 3);
+    std::string text;
+    for (int i = 1; i <= 18; ++i) text += plottest::CountsLine(i, start + 10 * i, 1, 1, {5});
+    ASSERT_TRUE(plottest::WriteFile(dir.filePath("Monitor1.txt").toStdString(), text));
+    const QString artifacts = QString(VIG_ARTIFACT_DIR) + "/plot";
+    QDir().mkpath(artifacts);
+    const QString out = artifacts + "/short-run.png";
+    const Ran ran = RunPlot({"Monitor1.txt", "--tubes", "1", "-o", out}, dir.path());
+    ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
+    const QImage image(out);
+    ASSERT_FALSE(image.isNull());
+    const QRectF panel = plot::ActogramPanel(0, 1);
+    int columns = 0;  // of the panel, holding a bar
+    for (int x = static_cast<int>(panel.left()) + 1; x < static_cast<int>(panel.right()); ++x) {
+        bool bar = false;
+        for (int y = static_cast<int>(panel.top()) + 1; y < panel.bottom() && !bar; ++y) {
+            bar = IsBar(image.pixel(x, y));
+        }
+        columns += bar;
+    }
+    // 17 whole readings of the 18 (the first is partial: a gap).
+    EXPECT_GT(columns, panel.width() * 0.8) << columns << " of " << panel.width();
 }
 
 }  // namespace
