@@ -7,6 +7,8 @@
 // write buffers and the status boxes depend on it. Writing goes to a temporary file that is put
 // on the disk and then replaces the old one in one step, so a crash, a power cut or a full disk
 // never leaves half a settings file.
+#include "recording/settings_file.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -119,6 +121,23 @@ bool HoldsNothing(const std::string& line) {
     const std::string text = Trimmed(line);
     return text.empty() || IsComment(text) || SameText(text, "VIGSystem4 Settings File") ||
            SameText(text, "End of File");
+}
+
+// Comment lines of at most 80 characters holding `text`, each ended by CR LF.
+std::string Comment(const std::string& text) {
+    std::string out, line = "#";
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        if (line.size() + 1 + word.size() > 80) {
+            out += line + "\r\n";
+            line = "#";
+        }
+        line += " " + word;
+        at = end + 1;
+    }
+    return out + line + "\r\n";
 }
 
 std::string Boxes(const MainWindow& w) {
@@ -393,6 +412,43 @@ void MainWindow::ReadWriteSettingFile(bool write) {
         ReportFault("Prefs", "Prefs: Write Data Exception");
     }
     if (!write) LimitRange(*this);
+}
+
+std::string SettingsExample() {
+    return "VIGSystem4 Settings File\r\n" +
+           Comment(
+               "The settings of VIGSystem4, read once when it starts: edit them while it is "
+               "not running. Lines starting with # are comments. A line the program cannot "
+               "take is logged in \"VIGSystem4 Log.txt\" with its number and what was kept. "
+               "When a setting is changed on the Preferences screen the program writes this "
+               "file again, without the comments. The values below are the defaults.") +
+           "#\r\n" +
+           Comment("Seconds from one reading to the next, one of " + IntervalList() + ".") +
+           "Update Interval: 1800\r\n" +
+           Comment(
+               "The monitors read, by address: Monitor Min from 1 to 254, Monitor Max from "
+               "Monitor Min to 254 and at most 31 above it (at most 32 monitors).") +
+           "Monitor Min: 1\r\nMonitor Max: 1\r\n" +
+           Comment(
+               "The serial port of the unit, by the name the Preferences screen lists, such "
+               "as OrbelanHBOX; at least 3 characters. Nothing after the colon: no port "
+               "chosen yet.") +
+           "Comm Port: \r\n" +
+           Comment(
+               "The kinds of line each reading writes to the data files: six digits, 1 for "
+               "written and 0 for not, in this order:") +
+           "#   1  counts per monitor      (Ct,  1 line)\r\n"
+           "#   2  counts per tube         (Ct, 16 lines)\r\n"
+           "#   3  moves per monitor       (Mv,  1 line)\r\n"
+           "#   4  moves per tube          (Mv, 16 lines)\r\n"
+           "#   5  positions per monitor   (Pn,  1 line)\r\n"
+           "#   6  dwell per tube          (Dw, 16 lines)\r\n"
+           "Output File Checkboxes: 100000\r\n" +
+           Comment(
+               "Time stamps of the readings and of the log: Local, as the clock on the wall "
+               "shows, or Standard, the local zone's standard time all year, so that no hour "
+               "repeats or is skipped.") +
+           "Time Stamps: Local\r\nEnd of File\r\n";
 }
 
 }  // namespace vig

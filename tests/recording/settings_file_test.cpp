@@ -1,3 +1,5 @@
+#include "recording/settings_file.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -292,6 +294,77 @@ TEST(SettingsFile, RoundTripOfTheProgramsOwnFiles) {
         EXPECT_TRUE(PrefsEntries(again).empty());
         EXPECT_EQ(again.w->ErrorTextNext, "");
     }
+}
+
+// The example a person starts from documents every key and reads back to the defaults it shows,
+// with nothing logged; edited, it gives what was written in it; once the program writes the file
+// again, it holds the plain lines.
+TEST(SettingsFile, CommentedExampleReadsBackToItsDefaults) {
+    const std::string example = SettingsExample();
+    for (const char* key :
+         {"Update Interval: 1800\r\n", "Monitor Min: 1\r\n", "Monitor Max: 1\r\n",
+          "Comm Port: \r\n", "Output File Checkboxes: 100000\r\n", "Time Stamps: Local\r\n"}) {
+        EXPECT_NE(example.find(key), std::string::npos) << key;
+    }
+    // Every allowed interval is named, and each of the six digits.
+    std::string prose = example;
+    for (auto at = prose.find("\r\n# "); at != std::string::npos; at = prose.find("\r\n# ", at)) {
+        prose.replace(at, 4, " ");
+    }
+    EXPECT_NE(prose.find(kIntervals), std::string::npos);
+    for (const char* kind :
+         {"1  counts per monitor", "2  counts per tube", "3  moves per monitor",
+          "4  moves per tube", "5  positions per monitor", "6  dwell per tube"}) {
+        EXPECT_NE(example.find(kind), std::string::npos) << kind;
+    }
+    // Plain ASCII lines of at most 80 characters, each ended by CR LF.
+    std::size_t at = 0;
+    while (at < example.size()) {
+        const std::size_t end = example.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end - at, 80u) << example.substr(at, end - at);
+        for (std::size_t i = at; i < end; ++i) {
+            EXPECT_TRUE(example[i] >= 0x20 && example[i] < 0x7F) << example.substr(at, end - at);
+        }
+        at = end + 2;
+    }
+
+    Rig rig(false);
+    rig.files.files[kPath] = example;
+    rig.Open();
+    EXPECT_EQ(rig.w->UpdateInt, 1800);
+    EXPECT_EQ(rig.w->MonitorMin, 1);
+    EXPECT_EQ(rig.w->MonitorMax, 1);
+    EXPECT_EQ(rig.w->CommPort, "");
+    EXPECT_EQ(Boxes(*rig.w), "100000");
+    EXPECT_FALSE(rig.w->TimeStampsStandard);
+    EXPECT_TRUE(PrefsEntries(rig).empty());
+    EXPECT_EQ(rig.w->ErrorTextNext, "");
+    rig.w->ReadWriteSettingFile(true);
+    EXPECT_EQ(rig.files.files[kPath], kDefaults);
+
+    // Edited by hand: the values written in it, the comments around them as they were.
+    std::string edited = example;
+    const auto set = [&edited](const std::string& from, const std::string& to) {
+        const auto where = edited.find(from);
+        ASSERT_NE(where, std::string::npos) << from;
+        edited.replace(where, from.size(), to);
+    };
+    set("Update Interval: 1800", "Update Interval: 60");
+    set("Monitor Min: 1\r\nMonitor Max: 1", "Monitor Min: 9\r\nMonitor Max: 40");
+    set("Comm Port: ", "Comm Port: OrbelanHBOX");
+    set("Output File Checkboxes: 100000", "Output File Checkboxes: 011111");
+    set("Time Stamps: Local", "Time Stamps: Standard");
+    Rig lab(false);
+    lab.files.files[kPath] = edited;
+    lab.Open();
+    EXPECT_EQ(lab.w->UpdateInt, 60);
+    EXPECT_EQ(lab.w->MonitorMin, 9);
+    EXPECT_EQ(lab.w->MonitorMax, 40);
+    EXPECT_EQ(lab.w->CommPort, "OrbelanHBOX");
+    EXPECT_EQ(Boxes(*lab.w), "011111");
+    EXPECT_TRUE(lab.w->TimeStampsStandard);
+    EXPECT_TRUE(PrefsEntries(lab).empty());
 }
 
 TEST(SettingsFile, TimeStampsInStandardTime) {
