@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "recording/settings_file.h"
+
 namespace vig::app {
 
 namespace fs = std::filesystem;
@@ -73,10 +75,18 @@ Options ParseCommandLine(const std::vector<std::string>& args, const std::string
         "headless",
         "Run without a window (Qt's offscreen platform), for a service. Each reading prints one "
         "line to stderr: its number, date, time and the status of every monitor.");
+    // Printed rather than written into the folder: it never replaces a lab's settings, and it
+    // needs neither the folder nor the lock.
+    const QCommandLineOption write_settings(
+        "write-settings",
+        "Print a settings file with the default settings, every key explained in comment "
+        "lines, and exit. Save it as 'VIGSystem4 Settings.txt' in the folder (see --folder) and "
+        "edit it there while the program is not running.");
     parser.addOption(help);
     parser.addOption(show_version);
     parser.addOption(folder);
     parser.addOption(headless);
+    parser.addOption(write_settings);
 
     QStringList list;
     for (const std::string& a : args) list << QString::fromLocal8Bit(a.c_str());
@@ -102,6 +112,11 @@ Options ParseCommandLine(const std::vector<std::string>& args, const std::string
     if (parser.isSet(show_version)) {
         options.action = Options::Action::kVersion;
         options.text = "vigsystem4 " + version + "\n";
+        return options;
+    }
+    if (parser.isSet(write_settings)) {
+        options.action = Options::Action::kWriteSettings;
+        options.text = SettingsExample();
         return options;
     }
     options.headless = parser.isSet(headless);

@@ -17,12 +17,12 @@ inline constexpr int kExitBadCommandLine = 2;  // an unknown option, a stray arg
 inline constexpr int kExitFolderUnusable = 3;
 
 struct Options {
-    enum class Action { kRun, kHelp, kVersion, kError };
+    enum class Action { kRun, kHelp, kVersion, kWriteSettings, kError };
     Action action = Action::kRun;
     bool headless = false;
     std::string folder;  // as given; empty: the default folder
-    // kHelp: the help text; kVersion: the version line; kError: the reason, one line, then the
-    // usage.
+    // kHelp: the help text; kVersion: the version line; kWriteSettings: a commented settings
+    // file with the defaults, for standard output; kError: the reason, one line, then the usage.
     std::string text;
 };
 

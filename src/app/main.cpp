@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     switch (options.action) {
         case Options::Action::kHelp:
         case Options::Action::kVersion:
+        case Options::Action::kWriteSettings:
             std::fputs(options.text.c_str(), stdout);
             return 0;
         case Options::Action::kError:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e_real/real_process.h"
+#include "recording/settings_file.h"
 
 namespace {
 
@@ -60,6 +61,11 @@ TEST(RealCommandLine, AnswersOrRefusesBeforeTouchingAnything) {
          {"vigsystem4: cannot write in folder /proc: "}},
         {"help", {"--help"}, 0, {"Usage:", "--headless", "--folder <DIR>", "--version"}},
         {"version", {"--version"}, 0, {"vigsystem4 " VIG_VERSION "\n"}},
+        // The example settings file goes to standard output, whole; no folder is made or used.
+        {"example settings",
+         {"--write-settings", "--folder", tmp.path + "/a file/data"},
+         0,
+         {vig::SettingsExample()}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 // libFuzzer target: any content of the settings file, read at start-up. Whatever the file holds,
 // the range must come out within the limits the write buffers and status boxes rely on, the
 // interval must be one the controls know, and writing the settings back and reading them again
-// must give the same settings.
+// must give the same settings with nothing to log about the file's lines.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -64,8 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string port = w.CommPort, boxes = Boxes(w);
     w.ReadWriteSettingFile(true);
     Defaults(w);
+    rig->files.files.erase(kLog);
+    w.FaultLogCount = 0;
+    w.ErrorTextNext.clear();
     w.ReadWriteSettingFile(false);
     CheckLimits(w);
+    const std::string log = rig->files.files[kLog];
+    Check(log.find("Prefs: line ") == std::string::npos);
+    Check(log.find(" more lines not understood") == std::string::npos);
+    Check(w.ErrorTextNext.empty());
     Check(w.UpdateInt == update && w.MonitorMin == min && w.MonitorMax == max);
     Check(w.CommPort == port && Boxes(w) == boxes);
     return 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e_real/real_process.h"
+#include "recording/settings_file.h"
 
 namespace vig {
 namespace {
@@ -44,6 +45,19 @@ TEST(CommandLine, ParsesEachOptionAndRefusesAnythingElse) {
          {"Usage: vigsystem4 [options]\n", "--folder <DIR>", "--headless"}},
         {{"vigsystem4", "-h"}, Action::kHelp, false, "", {"Usage:"}},
         {{"vigsystem4", "--version"}, Action::kVersion, false, "", {"vigsystem4 1.2.3\n"}},
+        {{"vigsystem4", "--help"}, Action::kHelp, false, "", {"--write-settings"}},
+        // The example is printed whatever folder is named: it touches none.
+        {{"vigsystem4", "--write-settings"}, Action::kWriteSettings, false, "", {}},
+        {{"vigsystem4", "--folder", "/data/lab", "--write-settings"},
+         Action::kWriteSettings,
+         false,
+         "",
+         {}},
+        {{"vigsystem4", "--write-settings", "stray"},
+         Action::kError,
+         false,
+         "",
+         {"Unexpected argument 'stray'.\n"}},
         {{"vigsystem4", "--bogus"},
          Action::kError,
          false,
@@ -79,6 +93,7 @@ TEST(CommandLine, ParsesEachOptionAndRefusesAnythingElse) {
             EXPECT_EQ(o.folder, c.folder);
         }
         for (const std::string& part : c.text_has) EXPECT_TRUE(Contains(o.text, part)) << o.text;
+        if (c.action == Action::kWriteSettings) EXPECT_EQ(o.text, SettingsExample());
         if (c.action == Action::kError) {
             // The reason is the first line; the usage follows it.
             EXPECT_NE(o.text.find('\n'), std::string::npos);

@@ -289,7 +289,7 @@ TEST(FaultLog, StartupEntriesTakeTheTimeBaseOfTheSettings) {
         Rig rig(false);
         rig.clock.seconds = fake::At(2010, 7, 5, 7, 4, 9);  // summer time
         rig.clock.dst = 3600;
-        // Seven digits for six boxes: the read fails after the time base was read.
+        // Seven digits for six boxes: an entry of the read, after the time base was read.
         rig.files.files["/prog/VIGSystem4 Settings.txt"] =
             "VIGSystem4 Settings File\r\n" +
             std::string(standard ? "Time Stamps: Standard\r\n" : "") +
@@ -300,8 +300,12 @@ TEST(FaultLog, StartupEntriesTakeTheTimeBaseOfTheSettings) {
         const std::string stamp = standard ? "5 Jul 10 06:04:09 " : "5 Jul 10 07:04:09 ";
         EXPECT_EQ(
             rig.files.lines(kLog),
-            (std::vector<std::string>{stamp + "System 1 startup", stamp + "Folder: /prog",
-                                      stamp + "Prefs: File read exception", stamp + "later"}));
+            (std::vector<std::string>{
+                stamp + "System 1 startup", stamp + "Folder: /prog",
+                stamp + "Prefs: line " + (standard ? "3" : "2") +
+                    ": Output File Checkboxes '1000001' has more than six digits (only the first "
+                    "six used); the boxes are now 100000",
+                stamp + "later"}));
         EXPECT_EQ(rig.w->FaultLogCount, 4);
     }
 }
