@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ TEST(ReadingReport, OneLinePerReadingWithTheFrozenStatusOfEachMonitor) {
         Rig rig;
         rig.files.folders.insert("/prog/VIGSystem4 Data");
         MainWindow& w = *rig.w;
+        rig.serial.ports = {"ttyUSB0"};
+        w.CommPort = "ttyUSB0";
         std::vector<std::string> reports;
         w.OnReadingTaken = [&] {
             // The reading is saved only after the hook: the files must not be ahead of the report.
@@ -61,6 +64,58 @@ TEST(ReadingReport, OneLinePerReadingWithTheFrozenStatusOfEachMonitor) {
         ASSERT_EQ(reports.size(), 2u);
         EXPECT_EQ(reports[1].rfind("Reading 2 5 Mar 10 11:00:00 M", 0), 0u) << reports[1];
         EXPECT_EQ(reports[1].find(" 51"), std::string::npos) << reports[1];
+    }
+}
+
+// The reports of `readings` readings an interval apart, on monitors 1 and 2 that answered; the
+// rig's data folder exists.
+std::vector<std::string> Reports(Rig& rig, int readings,
+                                 const std::function<void(Rig&, int)>& before = {}) {
+    rig.files.folders.insert("/prog/VIGSystem4 Data");
+    MainWindow& w = *rig.w;
+    std::vector<std::string> reports;
+    w.OnReadingTaken = [&] { reports.push_back(w.ReadingReport()); };
+    w.MonitorMin = 1;
+    w.MonitorMax = 2;
+    rig.clock.seconds = At(2010, 3, 5, 10, 17, 5);
+    rig.Tick();
+    for (int r = 1; r <= readings; ++r) {
+        if (before) before(rig, r);
+        rig.PassTo(At(2010, 3, 5, 10, 29, 59) + (r - 1) * 1800);
+        rig.Tick();
+        w.MonitorStatusBin[1] = 1;
+        w.MonitorStatusBin[2] = 1;
+        w.NoStatusFrame = 0;  // no silence of the unit falls into the reading
+        rig.clock.Advance(1000 - rig.clock.WallMs());  // to the start of the reading's second
+        rig.Ticks(30);
+    }
+    return reports;
+}
+
+// Without a window, the line of a reading is where a service's user sees that no port is open:
+// status 50 alone does not say why.
+TEST(ReadingReport, SaysWhenNoPortIsOpen) {
+    const struct {
+        const char* name;
+        std::vector<std::string> ports;
+        const char* chosen;
+        const char* end;  // of the line, after the statuses
+    } cases[] = {
+        {"the chosen port is open", {"ttyS0", "ttyUSB0"}, "ttyUSB0", "M2 1"},
+        {"the chosen port is not there",
+         {"ttyS0"},
+         "ttyUSB0",
+         "M2 1; no port open (searching for ttyUSB0)"},
+        {"no port chosen", {"ttyS0"}, "", "M2 1; no port chosen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.serial.ports = c.ports;
+        rig.w->CommPort = c.chosen;
+        const auto reports = Reports(rig, 1);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], "Reading 1 5 Mar 10 10:30:00 M1 1 " + std::string(c.end));
     }
 }
 
