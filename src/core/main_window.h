@@ -221,6 +221,9 @@ class MainWindow {
     Array1<std::size_t, kAddresses> DataFileUnconfirmed{};
     // The lines of the reading being saved, built here before they join the monitor's buffer.
     std::string ReadingLines;
+    // Why the latest save failed, in the system's words where it gave a reason ("No space left
+    // on device"), else the failure itself: the report of a reading names it while lines wait.
+    std::string FileFailureReason;
     int FaultLogCount = 0;
     // While set, every entry given to the fault log is also copied here, whether or not the log
     // takes it: the port search hands its entries on to OnPortNews this way.
@@ -400,7 +403,8 @@ class MainWindow {
     void SetCurrentPrevious();
     // One line on the latest reading: its number, date and time, and the frozen status of every
     // monitor of its range ("Reading 3 5 Mar 10 10:30:00 M1 1 M2 51"), then what keeps readings
-    // from the files, if anything: no port ("; no port open (searching for ttyUSB0)").
+    // from the files, if anything: no port ("; no port open (searching for ttyUSB0)") and lines
+    // that wait for their files ("; files: M1-M4 waiting, 3 readings, No space left on device").
     std::string ReadingReport() const;
 
     // link/: port, request, frame scan and dispatch, decoders, status.
@@ -426,6 +430,10 @@ class MainWindow {
     void BeginSavingPass();  // the monitors of the range, as frozen now, are to be written
     void SaveMonitorData();
     void FlushWriteBuffers();  // one more try for every buffer still holding lines (at quit)
+    // Lines that wait for their files, as of the latest save: the monitors, the most readings
+    // one of them holds and why the latest save failed ("M1-M4 waiting, 3 readings, No space
+    // left on device"); empty when nothing waits.
+    std::string FilesWaiting() const;
     void ReadWriteSettingFile(bool write);
     void WriteFaultLog(const std::string& text);
     // A fault of `source` that may repeat (see FaultRepeats), and the end of every fault of it.

@@ -235,6 +235,9 @@ std::string MainWindow::ReadingReport() const {
     } else if (!SerialPortOpen) {
         line += "; no port open (searching for " + CommPort + ")";
     }
+    if (const std::string waiting = FilesWaiting(); !waiting.empty()) {
+        line += "; files: " + waiting;
+    }
     return line;
 }
 
