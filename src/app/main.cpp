@@ -136,6 +136,10 @@ int main(int argc, char** argv) {
         window->OnReadingTaken = [&window] {
             std::fprintf(stderr, "%s\n", window->ReadingReport().c_str());
         };
+        // Nor the port shown in red: what the port search logs shows in the journal too.
+        window->OnPortNews = [](const std::string& entry) {
+            std::fprintf(stderr, "%s\n", entry.c_str());
+        };
     }
 
     QTimer timer;

@@ -102,6 +102,8 @@ class MainWindow {
     // logged once, not at every turn.
     std::string PortOpenEntry;
     std::vector<std::string> PortOpenEntries;
+    // "No port chosen" has been logged since a port was last chosen: it is said once.
+    bool NoPortEntryWritten = false;
 
     // ---------------------------------------------------------------- 2. Display selection
     int ShowSelect = kScreenLevels;
@@ -219,7 +221,13 @@ class MainWindow {
     Array1<std::size_t, kAddresses> DataFileUnconfirmed{};
     // The lines of the reading being saved, built here before they join the monitor's buffer.
     std::string ReadingLines;
+    // Why the latest save failed, in the system's words where it gave a reason ("No space left
+    // on device"), else the failure itself: the report of a reading names it while lines wait.
+    std::string FileFailureReason;
     int FaultLogCount = 0;
+    // While set, every entry given to the fault log is also copied here, whether or not the log
+    // takes it: the port search hands its entries on to OnPortNews this way.
+    std::vector<std::string>* FaultLogCopy = nullptr;
     // Faults that may come back at every reading, by their source ("M3", "Prefs", "Port") and
     // text: logged when they start, then at most once an hour with how often they came back, and
     // when they stop. One that comes back within an hour of its last entry goes on as the same
@@ -235,6 +243,9 @@ class MainWindow {
         // A monitor's fault, until the end of the pass: its first entry waits; it stopped; it came
         // back with nothing untold (a new start if an hour has passed).
         bool start_waits = false, stopped = false, back = false;
+        // Said after the text of its first and hourly entries, as it stood then (the ports seen
+        // by a search that does not find its port); not part of what makes it the same fault.
+        std::string detail;
     };
     std::map<std::pair<std::string, std::string>, RepeatedFault> FaultRepeats;
     // While set, entries wait here (start-up, until the settings file has chosen the time base
@@ -357,6 +368,9 @@ class MainWindow {
     // Called once a reading is taken, its statuses frozen and its saving pass begun: a program
     // without a window reports the reading from here.
     std::function<void()> OnReadingTaken;
+    // Called with each entry the port search gives the fault log ("Port not found: ...",
+    // "Port open: ...", "No port chosen; ..."): a program without a window shows them at once.
+    std::function<void(const std::string&)> OnPortNews;
 
     // ================================================================ Operations
     // core/: start-up and shutdown, the cycle, the reading schedule.
@@ -388,7 +402,9 @@ class MainWindow {
     void FreezeMonitorData();
     void SetCurrentPrevious();
     // One line on the latest reading: its number, date and time, and the frozen status of every
-    // monitor of its range ("Reading 3 5 Mar 10 10:30:00 M1 1 M2 51").
+    // monitor of its range ("Reading 3 5 Mar 10 10:30:00 M1 1 M2 51"), then what keeps readings
+    // from the files, if anything: no port ("; no port open (searching for ttyUSB0)") and lines
+    // that wait for their files ("; files: M1-M4 waiting, 3 readings, No space left on device").
     std::string ReadingReport() const;
 
     // link/: port, request, frame scan and dispatch, decoders, status.
@@ -414,10 +430,16 @@ class MainWindow {
     void BeginSavingPass();  // the monitors of the range, as frozen now, are to be written
     void SaveMonitorData();
     void FlushWriteBuffers();  // one more try for every buffer still holding lines (at quit)
+    // Lines that wait for their files, as of the latest save: the monitors, the most readings
+    // one of them holds and why the latest save failed ("M1-M4 waiting, 3 readings, No space
+    // left on device"); empty when nothing waits.
+    std::string FilesWaiting() const;
     void ReadWriteSettingFile(bool write);
     void WriteFaultLog(const std::string& text);
     // A fault of `source` that may repeat (see FaultRepeats), and the end of every fault of it.
-    void ReportFault(const std::string& source, const std::string& text);
+    // `detail` follows the text in its first and hourly entries.
+    void ReportFault(const std::string& source, const std::string& text,
+                     const std::string& detail = {});
     void ClearFault(const std::string& source);
     void WriteHeldFaults();      // the end of a saving pass: the monitors' entries, shared
     void WriteFaultRepeats();    // at quit: how often each fault came back since its last entry

@@ -1,12 +1,14 @@
 // Small rules of the program that several subsystems follow, each written once here: the reading
 // intervals there are, how many monitors a range holds, how the operator's texts compare and
-// are read as numbers, and how a monitor is named on the window.
+// are read as numbers, and how monitors are named on the window and in the log.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vig {
 
@@ -57,6 +59,22 @@ inline int TextValue(std::string_view text) {
 // The monitor on show, as the window names it.
 inline std::string MonitorName(int address) {
     return "Monitor " + std::to_string(address);
+}
+
+// Monitors by address, runs of them as ranges, as the fault log and the report of a reading name
+// them: "M1-M4,M6".
+inline std::string MonitorRanges(std::vector<int> addresses) {
+    std::sort(addresses.begin(), addresses.end());
+    std::string out;
+    for (std::size_t i = 0; i < addresses.size();) {
+        std::size_t j = i;
+        while (j + 1 < addresses.size() && addresses[j + 1] == addresses[j] + 1) ++j;
+        if (!out.empty()) out += ',';
+        out += "M" + std::to_string(addresses[i]);
+        if (j > i) out += "-M" + std::to_string(addresses[j]);
+        i = j + 1;
+    }
+    return out;
 }
 
 }  // namespace vig

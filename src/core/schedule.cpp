@@ -229,6 +229,15 @@ std::string MainWindow::ReadingReport() const {
     for (int m = ClampAddress(SaveMonitorMin); m <= ClampAddress(SaveMonitorMax); ++m) {
         line += " M" + std::to_string(m) + " " + std::to_string(MonitorStatusBinP[m]);
     }
+    // What keeps readings from the files, for whoever reads these lines instead of the window.
+    if (CommPort.empty()) {
+        line += "; no port chosen";
+    } else if (!SerialPortOpen) {
+        line += "; no port open (searching for " + CommPort + ")";
+    }
+    if (const std::string waiting = FilesWaiting(); !waiting.empty()) {
+        line += "; files: " + waiting;
+    }
     return line;
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/main_window.h"
@@ -46,9 +47,55 @@ constexpr const char* kSearchFaults[] = {"Port close exception", "Port count exc
                                          "Port reset name exception", "Port name exception",
                                          "Port open exception"};
 
+// The source of "Port not found" and "Port will not open": a search that ends without the chosen
+// port open. It comes back every 10 s, so it is a fault that repeats, and it ends once the port
+// opens.
+constexpr const char* kPortMissing = "Port search";
+
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& part : parts) out += (out.empty() ? "" : ", ") + part;
+    return out;
+}
+
+// The ports a search found, by the names the operator chooses from (those beyond the eight
+// labels only counted), so that a wrong name in the settings shows what to write instead.
+std::string PortsSeen(const std::vector<std::string>& names, int count) {
+    const int more = count - std::min(count, 8);
+    if (names.empty() && more == 0) return "no ports seen";
+    std::string out = "ports seen: " + Joined(names);
+    if (more > 0) out += (names.empty() ? "" : " and ") + std::to_string(more) + " more";
+    return out;
+}
+
+// Hands on what the port search logs, once the search is over, to whoever shows it beside the
+// log.
+class PortNews {
+  public:
+    explicit PortNews(MainWindow& w) : w_(w), outer_(w.FaultLogCopy) {
+        w_.FaultLogCopy = &entries_;
+    }
+    PortNews(const PortNews&) = delete;
+    PortNews& operator=(const PortNews&) = delete;
+    ~PortNews() {
+        w_.FaultLogCopy = outer_;
+        if (!w_.OnPortNews) return;
+        try {
+            for (const std::string& entry : entries_) w_.OnPortNews(entry);
+        } catch (...) {
+        }
+    }
+
+  private:
+    MainWindow& w_;
+    std::vector<std::string>* outer_;
+    std::vector<std::string> entries_;
+};
+
 }  // namespace
 
 void MainWindow::SetSerialPort() {
+    PortNews news(*this);
     auto& serial = Host.serial;
     std::vector<std::string> failures;
     auto fault = [this, &failures](const char* text) {
@@ -82,6 +129,7 @@ void MainWindow::SetSerialPort() {
     // The labels, and the ports that carry the chosen name, in list order.
     std::array<int, 8> candidates{};
     std::array<std::string, 8> names;
+    std::vector<std::string> seen;
     int candidate_count = 0;
     for (int i = 0; i <= 7; ++i) {
         Label* label = PortList[i];
@@ -103,6 +151,7 @@ void MainWindow::SetSerialPort() {
         }
         if (!SameText(label->Text(), name)) label->SetText(name);
         label->SetTextColour(platform::kGrey);
+        if (!name.empty()) seen.push_back(name);
         // An unreadable name (empty) never stands for the chosen port.
         if (!name.empty() && SameText(name, CommPort)) {
             names[i] = name;
@@ -124,6 +173,7 @@ void MainWindow::SetSerialPort() {
         }
     }
     // In that order, the first candidate that opens is used; those that would not open are red.
+    std::vector<std::string> refused;
     for (int k = 0; k < candidate_count && !SerialPortOpen; ++k) {
         const int i = candidates[(first + k) % candidate_count];
         try {
@@ -140,12 +190,8 @@ void MainWindow::SetSerialPort() {
         if (SerialPortOpen) {
             PortChosenDevice = DeviceOf(serial, i);
             PortOpenEntry = "Port open: " + names[i] + " (" + PortChosenDevice + ")";
-            // Logged once while the unit stays silent: the search comes back every 10 s.
-            if (std::find(PortOpenEntries.begin(), PortOpenEntries.end(), PortOpenEntry) ==
-                PortOpenEntries.end()) {
-                WriteFaultLog(PortOpenEntry);
-                PortOpenEntries.push_back(PortOpenEntry);
-            }
+        } else if (std::string device = DeviceOf(serial, i); !device.empty()) {
+            refused.push_back(std::move(device));
         }
     }
 
@@ -162,6 +208,30 @@ void MainWindow::SetSerialPort() {
     }
     if (SerialPortOpen) ClearFault("Port");
 
+    // Without a window nobody sees the red label: the log says what the search found instead.
+    if (CommPort.empty()) {
+        ClearFault(kPortMissing);
+        if (!NoPortEntryWritten) WriteFaultLog("No port chosen; " + PortsSeen(seen, count));
+        NoPortEntryWritten = true;
+    } else {
+        NoPortEntryWritten = false;
+        if (SerialPortOpen) {
+            ClearFault(kPortMissing);
+        } else if (!found) {
+            ReportFault(kPortMissing, "Port not found: " + CommPort + "; searching",
+                        " (" + PortsSeen(seen, count) + ")");
+        } else {
+            ReportFault(kPortMissing, "Port will not open: " + CommPort + "; searching",
+                        refused.empty() ? "" : " (tried: " + Joined(refused) + ")");
+        }
+    }
+    // Logged once while the unit stays silent: the search comes back every 10 s.
+    if (SerialPortOpen && std::find(PortOpenEntries.begin(), PortOpenEntries.end(),
+                                    PortOpenEntry) == PortOpenEntries.end()) {
+        WriteFaultLog(PortOpenEntry);
+        PortOpenEntries.push_back(PortOpenEntry);
+    }
+
     if (SerialPortOpen) {
         ErrorTextNext = "";
     } else if (!CommPort.empty()) {
@@ -173,6 +243,7 @@ void MainWindow::SetSerialPort() {
 }
 
 void MainWindow::PortAnswers() {
+    PortNews news(*this);
     PortAnswered = true;
     // The log names the device the unit answers on: when the search came back round to a device
     // already logged in this silence, the latest entry names another one.

@@ -114,9 +114,21 @@ std::string Source(int m) {
     return std::string(text, end);
 }
 
-void ReportFailure(MainWindow& w, int m, const std::string& e) {
-    w.ReportFault(Source(m), Source(m) + ": " + e);
+// The system's words for an error code of the file layer ("No space left on device"); empty
+// for none.
+std::string SystemReason(int code) {
+    if (code == 0) return {};
+    const char* text = std::strerror(code);
+    return text != nullptr ? std::string(text) : "error " + std::to_string(code);
+}
+
+// The log names the system's reason where there is one ("M3: File write error: No space left on
+// device"); the banner keeps the short text.
+void ReportFailure(MainWindow& w, int m, const std::string& e, int code = 0) {
+    const std::string reason = SystemReason(code);
+    w.ReportFault(Source(m), Source(m) + ": " + e + (reason.empty() ? "" : ": " + reason));
     w.ErrorTextNext = e;
+    w.FileFailureReason = reason.empty() ? e : reason;
 }
 
 // Where byte `ch` first stands in buffer[from, n), or n.
@@ -305,6 +317,7 @@ void WritePending(MainWindow& w, int b, int m) {
     }
 
     std::size_t written = 0;  // bytes of the buffer that reached the file
+    int code = 0;             // the stream's error code behind `e`, when it gave one
     if (e.empty()) {
         std::unique_ptr<platform::TextStream> stream;
         std::string path;
@@ -350,10 +363,16 @@ void WritePending(MainWindow& w, int b, int m) {
                         written += wrote;
                         if (!whole || stream->LastError() != 0) break;
                     }
-                    if (stream->LastError() != 0 || written < n) e = "File write error";
+                    if (stream->LastError() != 0 || written < n) {
+                        e = "File write error";
+                        code = stream->LastError();
+                    }
                     // Even after a failed write, what did get in goes to the disk now.
                     if (written > 0 && !stream->Sync()) {
-                        if (e.empty()) e = "File write error";
+                        if (e.empty()) {
+                            e = "File write error";
+                            code = stream->LastError();
+                        }
                         confirmed = false;
                     }
                 } catch (...) {
@@ -367,7 +386,10 @@ void WritePending(MainWindow& w, int b, int m) {
             } catch (...) {
             }
             if (!closed) {
-                if (e.empty()) e = "File stream exception";
+                if (e.empty()) {
+                    e = "File stream exception";
+                    code = stream->LastError();
+                }
                 confirmed = false;
             }
             // A write that stopped part-way left part of a line in the file.
@@ -394,7 +416,7 @@ void WritePending(MainWindow& w, int b, int m) {
         w.WriteBufferIndex[b] = static_cast<int>(n - done);
     }
     if (!e.empty()) {
-        ReportFailure(w, m, e);
+        ReportFailure(w, m, e, code);
         return;
     }
     w.ClearFault(Source(m));
@@ -494,6 +516,20 @@ void MainWindow::SaveMonitorData() {
     }
     // The pass is over: monitors that failed alike share their entries.
     WriteHeldFaults();
+}
+
+std::string MainWindow::FilesWaiting() const {
+    std::vector<int> monitors;
+    int most = 0;
+    for (int s = 0; s < static_cast<int>(kWriteBuffers); ++s) {
+        if (WriteBufferIndex[s] <= 0) continue;
+        monitors.push_back(WriteBufferMonitor[s]);
+        most = std::max(most, ReadingsPending(*this, s));
+    }
+    if (monitors.empty()) return {};
+    return MonitorRanges(monitors) + " waiting, " + std::to_string(most) +
+           (most == 1 ? " reading, " : " readings, ") +
+           (FileFailureReason.empty() ? "cause unknown" : FileFailureReason);
 }
 
 void MainWindow::FlushWriteBuffers() {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/main_window.h"
+#include "core/rules.h"
 
 namespace vig {
 
@@ -76,21 +77,6 @@ std::string WhatFailed(const Key& key) {
     return key.second.substr(key.first.size() + 2);
 }
 
-// Monitors by address, runs of them as ranges: "M1-M4,M6".
-std::string Monitors(std::vector<int> addresses) {
-    std::sort(addresses.begin(), addresses.end());
-    std::string out;
-    for (std::size_t i = 0; i < addresses.size();) {
-        std::size_t j = i;
-        while (j + 1 < addresses.size() && addresses[j + 1] == addresses[j] + 1) ++j;
-        if (!out.empty()) out += ',';
-        out += "M" + std::to_string(addresses[i]);
-        if (j > i) out += "-M" + std::to_string(addresses[j]);
-        i = j + 1;
-    }
-    return out;
-}
-
 // One entry for the monitors that share a fault, with a number for each (how often it came back,
 // or in all): "File write error on M1-M31: 3600 more times, on M32: 1800 more times". A monitor
 // alone keeps the entry of its own, "M3: File write error: 3600 more times".
@@ -108,7 +94,8 @@ std::string SharedEntry(const std::string& what, const std::map<int, int>& numbe
               [](const auto& a, const auto& b) { return a.first.front() < b.first.front(); });
     std::string out = what;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        out += (i == 0 ? " on " : ", on ") + Monitors(parts[i].first) + ": " + say(parts[i].second);
+        out += (i == 0 ? " on " : ", on ") + MonitorRanges(parts[i].first) + ": " +
+               say(parts[i].second);
     }
     return out;
 }
@@ -212,7 +199,7 @@ void WriteShared(MainWindow& w, bool all) {
         if (!e.cleared.empty()) w.WriteFaultLog(SharedEntry(what, e.cleared, ClearedAfter));
     }
     for (const auto& [what, e] : by_fault) {
-        if (!e.started.empty()) w.WriteFaultLog(Monitors(e.started) + ": " + what);
+        if (!e.started.empty()) w.WriteFaultLog(MonitorRanges(e.started) + ": " + what);
     }
     for (const auto& [what, e] : by_fault) {
         if (!e.repeats.empty()) w.WriteFaultLog(SharedEntry(what, e.repeats, MoreTimes));
@@ -222,6 +209,12 @@ void WriteShared(MainWindow& w, bool all) {
 }  // namespace
 
 void MainWindow::WriteFaultLog(const std::string& text) {
+    if (FaultLogCopy != nullptr) {
+        try {
+            FaultLogCopy->push_back(text);
+        } catch (...) {
+        }
+    }
     if (FaultLogWaiting) {
         try {
             FaultLogWaiting->push_back(text);
@@ -257,7 +250,8 @@ void MainWindow::WriteWaitingEntries() {
     for (const std::string& text : waiting) WriteFaultLog(text);
 }
 
-void MainWindow::ReportFault(const std::string& source, const std::string& text) {
+void MainWindow::ReportFault(const std::string& source, const std::string& text,
+                             const std::string& detail) {
     try {
         const std::int32_t now = Host.clock.Ticks();
         // Another fault of the same source ends the one before it.
@@ -273,12 +267,13 @@ void MainWindow::ReportFault(const std::string& source, const std::string& text)
         const bool shared = MonitorOf(key) != 0;
         const bool was_active = f.active;
         f.active = true;
+        f.detail = detail;
         if (fresh || (!shared && !was_active && StartsAfresh(f, now))) {
             Started(f, now);
             if (shared) {
                 f.start_waits = true;
             } else {
-                WriteFaultLog(text);
+                WriteFaultLog(text + detail);
             }
             return;
         }
@@ -294,7 +289,7 @@ void MainWindow::ReportFault(const std::string& source, const std::string& text)
         ++f.times;
         ++f.unlogged;
         if (!shared && HourSince(f.entry, now)) {
-            WriteFaultLog(text + ": " + MoreTimes(f.unlogged));
+            WriteFaultLog(text + ": " + MoreTimes(f.unlogged) + detail);
             Repeated(f, now);
         }
     } catch (...) {
@@ -326,7 +321,7 @@ void MainWindow::WriteFaultRepeats() {
         const std::int32_t now = Host.clock.Ticks();
         for (auto& [key, f] : FaultRepeats) {
             if (MonitorOf(key) != 0 || f.unlogged == 0) continue;
-            WriteFaultLog(key.second + ": " + MoreTimes(f.unlogged));
+            WriteFaultLog(key.second + ": " + MoreTimes(f.unlogged) + f.detail);
             Repeated(f, now);
         }
     } catch (...) {

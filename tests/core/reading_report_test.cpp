@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,8 @@ TEST(ReadingReport, OneLinePerReadingWithTheFrozenStatusOfEachMonitor) {
         Rig rig;
         rig.files.folders.insert("/prog/VIGSystem4 Data");
         MainWindow& w = *rig.w;
+        rig.serial.ports = {"ttyUSB0"};
+        w.CommPort = "ttyUSB0";
         std::vector<std::string> reports;
         w.OnReadingTaken = [&] {
             // The reading is saved only after the hook: the files must not be ahead of the report.
@@ -61,6 +65,127 @@ TEST(ReadingReport, OneLinePerReadingWithTheFrozenStatusOfEachMonitor) {
         ASSERT_EQ(reports.size(), 2u);
         EXPECT_EQ(reports[1].rfind("Reading 2 5 Mar 10 11:00:00 M", 0), 0u) << reports[1];
         EXPECT_EQ(reports[1].find(" 51"), std::string::npos) << reports[1];
+    }
+}
+
+// The reports of `readings` readings an interval apart, on monitors 1 and 2 that answered; the
+// rig's data folder exists.
+std::vector<std::string> Reports(Rig& rig, int readings,
+                                 const std::function<void(Rig&, int)>& before = {}) {
+    rig.files.folders.insert("/prog/VIGSystem4 Data");
+    MainWindow& w = *rig.w;
+    std::vector<std::string> reports;
+    w.OnReadingTaken = [&] { reports.push_back(w.ReadingReport()); };
+    w.MonitorMin = 1;
+    w.MonitorMax = 2;
+    rig.clock.seconds = At(2010, 3, 5, 10, 17, 5);
+    rig.Tick();
+    for (int r = 1; r <= readings; ++r) {
+        if (before) before(rig, r);
+        rig.PassTo(At(2010, 3, 5, 10, 29, 59) + (r - 1) * 1800);
+        rig.Tick();
+        w.MonitorStatusBin[1] = 1;
+        w.MonitorStatusBin[2] = 1;
+        w.NoStatusFrame = 0;  // no silence of the unit falls into the reading
+        rig.clock.Advance(1000 - rig.clock.WallMs());  // to the start of the reading's second
+        rig.Ticks(30);
+    }
+    return reports;
+}
+
+// Without a window, the line of a reading is where a service's user sees that no port is open:
+// status 50 alone does not say why.
+TEST(ReadingReport, SaysWhenNoPortIsOpen) {
+    const struct {
+        const char* name;
+        std::vector<std::string> ports;
+        const char* chosen;
+        const char* end;  // of the line, after the statuses
+    } cases[] = {
+        {"the chosen port is open", {"ttyS0", "ttyUSB0"}, "ttyUSB0", "M2 1"},
+        {"the chosen port is not there",
+         {"ttyS0"},
+         "ttyUSB0",
+         "M2 1; no port open (searching for ttyUSB0)"},
+        {"no port chosen", {"ttyS0"}, "", "M2 1; no port chosen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.serial.ports = c.ports;
+        rig.w->CommPort = c.chosen;
+        const auto reports = Reports(rig, 1);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], "Reading 1 5 Mar 10 10:30:00 M1 1 " + std::string(c.end));
+    }
+}
+
+// While files cannot be written, the line of each reading says which monitors' lines wait, how
+// many readings at most, and why, in the system's words; the log names the same reason.
+TEST(ReadingReport, SaysWhichLinesWaitForTheirFilesAndWhy) {
+    const std::string m1 = "/prog/VIGSystem4 Data/Monitor1.txt";
+    const std::string m2 = "/prog/VIGSystem4 Data/Monitor2.txt";
+    const struct {
+        const char* name;
+        std::function<void(Rig&)> make;  // before the first reading; M2 fails from the second
+        std::function<void(Rig&)> clear;
+        const char* reason;
+        const char* logged;  // what failed, as the log names it
+    } cases[] = {
+        {"full disk", [](Rig& r) { r.files.room["/prog/VIGSystem4 Data/Monitor1.txt"] = 0; },
+         [](Rig& r) { r.files.room.clear(); }, "No space left on device",
+         "File write error: No space left on device"},
+        {"failing disk",
+         [](Rig& r) { r.files.write_error.insert("/prog/VIGSystem4 Data/Monitor1.txt"); },
+         [](Rig& r) { r.files.write_error.clear(); }, "Input/output error",
+         "File write error: Input/output error"},
+        {"quota refused at close",
+         [](Rig& r) { r.files.close_error.insert("/prog/VIGSystem4 Data/Monitor1.txt"); },
+         [](Rig& r) { r.files.close_error.clear(); }, "Disk quota exceeded",
+         "File stream exception: Disk quota exceeded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.serial.ports = {"ttyUSB0"};
+        rig.w->CommPort = "ttyUSB0";
+        const auto reports = Reports(rig, 5, [&](Rig& r, int reading) {
+            if (reading == 1) c.make(r);
+            if (reading == 2) {
+                // Monitor 2's file fails the same way.
+                auto fail_too = [&](auto& set) {
+                    if (set.count(m1) > 0) set.insert(m2);
+                };
+                fail_too(r.files.write_error);
+                fail_too(r.files.close_error);
+                if (r.files.room.count(m1) > 0) r.files.room[m2] = 0;
+            }
+            if (reading == 5) c.clear(r);
+        });
+        ASSERT_EQ(reports.size(), 5u);
+        // A line tells how the files stood when the reading was taken, before it is saved.
+        EXPECT_EQ(reports[0], "Reading 1 5 Mar 10 10:30:00 M1 1 M2 1");
+        EXPECT_EQ(reports[1],
+                  "Reading 2 5 Mar 10 11:00:00 M1 1 M2 1; files: M1 waiting, 1 reading, " +
+                      std::string(c.reason));
+        EXPECT_EQ(reports[2],
+                  "Reading 3 5 Mar 10 11:30:00 M1 1 M2 1; files: M1-M2 waiting, 2 readings, " +
+                      std::string(c.reason));
+        EXPECT_EQ(reports[3],
+                  "Reading 4 5 Mar 10 12:00:00 M1 1 M2 1; files: M1-M2 waiting, 3 readings, " +
+                      std::string(c.reason));
+        // The disk took everything at the fifth reading: the sixth would say nothing of files.
+        EXPECT_EQ(rig.w->FilesWaiting(), "");
+        const auto log = rig.files.lines("VIGSystem4 Log.txt");
+        const auto has = [&](const std::string& entry) {
+            return std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+                return line.ends_with(" " + entry);
+            });
+        };
+        const std::string logged = c.logged;
+        EXPECT_EQ(has("M1: " + logged), 1);
+        EXPECT_EQ(has("M2: " + logged), 1);
+        EXPECT_EQ(has(logged + " on M1: cleared after 4 times, on M2: cleared after 3 times"), 1);
     }
 }
 

@@ -227,4 +227,43 @@ TEST(RealCommandLine, HeadlessRunNeedsNoDisplayAndReportsEveryReading) {
     EXPECT_NE(log.find("System 1 shutdown\r\n"), std::string::npos) << log;
 }
 
+// A port that is not there is never silent: a service's user reads the journal and the log, not
+// the red label of a window nobody sees.
+TEST(RealCommandLine, HeadlessRunSaysWhenItsPortIsNotThere) {
+    if (fs::exists("/dev/ttyUSB0")) GTEST_SKIP() << "this machine has a ttyUSB0";
+    Folder tmp("vig_noport_");
+    ASSERT_FALSE(tmp.path.empty());
+    const std::string dir = tmp.path + "/lab";
+    fs::create_directories(dir + "/VIGSystem4 Ports");
+    {
+        std::ofstream settings(dir + "/VIGSystem4 Settings.txt", std::ios::binary);
+        settings << "VIGSystem4 Settings File\r\nUpdate Interval: 2\r\nMonitor Min: 1\r\n"
+                    "Monitor Max: 2\r\nComm Port: ttyUSB0\r\nOutput File Checkboxes: 100000\r\n"
+                    "End of File\r\n";
+    }
+    const std::string err = tmp.path + "/vigsystem4.err";
+    const pid_t program = Spawn({VIG_PROGRAM, "--headless", "--folder", dir}, err, tmp.path,
+                                {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}});
+    ASSERT_GT(program, 0);
+    const std::regex reading(
+        R"(Reading [1-9][0-9]* .* M1 (50|0) M2 (50|0); no port open \(searching for ttyUSB0\))");
+    const bool two = WaitUntil(30, [&] { return Lines(ReadFile(err), reading) >= 2; });
+    const int status = Stop(program, 30);
+    const std::string text = ReadFile(err);
+    EXPECT_TRUE(two) << text;
+    EXPECT_TRUE(ExitedWithZero(status)) << status << "\n" << text;
+
+    const std::string missing = "Port not found: ttyUSB0; searching (";
+    const std::regex news(
+        R"(Port not found: ttyUSB0; searching \((ports seen: .+|no ports seen)\))");
+    // Said once (the search comes back every 10 s), on stderr as in the log.
+    EXPECT_EQ(Lines(text, news), 1) << text;
+    const std::string log = ReadFile(dir + "/VIGSystem4 Log.txt");
+    std::size_t at = log.find(missing);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(missing, at + 1), std::string::npos) << log;
+    const std::string entry = log.substr(at, log.find("\r\n", at) - at);
+    EXPECT_NE(text.find(entry + "\n"), std::string::npos) << entry << "\n" << text;
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,148 @@ TEST(PortSearch, SerialPortHeadingAsksForASearch) {
     rig.w->SerialPortChange = false;
     EXPECT_FALSE(rig.controls.label("PortText").Press(1, 1));
     EXPECT_TRUE(rig.w->SerialPortChange);
+}
+
+// Fault-log entries without their time stamp (day, month, year, time), those of the port only.
+std::vector<std::string> PortEntries(Rig& rig) {
+    std::vector<std::string> out;
+    for (const std::string& line : rig.files.lines(kLog)) {
+        std::size_t at = 0;
+        for (int field = 0; field < 4 && at != std::string::npos; ++field) {
+            at = line.find(' ', at);
+            if (at != std::string::npos) ++at;
+        }
+        const std::string entry = at == std::string::npos ? line : line.substr(at);
+        if (entry.starts_with("Port") || entry.starts_with("No port")) out.push_back(entry);
+    }
+    return out;
+}
+
+// A wrong name in the settings (or a simulator linked under another name) is never silent: the
+// log says so with the ports there are, when the search starts, then hourly with how often it
+// came back, and once the port is there, that the search is over and which device opened. A
+// program without a window gets the same entries, as they are written.
+TEST(PortSearch, PortNotFoundIsLoggedWithThePortsSeenThenHourlyUntilItOpens) {
+    Rig rig;
+    MainWindow& w = *rig.w;
+    rig.serial.ports = {"ttyS0", "SLAB_USBtoUART"};
+    w.CommPort = "ttyUSB0";
+    w.SerialPortChange = true;
+    std::vector<std::string> news;
+    w.OnPortNews = [&news](const std::string& entry) { news.push_back(entry); };
+    const std::string missing = "Port not found: ttyUSB0; searching";
+    const std::string seen = " (ports seen: ttyS0, OrbelanHBOX)";
+
+    // The cycle searches every 10 s or so: a minute of it gives one entry.
+    rig.Ticks(1500);
+    EXPECT_GE(w.StatusAt(0, cells::kPortSearches), 5);
+    EXPECT_EQ(PortEntries(rig), std::vector<std::string>{missing + seen});
+    EXPECT_EQ(news, std::vector<std::string>{missing + seen});
+    const int searches = w.StatusAt(0, cells::kPortSearches);
+
+    // An hour and a bit more of searches, 10 s apart: one more entry, at the hour, with the
+    // ports seen then.
+    rig.serial.ports = {"ttyS0"};
+    for (int i = 0; i < 370; ++i) {
+        rig.clock.Advance(10000);
+        w.SetSerialPort();
+    }
+    const int before_hour = static_cast<int>((3600 - 60) / 10) + 1;  // searches within the hour
+    ASSERT_LT(before_hour, 370);
+    const std::vector<std::string> hourly = {
+        missing + seen, missing + ": " + std::to_string(searches - 1 + before_hour) +
+                            " more times (ports seen: ttyS0)"};
+    EXPECT_EQ(PortEntries(rig), hourly);
+    EXPECT_EQ(news, hourly);
+
+    // The port appears: the search is over, and the device is named.
+    rig.serial.ports = {"ttyS0", "ttyUSB0"};
+    rig.serial.devices = {"/dev/ttyS0", "/dev/ttyUSB0"};
+    w.SetSerialPort();
+    ASSERT_TRUE(w.SerialPortOpen);
+    std::vector<std::string> all = hourly;
+    all.push_back(missing + ": cleared after " + std::to_string(searches + 370) + " times");
+    all.push_back("Port open: ttyUSB0 (/dev/ttyUSB0)");
+    EXPECT_EQ(PortEntries(rig), all);
+    EXPECT_EQ(news, all);
+}
+
+// What a search that ends without the chosen port says, by what it found.
+TEST(PortSearch, SearchWithoutThePortSaysWhatItFound) {
+    std::vector<std::string> ten;
+    for (int i = 0; i < 10; ++i) ten.push_back("p" + std::to_string(i));
+    const struct {
+        const char* name;
+        std::vector<std::string> ports;
+        std::set<std::string> unopenable;
+        std::string chosen;
+        std::string entry;
+    } cases[] = {
+        {"no ports at all",
+         {},
+         {},
+         "ttyUSB0",
+         "Port not found: ttyUSB0; searching (no ports seen)"},
+        {"more ports than labels",
+         ten,
+         {},
+         "ttyUSB0",
+         "Port not found: ttyUSB0; searching (ports seen: p0, p1, p2, p3, p4, p5, p6, p7 and 2 "
+         "more)"},
+        {"unit's port of another name",
+         {"SLAB_USBtoUART2"},
+         {},
+         "OrbelanHBOX",
+         "Port not found: OrbelanHBOX; searching (ports seen: OrbelanHBOX1)"},
+        {"listed but will not open",
+         {"ttyS0", "ttyUSB0"},
+         {"ttyUSB0"},
+         "ttyUSB0",
+         "Port will not open: ttyUSB0; searching (tried: ttyUSB0)"},
+        {"no port chosen",
+         {"ttyS0", "SLAB_USBtoUART"},
+         {},
+         "",
+         "No port chosen; ports seen: ttyS0, OrbelanHBOX"},
+        {"no port chosen nor any there", {}, {}, "", "No port chosen; no ports seen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.serial.ports = c.ports;
+        rig.serial.unopenable = c.unopenable;
+        rig.w->CommPort = c.chosen;
+        std::vector<std::string> news;
+        rig.w->OnPortNews = [&news](const std::string& entry) { news.push_back(entry); };
+        // Searches 10 s apart, well within the hour: the entry once.
+        for (int i = 0; i < 20; ++i) {
+            rig.clock.Advance(10000);
+            rig.w->SetSerialPort();
+        }
+        EXPECT_FALSE(rig.w->SerialPortOpen);
+        EXPECT_EQ(PortEntries(rig), std::vector<std::string>{c.entry});
+        EXPECT_EQ(news, std::vector<std::string>{c.entry});
+    }
+}
+
+// "No port chosen" is said once while no port is chosen, and again after one has been.
+TEST(PortSearch, NoPortChosenIsSaidOnceEachTimeTheChoiceIsEmptied) {
+    Rig rig;
+    MainWindow& w = *rig.w;
+    rig.serial.ports = {"ttyS0", "ttyUSB0"};
+    const std::string none = "No port chosen; ports seen: ttyS0, ttyUSB0";
+    rig.Ticks(1000);  // 40 s of the cycle
+    EXPECT_EQ(PortEntries(rig), std::vector<std::string>{none});
+    rig.controls.label("PortList1").Press(3, 3);
+    EXPECT_EQ(w.CommPort, "ttyUSB0");
+    rig.Ticks(100);
+    ASSERT_TRUE(w.SerialPortOpen);
+    rig.controls.label("PortList4").Press(3, 3);  // an empty label: no port
+    EXPECT_EQ(w.CommPort, "");
+    rig.Ticks(1000);
+    EXPECT_FALSE(w.SerialPortOpen);
+    EXPECT_EQ(PortEntries(rig),
+              (std::vector<std::string>{none, "Port open: ttyUSB0 (ttyUSB0)", none}));
 }
 
 TEST(PortSearch, UnchangedLabelTextIsNotRewritten) {

@@ -203,9 +203,10 @@ TEST(SaveMonitorData, MonitorThatMissedAPassRecordsItsStatusAndWhatArrived) {
 struct Fault {
     const char* name;
     std::function<void(Rig&)> make, clear;
-    const char* text;
+    const char* text;          // on the banner
     bool both_monitors;        // the fault hits every file, not only monitor 3's
     std::size_t fragment = 0;  // bytes of a line that each failed write leaves in the file
+    const char* reason = "";   // the system's, after the text in the log
 };
 
 std::vector<Fault> Faults() {
@@ -224,15 +225,19 @@ std::vector<Fault> Faults() {
         {"open raises", [p3](Rig& r) { r.files.throw_on_open.insert(p3); },
          [](Rig& r) { r.files.throw_on_open.clear(); }, "File stream exception", false},
         {"write error", [p3](Rig& r) { r.files.write_error.insert(p3); },
-         [](Rig& r) { r.files.write_error.clear(); }, "File write error", false},
+         [](Rig& r) { r.files.write_error.clear(); }, "File write error", false, 0,
+         ": Input/output error"},
         {"write raises", [p3](Rig& r) { r.files.throw_on_write.insert(p3); },
          [](Rig& r) { r.files.throw_on_write.clear(); }, "File write exception", false},
         {"partial write of 100 bytes", [p3](Rig& r) { r.files.partial_write[p3] = 100; },
-         [](Rig& r) { r.files.partial_write.clear(); }, "File write error", false, 100},
+         [](Rig& r) { r.files.partial_write.clear(); }, "File write error", false, 100,
+         ": No space left on device"},
         {"partial write of one byte", [p3](Rig& r) { r.files.partial_write[p3] = 1; },
-         [](Rig& r) { r.files.partial_write.clear(); }, "File write error", false, 1},
+         [](Rig& r) { r.files.partial_write.clear(); }, "File write error", false, 1,
+         ": No space left on device"},
         {"close reports an error", [p3](Rig& r) { r.files.close_error.insert(p3); },
-         [](Rig& r) { r.files.close_error.clear(); }, "File stream exception", false},
+         [](Rig& r) { r.files.close_error.clear(); }, "File stream exception", false, 0,
+         ": Disk quota exceeded"},
     };
 }
 
@@ -246,11 +251,11 @@ TEST(SaveMonitorData, ThreeFailedSavesThenAGoodOneAppendEveryReadingOnce) {
         MainWindow& w = *rig.w;
         fault.make(rig);
         // A fault of both monitors is one entry for both.
-        const std::string entry =
-            std::string(fault.both_monitors ? "M3-M4" : "M3") + ": " + fault.text;
-        const std::string cleared =
-            fault.both_monitors ? std::string(fault.text) + " on M3-M4: cleared after 3 times"
-                                : entry + ": cleared after 3 times";
+        const std::string logged = std::string(fault.text) + fault.reason;
+        const std::string entry = std::string(fault.both_monitors ? "M3-M4" : "M3") + ": " + logged;
+        const std::string cleared = fault.both_monitors
+                                        ? logged + " on M3-M4: cleared after 3 times"
+                                        : entry + ": cleared after 3 times";
         for (int reading = 1; reading <= 3; ++reading) {
             NextReading(w);
             NextReading(*reference.w);
@@ -338,7 +343,9 @@ TEST(SaveMonitorData, FullBufferGivesUpItsOldestWholeReadings) {
         EXPECT_EQ(w.ErrorTextNext, "Write buffer overflow");
         // Nothing more than the first failure of the file is logged while the outage lasts.
         const auto during = Logged(rig);
-        EXPECT_EQ(std::count(during.begin(), during.end(), "M3: File write error"), 1);
+        EXPECT_EQ(
+            std::count(during.begin(), during.end(), "M3: File write error: Input/output error"),
+            1);
         const auto is_loss = [](const std::string& entry) {
             return entry.rfind("M3: Write buffer overflow", 0) == 0;
         };
@@ -524,7 +531,7 @@ TEST(SaveMonitorData, EverySaveIsPutOnTheDisk) {
     rig.files.sync_error.insert(PathOf(3));
     NextReading(w);
     SavePass(w);
-    EXPECT_EQ(Logged(rig).back(), "M3: File write error");
+    EXPECT_EQ(Logged(rig).back(), "M3: File write error: Input/output error");
     EXPECT_GT(w.WriteBufferIndex[0], 0);  // kept until the file's end shows them
     rig.files.sync_error.clear();
     NextReading(w);
@@ -748,7 +755,7 @@ TEST(SaveMonitorData, QuitFinishesThePassAndRetriesPendingLines) {
     EXPECT_EQ(log[log.size() - 1], "System 1 shutdown");
     // The repeats of monitor 4's fault, the last try at quit among them, are counted, and so
     // are the readings that end with the program.
-    EXPECT_EQ(log[log.size() - 2], "M4: File write error: 2 more times");
+    EXPECT_EQ(log[log.size() - 2], "M4: File write error: Input/output error: 2 more times");
     EXPECT_EQ(log[log.size() - 3], "M4: 2 readings not saved before shutdown");
 }
 

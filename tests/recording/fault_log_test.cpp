@@ -310,6 +310,27 @@ TEST(FaultLog, StartupEntriesTakeTheTimeBaseOfTheSettings) {
     }
 }
 
+// A detail (the ports a search saw) follows the text of a fault's first and hourly entries as
+// it stands then, but a changed detail is still the same fault: it starts no new entry.
+TEST(FaultLog, DetailFollowsTheTextAndLeavesTheFaultTheSame) {
+    LogRig rig;
+    MainWindow& w = *rig.w;
+    const std::string e = "Port not found: ttyUSB0; searching";
+    w.ReportFault("Port search", e, " (ports seen: ttyS0)");
+    rig.clock.ticks += 600;
+    w.ReportFault("Port search", e, " (ports seen: ttyS0, ttyUSB1)");
+    rig.clock.ticks += kHour;
+    w.ReportFault("Port search", e, " (ports seen: ttyUSB1)");
+    rig.clock.ticks += 600;
+    w.ReportFault("Port search", e, " (no ports seen)");
+    w.WriteFaultRepeats();  // at quit
+    w.ClearFault("Port search");
+    EXPECT_EQ(EntriesAfterStartup(rig),
+              (std::vector<std::string>{
+                  e + " (ports seen: ttyS0)", e + ": 2 more times (ports seen: ttyUSB1)",
+                  e + ": 1 more time (no ports seen)", e + ": cleared after 4 times"}));
+}
+
 TEST(FaultLog, HourOfRepeatsIsCountedAcrossTheFoldOfTheTickClock) {
     constexpr std::int32_t kLast = (1 << 30) + 59;  // the clock folds back to 60 after this
     const struct {

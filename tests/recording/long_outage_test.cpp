@@ -131,7 +131,7 @@ TEST(LongOutage, FullDiskForFortyHoursEndsWithItsLossesInTheLog) {
     DiskFull(rig, false);
     Reading(rig, interval);
 
-    const std::string what = "File write error";
+    const std::string what = "File write error: No space left on device";
     const auto entries = Entries(rig);
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "*** End of Log ***"), 0);
     EXPECT_LT(entries.size(), 100u);
@@ -177,7 +177,8 @@ TEST(LongOutage, DiskThatFailsAtEveryOtherReadingGivesAFewEntriesAnHour) {
     const auto entries = Entries(rig);
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "*** End of Log ***"), 0);
     EXPECT_LE(entries.size(), 2u * 40 + 6);
-    EXPECT_EQ(TimesLogged(entries, "M1-M32", "File write error"), readings / 2);
+    EXPECT_EQ(TimesLogged(entries, "M1-M32", "File write error: No space left on device"),
+              readings / 2);
     for (const std::string& entry : entries) {
         EXPECT_EQ(entry.find("M1:"), std::string::npos) << entry;
         EXPECT_EQ(entry.find("dropped"), std::string::npos) << entry;
