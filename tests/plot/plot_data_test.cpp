@@ -14,12 +14,7 @@ namespace {
 
 using plottest::At;
 using plottest::CountsLine;
-
-std::array<int, 16> Tube1(int n) {
-    std::array<int, 16> c{};
-    c[0] = n;
-    return c;
-}
+using plottest::Tube1;
 
 // The program's own time text and this reader agree, both ways.
 TEST(PlotStamp, ReadsWhatTheProgramWrites) {

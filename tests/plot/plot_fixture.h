@@ -21,6 +21,13 @@ inline std::int64_t At(int year, int month, int day, int hour = 0, int minute = 
     return *plot::ParseIsoDay(text) * plot::kDay + hour * 3600 + minute * 60 + second;
 }
 
+// Counts of tube 1 alone.
+inline std::array<int, 16> Tube1(int n) {
+    std::array<int, 16> c{};
+    c[0] = n;
+    return c;
+}
+
 inline std::string Head(int index, std::int64_t time, int status, int monitor, int tube,
                         std::string_view kind) {
     const auto stamp = plot::StampText(time);

@@ -13,14 +13,9 @@ namespace {
 
 using plottest::At;
 using plottest::CountsLine;
+using plottest::Tube1;
 
 constexpr int kStop = 2;  // field 4 of the reading written at a normal stop
-
-std::array<int, 16> Tube1(int n) {
-    std::array<int, 16> c{};
-    c[0] = n;
-    return c;
-}
 
 TEST(PlotPartial, WholeOnlyAfterTheReadingNumberedJustBefore) {
     struct Row {

@@ -15,12 +15,7 @@ namespace {
 
 using plottest::At;
 using plottest::CountsLine;
-
-std::array<int, 16> Tube1(int n) {
-    std::array<int, 16> c{};
-    c[0] = n;
-    return c;
-}
+using plottest::Tube1;
 
 // `n` readings `step` seconds apart, the first stamped `first`, numbered from 1; status 1 unless
 // `status` is given; a stop reading (status 2) `stop_after` seconds after the last when not 0.
