@@ -277,6 +277,10 @@ class MainWindow {
     int WallAnchor = 0;
     std::int64_t WallAnchorMs = 0;
     bool ClockBefore2000Logged = false;
+    // Daylight saving (how far local time stands ahead of standard time) at the last second
+    // looked at, so that its beginning and end are logged with the last reading before them.
+    std::optional<std::int64_t> SavingSeen;
+    int SavingCheckedSecond = 0;
     int RcvCharCountMin = 999;
     int RcvCharCountMax = 0;
     std::string InputStr;
@@ -342,6 +346,8 @@ class MainWindow {
     Label* UpdIntText = nullptr;
     Label* MonRangeLabel = nullptr;
     Label* MonRangeText = nullptr;
+    Label* TimeStampsLabel = nullptr;
+    Label* TimeStampsText = nullptr;
     Line* LineSerialPort = nullptr;
     Label* PortText = nullptr;
     Array1<Label*, 8> PortList{};
@@ -383,6 +389,10 @@ class MainWindow {
     void MainTimer_Action();
     int GetTime();
     void WatchWallClock();
+    void WatchClockSteps();
+    void WatchDaylightSaving();
+    std::int64_t SavingNow();
+    void LogTimeStamps();  // "Time stamps: ..." of the base in use
     int ElapsedSeconds();
     void ReadingScheduleStep();
     bool PollingPassOpen() const;
@@ -466,6 +476,7 @@ class MainWindow {
     void ShowReadingInfo();
     void ShowStatusBoxes();
     void ShowMonitorRange();
+    void ShowTimeStamps();
     void ShowUpdateInt();
     void ChangeMonitorShow();
     void ChangeUpdateInt();
@@ -488,6 +499,7 @@ class MainWindow {
     bool UpdIntText_MouseDown(int x, int y);
     void UpdIntText_MouseUp(int x, int y);
     bool MonRangeText_MouseDown(int x, int y);
+    bool TimeStampsText_MouseDown(int x, int y);
     void MonRangeText_MouseUp(int x, int y);
     bool SaveStatusText_MouseDown(int x, int y);
     bool VersionText_MouseDown(int x, int y);

@@ -8,6 +8,7 @@
 
 #include "core/main_window.h"
 #include "recording/line_layout.h"
+#include "recording/time_base.h"
 
 namespace vig {
 
@@ -37,6 +38,37 @@ int MainWindow::GetTime() {
 }
 
 void MainWindow::WatchWallClock() {
+    WatchClockSteps();
+    WatchDaylightSaving();
+}
+
+std::int64_t MainWindow::SavingNow() {
+    // The two reads may straddle a second; savings are whole minutes everywhere.
+    const std::int64_t saving =
+        Host.clock.LocalSecondsSince2000() - Host.clock.StandardSecondsSince2000();
+    return (saving >= 0 ? saving + 30 : saving - 30) / 60 * 60;
+}
+
+void MainWindow::WatchDaylightSaving() {
+    // Once a second is enough: saving begins and ends on a whole hour. With local stamps the
+    // change has just been logged as a clock step; the entry says what the step was, and after
+    // which reading the stamps repeat or skip an hour. With standard stamps nothing moves, but
+    // a reader comparing the files with the wall clock wants to know.
+    if (SavingSeen && SecondsNow == SavingCheckedSecond) return;
+    SavingCheckedSecond = SecondsNow;
+    const std::int64_t saving = SavingNow();
+    if (SavingSeen && saving != *SavingSeen) {
+        WriteFaultLog(SummerTimeEntry(saving > *SavingSeen, ReadingIndex));
+    }
+    SavingSeen = saving;
+}
+
+void MainWindow::LogTimeStamps() {
+    WriteFaultLog(TimeStampsEntry(TimeStampsStandard, Host.clock.ZoneName(),
+                                  Host.clock.StandardOffsetSeconds(), SavingNow()));
+}
+
+void MainWindow::WatchClockSteps() {
     if (SecondsNow < 0 && !ClockBefore2000Logged) {
         ClockBefore2000Logged = true;
         WriteFaultLog("Clock before 2000");

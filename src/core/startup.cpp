@@ -81,6 +81,8 @@ void MainWindow::Event_Open() {
     MonitorText->SetText(MonitorName(MonitorShow));
     OFcheckG[0]->SetFill(platform::kGrey);
     ReadWriteSettingFile(false);
+    LogTimeStamps();
+    ShowTimeStamps();
     WriteWaitingEntries();
     ShowStatusBoxes();
     SaveChanges = false;

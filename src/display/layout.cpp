@@ -126,6 +126,10 @@ void MainWindow::BuildLayout() {
     MonRangeLabel = c.MakeLabel("MonRangeLabel",
                                 Underlined(L(331, 183, 100, 20, "Monitor Range", kC, kHidden)));
     MonRangeText = c.MakeLabel("MonRangeText", L(331, 200, 100, 20, "1 to 1", kC, kHidden));
+    TimeStampsLabel = c.MakeLabel("TimeStampsLabel",
+                                  Underlined(L(331, 292, 100, 20, "Time Stamps", kC, kHidden)));
+    TimeStampsText =
+        c.MakeLabel("TimeStampsText", L(331, 309, 100, 20, "Standard time", kC, kHidden));
     LineSerialPort = c.MakeLine("LineSerialPort", Ln(449, 187, 449, 383, kHidden));
     PortText =
         c.MakeLabel("PortText", Underlined(L(461, 183, 100, 20, "Serial Port", kL, kHidden)));
@@ -190,6 +194,7 @@ void MainWindow::BuildLayout() {
     up(UpdIntText, &MainWindow::UpdIntText_MouseUp);
     down(MonRangeText, &MainWindow::MonRangeText_MouseDown);
     up(MonRangeText, &MainWindow::MonRangeText_MouseUp);
+    down(TimeStampsText, &MainWindow::TimeStampsText_MouseDown);
     down(SaveStatusText, &MainWindow::SaveStatusText_MouseDown);
     down(VersionText, &MainWindow::VersionText_MouseDown);
     for (int k = 0; k < 8; ++k) {

@@ -40,6 +40,10 @@ void MainWindow::ShowMonitorRange() {
     MonRangeText->SetText(std::to_string(MonitorMin) + " to " + std::to_string(MonitorMax));
 }
 
+void MainWindow::ShowTimeStamps() {
+    TimeStampsText->SetText(TimeStampsStandard ? "Standard time" : "Local time");
+}
+
 void MainWindow::ShowUpdateInt() {
     UpdateInt = std::clamp(UpdateInt, 1, 3600);
     int number;
@@ -241,6 +245,17 @@ bool MainWindow::MonRangeText_MouseDown(int x, int y) {
 }
 void MainWindow::MonRangeText_MouseUp(int, int) {
     MouseGo = 0;
+}
+
+bool MainWindow::TimeStampsText_MouseDown(int, int) {
+    // The new base names the readings from the next tick on. In summer that moves the clock the
+    // readings are named by an hour, which the schedule takes as any step of the clock: logged,
+    // the interval under way ends on the new grid, nothing skipped.
+    TimeStampsStandard = !TimeStampsStandard;
+    SaveChanges = true;
+    ShowTimeStamps();
+    LogTimeStamps();
+    return true;
 }
 
 // ------------------------------------------------------------------------ boxes and the grid

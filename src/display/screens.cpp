@@ -73,6 +73,7 @@ void MainWindow::SSPrefsM(bool on) {
         PreviousText->SetTextColour(kGrey);
         ShowUpdateInt();
         ShowMonitorRange();
+        ShowTimeStamps();
     } else {
         MonitorText->SetTextColour(kBlack);
         // Exactly one of the two shows black: the one of the values on show.
@@ -94,9 +95,10 @@ void MainWindow::SSPrefsM(bool on) {
     BeamText->SetVisible(!on);
     MonShowStRect->SetVisible(!on);
 
-    for (Label* label : {UpdIntLabel, UpdIntText, MonRangeLabel, MonRangeText, DataFolderLabel,
-                         DataFolderPath, PortText, PrefsNoteText, SaveStatusText, OutFileLabel,
-                         OFcolumnLabel, OFcntLabel, OFmovLabel, OFdwlLabel, OFposLabel}) {
+    for (Label* label :
+         {UpdIntLabel, UpdIntText, MonRangeLabel, MonRangeText, TimeStampsLabel, TimeStampsText,
+          DataFolderLabel, DataFolderPath, PortText, PrefsNoteText, SaveStatusText, OutFileLabel,
+          OFcolumnLabel, OFcntLabel, OFmovLabel, OFdwlLabel, OFposLabel}) {
         label->SetVisible(on);
     }
     LineDataFolder->SetVisible(on);

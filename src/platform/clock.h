@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vig::platform {
 
@@ -21,6 +22,10 @@ class Clock {
     virtual std::int64_t LocalSecondsSince2000() = 0;
     // The same in the local zone's standard time all year: never shifted for daylight saving.
     virtual std::int64_t StandardSecondsSince2000() = 0;
+    // The local zone's name as the machine gives it ("Europe/London"), "" when it gives none.
+    virtual std::string ZoneName() = 0;
+    // The offset east of UTC of the local zone's standard time now, in seconds.
+    virtual std::int64_t StandardOffsetSeconds() = 0;
 };
 
 }  // namespace vig::platform

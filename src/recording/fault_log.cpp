@@ -35,7 +35,8 @@ bool AlwaysWritten(const std::string& text) {
     return text == "System 1 startup" || text == "System 1 shutdown" ||
            text.ends_with(" reading dropped") || text.ends_with(" readings dropped") ||
            text.ends_with(" not saved before shutdown") || text.starts_with("Clock set forward ") ||
-           text.starts_with("Clock set back ");
+           text.starts_with("Clock set back ") || text.starts_with("Summer time ") ||
+           text.starts_with("Time stamps: ");
 }
 
 // The tick clock counts 60 a second and folds back every 2^30 ticks; it keeps running when the

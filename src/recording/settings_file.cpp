@@ -290,7 +290,12 @@ void WriteNotes(MainWindow& w, std::vector<Note>& notes) {
 
 void ReadSettings(MainWindow& w, const std::string& path) {
     auto& files = w.Host.files;
-    if (!files.Exists(path)) throw SettingsFailure{"Settings file not found"};
+    if (!files.Exists(path)) {
+        // A new lab: its stamps never repeat or skip an hour. A lab's own file without the
+        // "Time Stamps:" line keeps local stamps, so that no existing lab's files change meaning.
+        w.TimeStampsStandard = true;
+        throw SettingsFailure{"Settings file not found"};
+    }
     std::unique_ptr<platform::TextStream> stream;
     try {
         stream = files.Read(path);
@@ -445,10 +450,12 @@ std::string SettingsExample() {
            "#   6  dwell per tube          (Dw, 16 lines)\r\n"
            "Output File Checkboxes: 100000\r\n" +
            Comment(
-               "Time stamps of the readings and of the log: Local, as the clock on the wall "
-               "shows, or Standard, the local zone's standard time all year, so that no hour "
-               "repeats or is skipped.") +
-           "Time Stamps: Local\r\nEnd of File\r\n";
+               "Time stamps of the readings and of the log: Standard, the local zone's "
+               "standard time all year, so that no hour repeats or is skipped when daylight "
+               "saving begins or ends; or Local, as the clock on the wall shows. A file without "
+               "this line gives Local, as files of earlier versions did; without any settings "
+               "file the program takes Standard.") +
+           "Time Stamps: Standard\r\nEnd of File\r\n";
 }
 
 }  // namespace vig

@@ -197,9 +197,10 @@ TEST(ReadingReport, StartupNoteFollowsTheStartupEntry) {
     rig.w->StartupNote = "Folder: /home/lab/VIGSystem4";
     rig.Open();
     const auto lines = rig.files.lines("VIGSystem4 Log.txt");
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "5 Mar 10 07:04:09 System 1 startup");
     EXPECT_EQ(lines[1], "5 Mar 10 07:04:09 Folder: /home/lab/VIGSystem4");
+    EXPECT_EQ(lines[2], "5 Mar 10 07:04:09 Time stamps: local time, Europe/London, UTC+0");
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ struct ClockCase {
     int run;                            // seconds of running
     std::vector<std::string> readings;  // the time text of every reading, in order
     int skipped;
-    std::vector<std::string> log;  // every clock entry of the fault log, in order
+    std::vector<std::string> log;  // every clock and summer-time entry of the log, in order
 };
 
 std::vector<ClockCase> ClockCases() {
@@ -163,7 +163,7 @@ std::vector<ClockCase> ClockCases() {
          // The reading of 02:00 BST falls on the first 01:00 GMT, then the hour repeats.
          {"01:50:00", "01:00:00", "01:10:00", "01:20:00", "01:30:00", "01:40:00"},
          0,
-         {"Clock set back 3600 s"}},
+         {"Clock set back 3600 s", "Summer time ended after reading 1"}},
         {"spring change, local time",
          At(2026, 3, 29, 0, 45, 0),
          0,
@@ -173,7 +173,7 @@ std::vector<ClockCase> ClockCases() {
          3600,
          {"00:50:00", "02:00:00", "02:10:00", "02:20:00", "02:30:00", "02:40:00"},
          0,
-         {"Clock set forward 3600 s"}},
+         {"Clock set forward 3600 s", "Summer time began after reading 1"}},
         {"autumn change, standard time",
          At(2026, 10, 25, 1, 45, 0),
          3600,
@@ -183,7 +183,17 @@ std::vector<ClockCase> ClockCases() {
          3600,
          {"00:50:00", "01:00:00", "01:10:00", "01:20:00", "01:30:00", "01:40:00"},
          0,
-         {}},
+         {"Summer time ended after reading 1"}},
+        {"spring change, standard time",
+         At(2026, 3, 29, 0, 45, 0),
+         0,
+         true,
+         600,
+         {{E::kDaylightSaving, 900, 3600}},
+         3600,
+         {"00:50:00", "01:00:00", "01:10:00", "01:20:00", "01:30:00", "01:40:00"},
+         0,
+         {"Summer time began after reading 1"}},
         {"clock in 1998",
          At(1998, 6, 1, 10, 0, 30),
          0,
@@ -269,7 +279,8 @@ TEST(ReadingSchedule, ClockChangesNeverStopSkipOrFalsifyReadings) {
         EXPECT_EQ(w.StatusAt(0, cells::kReadingsSkipped), c.skipped);
         std::vector<std::string> log;
         for (const std::string& line : rig.files.lines("VIGSystem4 Log.txt")) {
-            const auto at = line.find("Clock ");
+            auto at = line.find("Clock ");
+            if (at == std::string::npos) at = line.find("Summer time ");
             if (at != std::string::npos) log.push_back(line.substr(at));
         }
         EXPECT_EQ(log, c.log);

@@ -25,8 +25,8 @@ TEST(DataFilesEndToEnd, SixHoursOfEightMonitorsWithEveryKindLoseAndInventNothing
     EXPECT_GE(run.intervals, 6 * 60 + 2);
     EXPECT_GT(run.counts_sent, 50000u) << "a busy morning gives many crossings";
 
-    // Nothing went wrong on the way: the log holds the start, the port opened once and the data
-    // folder made at the first reading, nothing else.
+    // Nothing went wrong on the way: the log holds the start (and the stamps in use), the port
+    // opened once and the data folder made at the first reading, nothing else.
     int folder_made = 0;
     int port_opened = 0;
     for (const std::string& line : rig.files.lines("VIGSystem4 Log.txt")) {
@@ -35,7 +35,9 @@ TEST(DataFilesEndToEnd, SixHoursOfEightMonitorsWithEveryKindLoseAndInventNothing
             line.find("Port open: OrbelanHBOX (SLAB_USBtoUART)") != std::string::npos;
         folder_made += made;
         port_opened += opened;
-        EXPECT_TRUE(made || opened || line.find("System 1 startup") != std::string::npos) << line;
+        EXPECT_TRUE(made || opened || line.find("System 1 startup") != std::string::npos ||
+                    line.find("Time stamps: ") != std::string::npos)
+            << line;
     }
     EXPECT_EQ(folder_made, 1);
     EXPECT_EQ(port_opened, 1);

@@ -4,6 +4,8 @@
 // that answered every pass.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "e2e_inprocess/data_file_check.h"
 #include "e2e_real/real_process.h"
 
@@ -96,6 +98,10 @@ TEST(RealProgramDataFiles, StopMidIntervalKeepsThePartInterval) {
         dir + "/hbox-sim.out", dir);
     ASSERT_GT(sim, 0);
     ASSERT_TRUE(WaitUntil(10, [&] { return fs::is_symlink(link); }));
+    // The run must not meet a full hour, where the hourly reading would fall due.
+    const std::time_t now = std::time(nullptr);
+    if (now % 3600 > 3600 - 20)
+        std::this_thread::sleep_for(std::chrono::seconds(3600 - now % 3600 + 1));
     const pid_t program = Spawn({dir + "/vigsystem4", "--headless"}, dir + "/vigsystem4.out", dir);
     ASSERT_GT(program, 0);
     const std::string log_path = dir + "/VIGSystem4 Log.txt";

@@ -98,6 +98,9 @@ TEST(QtClock, StandardOffsetIgnoresDaylightSaving) {
         EXPECT_EQ(qt::QtClock::StandardOffsetAt(july), c.standard);
         // Now, in whatever season: standard time lies behind local time by the saving, if any.
         qt::QtClock clock;
+        // What the log names the stamps by.
+        EXPECT_EQ(clock.ZoneName(), c.zone);
+        EXPECT_EQ(clock.StandardOffsetSeconds(), c.standard);
         const std::int64_t saving =
             clock.LocalSecondsSince2000() - clock.StandardSecondsSince2000();
         // (The two reads may straddle a second.)

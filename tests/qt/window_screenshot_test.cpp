@@ -168,7 +168,7 @@ TEST(QtWindow, EveryControlStandsWhereTheCoreHasItOnEveryScreen) {
     // Labels, lines, rounded rectangles and the canvas of the layout.
     int held = 0;
     ExpectSameControls(rigs, "Counts", held);
-    EXPECT_EQ(held, 52 + 17 + 8 + 1);  // labels, lines, rounded rectangles, the canvas
+    EXPECT_EQ(held, 54 + 17 + 8 + 1);  // labels, lines, rounded rectangles, the canvas
     struct Screen {
         int code;
         const char* name;
@@ -346,6 +346,27 @@ TEST(QtWindow, ScreenshotOfTheCountsScreenWithLiveData) {
         for (int y = 13; y < 33; ++y) red = red || pixel({x, y}) == QColor(255, 0, 0);
     }
     EXPECT_FALSE(red) << w.ErrorBanner->Text();
+
+    // The Preferences screen, kept beside it: every setting is there to be read, the time stamps
+    // in use among them.
+    w.ShowSelectNext = kScreenPrefs;
+    rig.Ticks(2);
+    qt_test::RunEventsFor(50);
+    const QImage prefs = frame.grab().toImage();
+    const std::string prefs_path = dir + "/prefs_screen.png";
+    ASSERT_TRUE(prefs.save(QString::fromStdString(prefs_path), "PNG"));
+    std::printf("Screenshot of the Preferences screen: %s\n", prefs_path.c_str());
+    for (const platform::Label* label :
+         {w.UpdIntText, w.MonRangeText, w.TimeStampsLabel, w.TimeStampsText, w.OutFileLabel}) {
+        int ink = 0;
+        for (int x = label->Left(); x < label->Left() + label->Width(); ++x) {
+            for (int y = label->Top(); y < label->Top() + label->Height(); ++y) {
+                const QPoint p = frame.Content()->mapTo(&frame, QPoint(x, y)) * ratio;
+                ink += qGray(prefs.pixelColor(p).rgb()) < 128 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, 5) << label->Text();
+    }
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ using fake::Rig;
 
 const char* kLog = "VIGSystem4 Log.txt";
 
-// A rig whose settings file exists, so that start-up writes its one "System 1 startup" entry and
-// nothing about a missing settings file.
+// A rig whose settings file exists, so that start-up writes its two entries ("System 1 startup"
+// and the time stamps in use) and nothing about a missing settings file.
 struct LogRig : Rig {
     LogRig() : Rig(false) {
         files.files["/prog/VIGSystem4 Settings.txt"] =
@@ -29,15 +29,17 @@ TEST(FaultLog, StartupEntryIsFirstAndStamped) {
     LogRig rig;  // 5 March 2010 07:04:09
     const auto lines = rig.files.lines(kLog);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), "5 Mar 10 07:04:09 System 1 startup");
-    EXPECT_EQ(rig.w->FaultLogCount, 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "5 Mar 10 07:04:09 System 1 startup",
+                         "5 Mar 10 07:04:09 Time stamps: local time, Europe/London, UTC+0"}));
+    EXPECT_EQ(rig.w->FaultLogCount, 2);
     // Every entry ends in CR LF.
     EXPECT_EQ(rig.files.at(kLog).substr(rig.files.at(kLog).size() - 2), "\r\n");
 }
 
 TEST(FaultLog, StopsAfterThousandEntriesWithOneClosingLine) {
-    LogRig rig;  // the startup entry is call 1
-    for (int i = 2; i <= 1005; ++i) rig.w->WriteFaultLog("entry " + std::to_string(i));
+    LogRig rig;  // the startup entries are calls 1 and 2
+    for (int i = 3; i <= 1005; ++i) rig.w->WriteFaultLog("entry " + std::to_string(i));
     const auto lines = rig.files.lines(kLog);
     ASSERT_EQ(lines.size(), 1001u);
     EXPECT_EQ(lines[999], "5 Mar 10 07:04:09 entry 1000");
@@ -67,7 +69,7 @@ TEST(FaultLog, RaisedErrorSilencesTheLogForTheRun) {
     EXPECT_EQ(rig.w->FaultLogCount, 1001);
     rig.files.throw_on_write.clear();
     rig.w->WriteFaultLog("after");
-    EXPECT_EQ(rig.files.lines(kLog).size(), 1u);  // only the startup entry
+    EXPECT_EQ(rig.files.lines(kLog).size(), 2u);  // only the startup entries
 }
 
 TEST(FaultLog, MultiLineEntryIsStampedOnce) {
@@ -75,17 +77,17 @@ TEST(FaultLog, MultiLineEntryIsStampedOnce) {
     rig.w->WriteFaultLog("Monitor 3 Status:\r\n1\t2\t\r\n");
     const auto lines = rig.files.lines(kLog);
     // The entry's own CR LF follows the text's last CR LF, which leaves an empty line.
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[1], "5 Mar 10 07:04:09 Monitor 3 Status:");
-    EXPECT_EQ(lines[2], "1\t2\t");
-    EXPECT_EQ(lines[3], "");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2], "5 Mar 10 07:04:09 Monitor 3 Status:");
+    EXPECT_EQ(lines[3], "1\t2\t");
+    EXPECT_EQ(lines[4], "");
 }
 
 // Entries after start-up, without their time stamp (the rig's wall clock stands still).
 std::vector<std::string> EntriesAfterStartup(const Rig& rig) {
     std::vector<std::string> out;
     const auto lines = rig.files.lines(kLog);
-    for (std::size_t i = 1; i < lines.size(); ++i) {
+    for (std::size_t i = 2; i < lines.size(); ++i) {
         out.push_back(lines[i].substr(std::string("5 Mar 10 07:04:09 ").size()));
     }
     return out;
@@ -305,8 +307,10 @@ TEST(FaultLog, StartupEntriesTakeTheTimeBaseOfTheSettings) {
                 stamp + "Prefs: line " + (standard ? "3" : "2") +
                     ": Output File Checkboxes '1000001' has more than six digits (only the first "
                     "six used); the boxes are now 100000",
+                stamp + (standard ? "Time stamps: standard time, UTC+0"
+                                  : "Time stamps: local time, Europe/London, daylight saving"),
                 stamp + "later"}));
-        EXPECT_EQ(rig.w->FaultLogCount, 4);
+        EXPECT_EQ(rig.w->FaultLogCount, 5);
     }
 }
 

@@ -66,8 +66,8 @@ TEST(SettingsFile, ReadingAtStartUp) {
     std::string comments = "# A comment\r\n  # Update Interval: 5\r\n" + std::string(20, '#');
     for (int i = 0; i < 20; ++i) comments += "\r\n# note " + std::to_string(i);
     const ReadCase cases[] = {
-        {"first start, no file", std::nullopt, 1800, 1, 1, "", "100000",
-         "Prefs: Settings file not found\n"},
+        {"first start, no file: a new lab stamps in standard time", std::nullopt, 1800, 1, 1, "",
+         "100000", "Prefs: Settings file not found\n", true},
         {"the defaults as written", kDefaults, 1800, 1, 1, "", "100000", ""},
         {"interval not allowed", "Update Interval: 45\r\n", 1800, 1, 1, "", "100000",
          "Prefs: line 1: Update Interval '45' is not one of " + kIntervals + "; kept 1800\n"},
@@ -241,11 +241,19 @@ TEST(SettingsFile, ReadFailuresOfThePlatform) {
     }
 }
 
-TEST(SettingsFile, DefaultsAreWrittenAsSevenLines) {
+// A new lab's first file: the defaults, with the standard-time stamps it started with, which the
+// next start keeps.
+TEST(SettingsFile, FirstFileOfANewLabHoldsTheDefaultsAndStandardTime) {
     Rig rig;
     rig.w->ReadWriteSettingFile(true);
-    EXPECT_EQ(rig.files.files[kPath], kDefaults);
+    EXPECT_EQ(rig.files.files[kPath], kDefaults.substr(0, kDefaults.size() - 13) +
+                                          "Time Stamps: Standard\r\nEnd of File\r\n");
     EXPECT_EQ(rig.files.files.count(kTemporary), 0u);
+    Rig again(false);
+    again.files.files[kPath] = rig.files.files[kPath];
+    again.Open();
+    EXPECT_TRUE(again.w->TimeStampsStandard);
+    EXPECT_TRUE(PrefsEntries(again).empty());
 }
 
 // Whatever the program wrote reads back exactly, with nothing to log.
@@ -303,7 +311,7 @@ TEST(SettingsFile, CommentedExampleReadsBackToItsDefaults) {
     const std::string example = SettingsExample();
     for (const char* key :
          {"Update Interval: 1800\r\n", "Monitor Min: 1\r\n", "Monitor Max: 1\r\n",
-          "Comm Port: \r\n", "Output File Checkboxes: 100000\r\n", "Time Stamps: Local\r\n"}) {
+          "Comm Port: \r\n", "Output File Checkboxes: 100000\r\n", "Time Stamps: Standard\r\n"}) {
         EXPECT_NE(example.find(key), std::string::npos) << key;
     }
     // Every allowed interval is named, and each of the six digits.
@@ -337,11 +345,12 @@ TEST(SettingsFile, CommentedExampleReadsBackToItsDefaults) {
     EXPECT_EQ(rig.w->MonitorMax, 1);
     EXPECT_EQ(rig.w->CommPort, "");
     EXPECT_EQ(Boxes(*rig.w), "100000");
-    EXPECT_FALSE(rig.w->TimeStampsStandard);
+    EXPECT_TRUE(rig.w->TimeStampsStandard);
     EXPECT_TRUE(PrefsEntries(rig).empty());
     EXPECT_EQ(rig.w->ErrorTextNext, "");
     rig.w->ReadWriteSettingFile(true);
-    EXPECT_EQ(rig.files.files[kPath], kDefaults);
+    EXPECT_EQ(rig.files.files[kPath], kDefaults.substr(0, kDefaults.size() - 13) +
+                                          "Time Stamps: Standard\r\nEnd of File\r\n");
 
     // Edited by hand: the values written in it, the comments around them as they were.
     std::string edited = example;
@@ -354,7 +363,7 @@ TEST(SettingsFile, CommentedExampleReadsBackToItsDefaults) {
     set("Monitor Min: 1\r\nMonitor Max: 1", "Monitor Min: 9\r\nMonitor Max: 40");
     set("Comm Port: ", "Comm Port: OrbelanHBOX");
     set("Output File Checkboxes: 100000", "Output File Checkboxes: 011111");
-    set("Time Stamps: Local", "Time Stamps: Standard");
+    set("Time Stamps: Standard", "Time Stamps: Local");
     Rig lab(false);
     lab.files.files[kPath] = edited;
     lab.Open();
@@ -363,7 +372,7 @@ TEST(SettingsFile, CommentedExampleReadsBackToItsDefaults) {
     EXPECT_EQ(lab.w->MonitorMax, 40);
     EXPECT_EQ(lab.w->CommPort, "OrbelanHBOX");
     EXPECT_EQ(Boxes(*lab.w), "011111");
-    EXPECT_TRUE(lab.w->TimeStampsStandard);
+    EXPECT_FALSE(lab.w->TimeStampsStandard);
     EXPECT_TRUE(PrefsEntries(lab).empty());
 }
 

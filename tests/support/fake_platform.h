@@ -305,6 +305,10 @@ class FakeClock : public platform::Clock {
     std::int64_t ElapsedMilliseconds() override { return elapsed_ms; }
     std::int64_t LocalSecondsSince2000() override { return seconds; }
     std::int64_t StandardSecondsSince2000() override { return seconds - dst; }
+    std::string zone = "Europe/London";
+    std::int64_t standard_offset = 0;  // seconds east of UTC
+    std::string ZoneName() override { return zone; }
+    std::int64_t StandardOffsetSeconds() override { return standard_offset; }
     // Real time passing: the wall clock turns a second each time 1000 ms have gathered.
     void Advance(std::int64_t ms) {
         elapsed_ms += ms;

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <QByteArray>
+#include <QTimeZone>
 #include <initializer_list>
 
 #include "recording/civil_date.h"
@@ -80,6 +82,17 @@ std::int64_t QtClock::StandardSecondsSince2000() {
     std::tm t{};
     if (!gmtime_r(&standard, &t)) return 0;
     return SecondsSince2000Of(t);
+}
+
+std::string QtClock::ZoneName() {
+    // TZ, /etc/timezone or the link /etc/localtime, as Qt reads them; "UTC" for a machine that
+    // sets none of them.
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    return id.toStdString();
+}
+
+std::int64_t QtClock::StandardOffsetSeconds() {
+    return StandardOffsetAt(std::time(nullptr));
 }
 
 }  // namespace vig::qt

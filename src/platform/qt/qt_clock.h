@@ -18,6 +18,8 @@ class QtClock : public platform::Clock {
     std::int64_t ElapsedMilliseconds() override;
     std::int64_t LocalSecondsSince2000() override;
     std::int64_t StandardSecondsSince2000() override;
+    std::string ZoneName() override;
+    std::int64_t StandardOffsetSeconds() override;
 
     // Seconds since 1 January 2000 of a civil date and time, without any time-zone step.
     static std::int64_t CivilSecondsSince2000(std::int64_t year, int month, int day, int hour,
