@@ -118,7 +118,7 @@ struct Setup {
         w->Event_Open();
         w->MonitorMin = 1;
         w->MonitorMax = 32;
-        for (auto* box : w->OFcheckG) box->SetFill(vig::platform::kGrey);
+        w->OutputKinds.fill(true);
         std::mt19937 rng(7);
         std::uniform_int_distribution<int> value(0, 99999), position(1, 17);
         for (int m = 1; m <= 32; ++m) {

@@ -50,7 +50,7 @@ void MainWindow::MainTimer_Action() {
     bool frame_received = false;
     if (SerialPortChange) {
         // A search may block for a while, so the operator sees "Port Search" first.
-        if (CommPort.empty() || ErrorBanner->Text() == "Port Search") {
+        if (CommPort.empty() || BannerText == "Port Search") {
             SetSerialPort();
             NoFrameCount = 0;
             CountStatus(0, cells::kPortSearches);
@@ -122,16 +122,18 @@ void MainWindow::MainTimer_Action() {
 
     // A message on the banner stays at least 75 clock ticks unless the banner is empty, so that
     // one that comes and goes quickly can still be read.
-    if (ErrorBanner->Text() != ErrorTextNext &&
-        (std::abs(TicksEntry - TicksError) > 75 || ErrorBanner->Text().empty())) {
+    if (BannerText != ErrorTextNext &&
+        (std::abs(TicksEntry - TicksError) > 75 || BannerText.empty())) {
         TicksError = TicksEntry;
-        ErrorBanner->SetText(ErrorTextNext);
+        BannerText = ErrorTextNext;
+        ErrorBanner->SetText(BannerText);
     }
 
     // An unanswered question to quit is withdrawn after 5 s.
     if (QuitTimer > 0 && std::abs(TicksEntry - QuitTimer) > 300) {
         QuitText->SetText("Quit");
         QuitTimer = 0;
+        QuitAsked = false;
     }
 
     // A reset of status cells, or the saving of every table to the log, that the operator asked

@@ -92,6 +92,9 @@ class MainWindow {
     int RcvTube = 0;
     int TicksEntry = 0;
     std::string ErrorTextNext;
+    // What the banner shows now: a message waits in ErrorTextNext until the one shown has stood
+    // long enough to be read.
+    std::string BannerText;
     // Several ports may carry the chosen name (every converter of the unit's make does). The
     // device that the last search opened, and whether a valid frame has come from it since: one
     // that never answered gives way to the next port of that name at the next search.
@@ -115,6 +118,12 @@ class MainWindow {
     int TubeShow = 0;
     int DataRtn = 0;
     Array1<int, 6> ShowDumpData{};
+    // The Dump screen's trace offsets (1..5), stepped by 50 in its header cells.
+    Array1<int, 6> DumpOffsets{};
+    // Which side of the tubes the Levels screen sums up: its header's Min/Max, MinD/MaxD (the
+    // even beams) or MinC/MaxC (the odd ones).
+    enum class LevelsSide { kBoth, kEven, kOdd };
+    LevelsSide LevelsPair = LevelsSide::kBoth;
     Array1<Colour, 6> DumpColorVector{};
     int FrameLogIndex = 0;
     Array3<int, 17, 21, 65> FrameLogData{};
@@ -125,12 +134,17 @@ class MainWindow {
     std::string KeyNext;
     int TestMode = 0;
     int QuitTimer = 0;
+    bool QuitAsked = false;  // "Quit Now / Cancel" waits for an answer
     int StatusResetCode = 0;
 
     // ---------------------------------------------------------------- 4. Settings
     int UpdateInt = 1800;
     int MonitorMin = 1;
     int MonitorMax = 1;
+    // The kinds of line each reading writes (the six "Output Data Type" boxes, in the order of
+    // the settings file's digits): counts, counts per tube, moves, moves per tube, positions,
+    // dwell per tube.
+    Array1<bool, 6> OutputKinds{true, false, false, false, false, false};
     bool SaveChanges = false;
 
     // ---------------------------------------------------------------- 5. Live accumulators
@@ -477,6 +491,7 @@ class MainWindow {
     void ShowStatusBoxes();
     void ShowMonitorRange();
     void ShowTimeStamps();
+    void ShowOutputKinds();
     void ShowUpdateInt();
     void ChangeMonitorShow();
     void ChangeUpdateInt();

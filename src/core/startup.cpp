@@ -43,7 +43,8 @@ void MainWindow::Event_Open() {
     ShowCurrent = false;
     ShowCurrentNext = true;
     ErrorTextNext.clear();
-    ErrorBanner->SetText("");
+    BannerText.clear();
+    ErrorBanner->SetText(BannerText);
     HTab = std::string(1, '\t');
     CR = std::string(1, '\r');
     CRLF = "\r\n";
@@ -79,8 +80,9 @@ void MainWindow::Event_Open() {
     MonitorMax = 1;
     MonitorShow = MonitorMin;
     MonitorText->SetText(MonitorName(MonitorShow));
-    OFcheckG[0]->SetFill(platform::kGrey);
+    OutputKinds = {true, false, false, false, false, false};
     ReadWriteSettingFile(false);
+    ShowOutputKinds();
     LogTimeStamps();
     ShowTimeStamps();
     WriteWaitingEntries();
@@ -135,17 +137,19 @@ void MainWindow::Event_CloseRequest() {
 void MainWindow::AskQuitConfirmation() {
     QuitText->SetText("Quit Now / Cancel");
     QuitTimer = TicksEntry;
+    QuitAsked = true;
 }
 
 bool MainWindow::QuitText_MouseDown(int x, int /*y*/) {
     const int h = QuitText->Width() / 2;
-    if (QuitText->Text() == "Quit") {
+    if (!QuitAsked) {
         if (x > h) AskQuitConfirmation();
     } else if (x < h) {
         Host.controls.MainWindowFrame().RequestQuit();
     } else if (x > h) {
         QuitText->SetText("Quit");
         QuitTimer = 0;
+        QuitAsked = false;
     }
     return false;
 }

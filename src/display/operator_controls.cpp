@@ -40,6 +40,12 @@ void MainWindow::ShowMonitorRange() {
     MonRangeText->SetText(std::to_string(MonitorMin) + " to " + std::to_string(MonitorMax));
 }
 
+void MainWindow::ShowOutputKinds() {
+    for (std::size_t k = 0; k < OutputKinds.size(); ++k) {
+        platform::SetTicked(OFcheckG[k], OutputKinds[k]);
+    }
+}
+
 void MainWindow::ShowTimeStamps() {
     TimeStampsText->SetText(TimeStampsStandard ? "Standard time" : "Local time");
 }
@@ -272,8 +278,8 @@ bool MainWindow::StatusBoxT_MouseDown(int index, int, int) {
 
 bool MainWindow::OFcheckG_MouseDown(int index, int, int) {
     if (index < 0 || index > 5) return false;
-    RoundRect* box = OFcheckG[index];
-    platform::SetTicked(box, !platform::Ticked(box));
+    OutputKinds[index] = !OutputKinds[index];
+    ShowOutputKinds();
     SaveChanges = true;
     return false;
 }
@@ -305,17 +311,15 @@ bool MainWindow::ChTextT_MouseDown(int index, int, int y) {
         case kScreenLevels:
             if (n == 1 || n == 2) {
                 // The pair runs Min/Max, MinD/MaxD, MinC/MaxC and back.
-                const std::string h = ChText[0][1]->Text();
-                if (SameText(h, "Min")) {
-                    ChText[0][1]->SetText("MinD");
-                    ChText[0][2]->SetText("MaxD");
-                } else if (!SameText(h, "MinD")) {
-                    ChText[0][1]->SetText("Min");
-                    ChText[0][2]->SetText("Max");
-                } else {
-                    ChText[0][1]->SetText("MinC");
-                    ChText[0][2]->SetText("MaxC");
-                }
+                using Side = LevelsSide;
+                LevelsPair = LevelsPair == Side::kBoth   ? Side::kEven
+                             : LevelsPair == Side::kEven ? Side::kOdd
+                                                         : Side::kBoth;
+                const char* suffix = LevelsPair == Side::kBoth   ? ""
+                                     : LevelsPair == Side::kEven ? "D"
+                                                                 : "C";
+                ChText[0][1]->SetText(std::string("Min") + suffix);
+                ChText[0][2]->SetText(std::string("Max") + suffix);
             }
             break;
         default:

@@ -117,6 +117,7 @@ void MainWindow::SSDumpM(bool on) {
         ChText[0][1]->SetText("P");
         ChText[0][2]->SetText("D1");
         DataRtn = 1;
+        DumpOffsets.fill(0);
         for (int c = 3; c <= 7; ++c) {
             ChText[0][c]->SetText("0");
             ChText[0][c]->SetTextColour(DumpColorVector[c - 2]);
@@ -138,6 +139,7 @@ void MainWindow::SSDumpM(bool on) {
 void MainWindow::SSLevelsM(bool on) {
     MarkSelect(LevelsText, on);
     if (on) {
+        LevelsPair = LevelsSide::kBoth;
         ChText[0][1]->SetText("Min");
         ChText[0][2]->SetText("Max");
         ClearChannelText();

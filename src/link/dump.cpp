@@ -20,12 +20,8 @@ void MainWindow::RcvDumpData() {
 
     const DumpSamples s = DecodeDumpSamples(MyFrame);
     ChText[0][1]->SetText("P" + std::to_string(s.position + 1));
-    std::array<int, 6> offsets{};
-    for (int k = 1; k <= 5; ++k) {
-        ShowDumpData[k] = s.value[k];
-        offsets[k] = TextValue(ChText[0][2 + k]->Text());
-    }
-    const DumpColumn column = PlotDumpColumn(s, xplot, height, offsets, yplot, FlagP);
+    for (int k = 1; k <= 5; ++k) ShowDumpData[k] = s.value[k];
+    const DumpColumn column = PlotDumpColumn(s, xplot, height, DumpOffsets, yplot, FlagP);
     for (int i = 0; i < column.count; ++i) {
         const DumpSegment& line = column.segments[i];
         canvas.SetPenColour(DumpColorVector[line.channel]);
@@ -40,19 +36,16 @@ void MainWindow::ChangeDumpHeader() {
     const bool up = MouseGo > 0;
     if (o != 0 && (o < 2 || o > 7)) return;
     Label* cell = ChText[0][o];
-    const std::string h = cell->Text();
-    if (o == 0 || o == 2) {
-        const int v = TextValue(h.empty() ? h : h.substr(1));
-        if (o == 0) {
-            TubeShow = std::clamp(up ? v + 1 : v - 1, 1, 16);
-            cell->SetText("T" + std::to_string(TubeShow));
-        } else {
-            DataRtn = std::clamp(up ? v + 1 : v - 1, 1, 127);
-            cell->SetText("D" + std::to_string(DataRtn));
-        }
+    if (o == 0) {
+        TubeShow = std::clamp(up ? TubeShow + 1 : TubeShow - 1, 1, 16);
+        cell->SetText("T" + std::to_string(TubeShow));
+    } else if (o == 2) {
+        DataRtn = std::clamp(up ? DataRtn + 1 : DataRtn - 1, 1, 127);
+        cell->SetText("D" + std::to_string(DataRtn));
     } else {
-        const int v = TextValue(h);
-        cell->SetText(std::to_string(std::clamp(up ? v + 50 : v - 50, -2000, 2000)));
+        int& offset = DumpOffsets[o - 2];
+        offset = std::clamp(up ? offset + 50 : offset - 50, -2000, 2000);
+        cell->SetText(std::to_string(offset));
     }
 }
 

@@ -27,12 +27,11 @@ void MainWindow::RcvLevelsData() {
         ChText[t][i + 3]->SetText(std::to_string(level));
     }
 
-    const std::string header = ChText[0][1]->Text();
     int low, high;
-    if (SameText(header, "MinD")) {
+    if (LevelsPair == LevelsSide::kEven) {
         low = min_even;
         high = max_even;
-    } else if (SameText(header, "MinC")) {
+    } else if (LevelsPair == LevelsSide::kOdd) {
         low = min_odd;
         high = max_odd;
     } else {

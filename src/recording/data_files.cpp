@@ -74,7 +74,7 @@ void BuildLines(MainWindow& w, int m) {
     Field(head, tab, 0);
     Field(head, tab, m);
     for (int k = 0; k < 6; ++k) {
-        if (!platform::Ticked(w.OFcheckG[k])) continue;
+        if (!w.OutputKinds[k]) continue;
         const std::string code_fields = tab + std::string(kKinds[k].code) + tab + "0" + tab + "0";
         if (!kKinds[k].per_tube) {
             out += head;

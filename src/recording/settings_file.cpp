@@ -142,7 +142,7 @@ std::string Comment(const std::string& text) {
 
 std::string Boxes(const MainWindow& w) {
     std::string out;
-    for (RoundRect* box : w.OFcheckG) out += platform::Ticked(box) ? "1" : "0";
+    for (const bool kind : w.OutputKinds) out += kind ? "1" : "0";
     return out;
 }
 
@@ -152,11 +152,11 @@ void TakeCheckboxes(MainWindow& w, const std::string& line, std::size_t colon, l
     const bool spaced = colon + 1 >= line.size() || line[colon + 1] == ' ';
     const std::string digits =
         WithoutTrailingBlanks(colon + 2 <= line.size() ? line.substr(colon + 2) : "");
-    const std::size_t used = std::min(digits.size(), w.OFcheckG.size());
+    const std::size_t used = std::min(digits.size(), w.OutputKinds.size());
     bool other = false;
     for (std::size_t k = 0; k < used; ++k) {
         if (digits[k] == '1' || digits[k] == '0') {
-            platform::SetTicked(w.OFcheckG[k], digits[k] == '1');
+            w.OutputKinds[k] = digits[k] == '1';
         } else {
             other = true;
         }
@@ -164,9 +164,9 @@ void TakeCheckboxes(MainWindow& w, const std::string& line, std::size_t colon, l
     std::vector<std::string> faults;
     if (!spaced) faults.push_back("no space after the colon (its first character was skipped)");
     if (other) faults.push_back("characters other than 0 and 1 (those boxes kept)");
-    if (digits.size() < w.OFcheckG.size()) {
+    if (digits.size() < w.OutputKinds.size()) {
         faults.push_back("fewer than six digits (the other boxes kept)");
-    } else if (digits.size() > w.OFcheckG.size()) {
+    } else if (digits.size() > w.OutputKinds.size()) {
         faults.push_back("more than six digits (only the first six used)");
     }
     if (faults.empty()) return;

@@ -301,10 +301,16 @@ TEST_F(Controls, LevelHeaderPairCycles) {
     Click(Cell(rig, 0, 3), 5, 5);
     Click(Cell(rig, 0, 0), 5, 5);
     EXPECT_EQ(Cell(rig, 0, 1).text, "MinD");
-    // Any other text starts again at Min.
-    Cell(rig, 0, 1).SetText("x");
-    Click(Cell(rig, 0, 1), 5, 5);
-    EXPECT_EQ(Cell(rig, 0, 1).text, "Min");
+}
+
+// The value a Dump header cell shows, as the screen's state holds it.
+void SetDumpHeader(fake::Rig& rig, int column, const std::string& text) {
+    MainWindow& w = *rig.w;
+    const int value = std::stoi(column == 0 || column == 2 ? text.substr(1) : text);
+    if (column == 0) w.TubeShow = value;
+    if (column == 2) w.DataRtn = value;
+    if (column >= 3 && column <= 7) w.DumpOffsets[column - 2] = value;
+    Cell(rig, 0, column).SetText(text);
 }
 
 TEST_F(Controls, DumpHeaderSteps) {
@@ -323,7 +329,11 @@ TEST_F(Controls, DumpHeaderSteps) {
     };
     for (const auto& c : cases) {
         auto& cell = Cell(rig, 0, c.column);
-        cell.SetText(c.before);
+        if (c.column == 0 || (c.column >= 2 && c.column <= 7)) {
+            SetDumpHeader(rig, c.column, c.before);
+        } else {
+            cell.SetText(c.before);
+        }
         ASSERT_TRUE(cell.Press(5, c.y));
         EXPECT_EQ(cell.text, c.after) << c.column << " " << c.before;
         const bool stepper = c.column == 0 || (c.column >= 2 && c.column <= 7);
@@ -331,10 +341,10 @@ TEST_F(Controls, DumpHeaderSteps) {
         cell.Release(5, c.y);
         EXPECT_EQ(rig.w->MouseGo, 0);
     }
-    Cell(rig, 0, 0).SetText("T5");
+    SetDumpHeader(rig, 0, "T5");
     Click(Cell(rig, 0, 0), 5, kUp);
     EXPECT_EQ(rig.w->TubeShow, 6);
-    Cell(rig, 0, 2).SetText("D9");
+    SetDumpHeader(rig, 2, "D9");
     Click(Cell(rig, 0, 2), 5, kDown);
     EXPECT_EQ(rig.w->DataRtn, 8);
 }

@@ -65,8 +65,8 @@ TEST_F(Dump, OffsetMovesTheTraceDown) {
     ch[1].sample = 200;
     ch[3].sample = 10;
     auto a = Receive(ch);
-    Cell(rig, 0, 3).SetText("50");
-    Cell(rig, 0, 5).SetText("-20");
+    rig.w->DumpOffsets[1] = 50;  // the header cells 3 and 5
+    rig.w->DumpOffsets[3] = -20;
     auto b = Receive(ch);
     // P mark first, then one trace line per channel.
     EXPECT_EQ(a[1].y1, 299 - 200);

@@ -54,24 +54,26 @@ TEST_F(Levels, GroupsChosenByTheHeader) {
         ramp[i] = 10 * i + 5;
         high[i] = 2048 + 16 * i;
     }
+    using Side = MainWindow::LevelsSide;
     struct Case {
-        const char* header;
+        Side side;
         const std::array<int, 17>& levels;
         const char* min;
         const char* max;
     } cases[] = {
-        {"MinD", sides, "100", "100"},  {"MinC", sides, "0", "0"}, {"Min", sides, "0", "100"},
-        {"mind", sides, "100", "100"},  {"x", sides, "0", "100"},  {"MinD", ramp, "5", "165"},
-        {"MinC", ramp, "15", "155"},    {"Min", ramp, "5", "165"}, {"Min", high, "2048", "2304"},
-        {"MinC", high, "2048", "2288"},
+        {Side::kEven, sides, "100", "100"},  {Side::kOdd, sides, "0", "0"},
+        {Side::kBoth, sides, "0", "100"},    {Side::kEven, ramp, "5", "165"},
+        {Side::kOdd, ramp, "15", "155"},     {Side::kBoth, ramp, "5", "165"},
+        {Side::kBoth, high, "2048", "2304"}, {Side::kOdd, high, "2048", "2288"},
     };
     for (const auto& c : cases) {
-        Cell(rig, 0, 1).SetText(c.header);
+        rig.w->LevelsPair = c.side;
         Receive(3, 4, c.levels);
-        EXPECT_EQ(Cell(rig, 5, 1).text, c.min) << c.header;
-        EXPECT_EQ(Cell(rig, 5, 2).text, c.max) << c.header;
+        EXPECT_EQ(Cell(rig, 5, 1).text, c.min) << static_cast<int>(c.side);
+        EXPECT_EQ(Cell(rig, 5, 2).text, c.max) << static_cast<int>(c.side);
         for (int i = 0; i <= 16; ++i) {
-            ASSERT_EQ(Cell(rig, 5, i + 3).text, std::to_string(c.levels[i])) << c.header;
+            ASSERT_EQ(Cell(rig, 5, i + 3).text, std::to_string(c.levels[i]))
+                << static_cast<int>(c.side);
         }
     }
 }

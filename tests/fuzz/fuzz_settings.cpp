@@ -34,7 +34,7 @@ void CheckLimits(const MainWindow& w) {
 
 std::string Boxes(const MainWindow& w) {
     std::string out;
-    for (auto* box : w.OFcheckG) out += box->Fill() == vig::platform::kWhite ? "0" : "1";
+    for (const bool kind : w.OutputKinds) out += kind ? "1" : "0";
     return out;
 }
 
@@ -43,7 +43,7 @@ void Defaults(MainWindow& w) {
     w.MonitorMin = 1;
     w.MonitorMax = 1;
     w.CommPort.clear();
-    for (int k = 0; k < 6; ++k) w.OFcheckG[k]->SetFill(k == 0 ? 0x808080 : 0xFFFFFF);
+    w.OutputKinds = {true, false, false, false, false, false};
 }
 
 }  // namespace

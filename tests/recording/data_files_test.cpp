@@ -43,8 +43,8 @@ std::vector<std::string> Logged(const Rig& rig) {
 }
 
 void TickBoxes(MainWindow& w, std::vector<int> ticked) {
-    for (int k = 0; k < 6; ++k) w.OFcheckG[k]->SetFill(platform::kWhite);
-    for (int k : ticked) w.OFcheckG[k]->SetFill(platform::kGrey);
+    w.OutputKinds.fill(false);
+    for (int k : ticked) w.OutputKinds[k] = true;
 }
 
 // Frozen values that tell every field apart.

@@ -49,8 +49,8 @@ void Prepare(Rig& rig, std::vector<int> kinds) {
     MainWindow& w = *rig.w;
     w.MonitorMin = 1;
     w.MonitorMax = 32;
-    for (int k = 0; k < 6; ++k) w.OFcheckG[k]->SetFill(platform::kWhite);
-    for (int k : kinds) w.OFcheckG[k]->SetFill(platform::kGrey);
+    w.OutputKinds.fill(false);
+    for (int k : kinds) w.OutputKinds[k] = true;
     w.ReadingStringDate = "5 Mar 10";
     w.ReadingStringTime = "07:04:09";
     for (int m = 1; m <= 32; ++m) {

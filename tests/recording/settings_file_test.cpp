@@ -22,7 +22,7 @@ const std::string kDefaults =
 
 std::string Boxes(const MainWindow& w) {
     std::string out;
-    for (auto* box : w.OFcheckG) out += box->Fill() == platform::kWhite ? "0" : "1";
+    for (const bool kind : w.OutputKinds) out += kind ? "1" : "0";
     return out;
 }
 
@@ -286,7 +286,7 @@ TEST(SettingsFile, RoundTripOfTheProgramsOwnFiles) {
         w.CommPort = s.port;
         w.TimeStampsStandard = standard;
         for (int k = 0; k < 6; ++k) {
-            w.OFcheckG[k]->SetFill(s.boxes[k] == '1' ? platform::kGrey : platform::kWhite);
+            w.OutputKinds[k] = s.boxes[k] == '1';
         }
         w.ReadWriteSettingFile(true);
 
