@@ -364,7 +364,9 @@ TEST(PlotProgram, CommandLineAnswersAsItsManualSays) {
         for (const QString& part : c.err) {
             EXPECT_TRUE(ran.err.contains(part)) << ran.err.toStdString();
         }
-        if (!c.once.isEmpty()) EXPECT_EQ(ran.err.count(c.once), 1) << ran.err.toStdString();
+        if (!c.once.isEmpty()) {
+            EXPECT_EQ(ran.err.count(c.once), 1) << ran.err.toStdString();
+        }
         EXPECT_FALSE(ran.err.contains("XDG_RUNTIME_DIR")) << ran.err.toStdString();
         EXPECT_FALSE(ran.out.contains("readings every 0 s")) << ran.out.toStdString();
     }
