@@ -57,10 +57,10 @@ const std::vector<Recorded> kRecorded = {
     {"VIGSystem4 Data/Monitor6.txt", 801186, "af8a124277166bdb"},
     {"VIGSystem4 Data/Monitor7.txt", 800136, "e12c919fbedef545"},
     {"VIGSystem4 Data/Monitor8.txt", 404464, "90b022e30d611fd8"},
-    {"VIGSystem4 Log.txt", 485, "6690bf617d7f5fac"},
+    {"VIGSystem4 Log.txt", 659, "08221ae76bd5f082"},
     {"VIGSystem4 Settings.txt", 149, "cfd61396ebab8842"},
     {"golden-readings.txt", 10321, "06fcb6e791421e2d"},
-    {"golden-window.txt", 3457310, "68c30bf6c89e2f38"},
+    {"golden-window.txt", 3457862, "e3bca2cfd4ece23e"},
     {"golden-wire.bin", 3946860, "fa53c46ffd6f1e9b"},
 };
 
