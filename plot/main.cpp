@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <set>
 
 #include "app/qt_messages.h"
 #include "plot_data.h"
@@ -51,9 +53,10 @@ int main(int argc, char** argv) {
         "profiles, and a summary table with sleep by the 5-minute rule. Only the per-monitor "
         "counts lines (Ct, field 7 = 0) are read; readings with a status other than 1, and "
         "those that cover only part of an interval (the first of a run, the first after a jump "
-        "in the reading numbers), are drawn as marked gaps. Exit status: 0 when something was "
-        "read, 1 when nothing could be read or an output could not be written, 2 for a bad "
-        "command line.");
+        "in the reading numbers), are drawn as marked gaps. The readings are placed on the "
+        "standard time of the zone (--tz), from stamps in local or standard time (--stamps). "
+        "Exit status: 0 when something was read, 1 when nothing could be read, an output could "
+        "not be written or a file could not be converted, 2 for a bad command line.");
     const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
     const QCommandLineOption version({"v", "version"}, "Show the version and exit.");
     parser.addOption(help);
@@ -77,6 +80,18 @@ int main(int argc, char** argv) {
     parser.addOption({"from", "First day to read (YYYY-MM-DD).", "DATE"});
     parser.addOption({"to", "Last day to read (YYYY-MM-DD).", "DATE"});
     parser.addOption({"summary", "Write the summary table (CSV) to FILE; - for stdout.", "FILE"});
+    parser.addOption({"tz",
+                      "The zone of the lab's clock, such as Europe/London (default: the "
+                      "machine's, TZ or /etc/localtime).",
+                      "ZONE"});
+    parser.addOption({"stamps",
+                      "The files are stamped in local or standard time (default: as each file "
+                      "and the settings file beside its data folder tell; said on stderr).",
+                      "local|standard"});
+    parser.addOption({"to-standard",
+                      "Write a copy of each file to DIR, every line as it is but its time stamp, "
+                      "in the zone's standard time. Never the folder of a file given.",
+                      "DIR"});
     parser.addPositionalArgument("files", "Monitor data files.", "Monitor<N>.txt...");
     // Not process(): it would exit with 1 on a bad option, and a bad command line is 2.
     if (!parser.parse(QGuiApplication::arguments())) return Fail(parser.errorText());
@@ -95,8 +110,11 @@ int main(int argc, char** argv) {
     const bool want_actogram = parser.isSet("actogram") || !want_profile;
     const QString out = parser.value("output");
     const QString summary = parser.value("summary");
-    if (out.isEmpty() && summary.isEmpty()) {
-        return Fail("nothing to write: give -o FILE (.png, .svg, .pdf) and/or --summary FILE");
+    const QString to_standard = parser.value("to-standard");
+    if (out.isEmpty() && summary.isEmpty() && to_standard.isEmpty()) {
+        return Fail(
+            "nothing to write: give -o FILE (.png, .svg, .pdf), --summary FILE and/or "
+            "--to-standard DIR");
     }
     if (!out.isEmpty() && FormatOf(out.toStdString()).empty()) {
         return Fail("-o " + out + ": the name must end with .png, .svg or .pdf");
@@ -133,11 +151,64 @@ int main(int argc, char** argv) {
         (std::string(name) == "from" ? from : to) = day;
     }
 
+    std::string zone;  // empty: the machine's
+    if (parser.isSet("tz")) {
+        zone = parser.value("tz").toStdString();
+        std::string why;
+        if (!ZoneExists(zone, why)) return Fail("--tz " + parser.value("tz") + ": " + why.c_str());
+    }
+    std::optional<Stamps> stamps;
+    if (parser.isSet("stamps")) {
+        stamps = ParseStamps(parser.value("stamps").toStdString());
+        if (!stamps) return Fail("--stamps " + parser.value("stamps") + ": want local or standard");
+    }
+    namespace fs = std::filesystem;
+    if (!to_standard.isEmpty()) {
+        // The copies never take the place of the files they are made from.
+        std::set<std::string> names;
+        for (const QString& file : files) {
+            const fs::path path(file.toStdString());
+            std::error_code ec;
+            const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+            if (fs::equivalent(folder, to_standard.toStdString(), ec)) {
+                return Fail("--to-standard " + to_standard + ": the folder of " + file +
+                            "; give another folder: the files given are never written over");
+            }
+            if (!names.insert(path.filename().string()).second) {
+                return Fail("--to-standard: two files named " +
+                            QString::fromStdString(path.filename().string()) +
+                            " would be written to one");
+            }
+        }
+    }
+
+    int status = 0;
+    if (!to_standard.isEmpty()) {
+        std::error_code ec;
+        fs::create_directories(to_standard.toStdString(), ec);
+        for (const QString& file : files) {
+            const std::string target =
+                (fs::path(to_standard.toStdString()) / fs::path(file.toStdString()).filename())
+                    .string();
+            const Conversion done = ConvertToStandard(file.toStdString(), target, zone, stamps);
+            for (const std::string& m : done.messages) std::fprintf(stderr, "%s\n", m.c_str());
+            if (done.written) {
+                std::printf("wrote %s\n", target.c_str());
+            } else {
+                status = 1;
+            }
+        }
+        if (out.isEmpty() && summary.isEmpty()) return status;
+    }
+
     // Read every file; what went wrong is said, and the rest is drawn.
     std::vector<std::unique_ptr<MonitorData>> data;
     for (const QString& file : files) {
         auto d = std::make_unique<MonitorData>(ReadMonitorFile(file.toStdString()));
+        const std::string note =
+            d->readings.empty() ? std::string() : PlaceOnStandardTime(*d, zone, stamps);
         for (const std::string& m : d->messages) std::fprintf(stderr, "%s\n", m.c_str());
+        if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
         KeepDays(*d, from, to);
         if (d->readings.empty()) {
             if (d->opened && (from || to)) {
@@ -158,7 +229,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    int status = 0;
     if (!summary.isEmpty()) {
         std::string text = SummaryHeader() + "\n";
         for (const auto& d : data) {

@@ -180,6 +180,7 @@ class LineReader {
             return;
         }
         r.whole = CoversWholeInterval(r, last);
+        r.line = line_number_;
         data_.readings.push_back(r);
     }
 
@@ -419,6 +420,43 @@ MonitorData ReadMonitorFile(const std::string& path, std::size_t piece_bytes) {
     reader.Finish();
     data.interval = CommonestStep(data.readings);
     return data;
+}
+
+std::string PlaceOnStandardTime(MonitorData& data, const std::string& zone_name,
+                                std::optional<Stamps> given) {
+    std::vector<Stamped> stamped;
+    stamped.reserve(data.readings.size());
+    std::int64_t from = 0, to = 0;
+    for (const Reading& r : data.readings) {
+        stamped.push_back({r.time, r.index, r.line});
+        from = stamped.size() == 1 ? r.time : std::min(from, r.time);
+        to = stamped.size() == 1 ? r.time : std::max(to, r.time);
+    }
+    std::string why;
+    const std::optional<ZoneRules> zone = LoadZone(zone_name, from, to, why);
+    if (!zone) {
+        data.messages.push_back(data.file + ": " + why + "; the times are read as stamped");
+        return {};
+    }
+    StampsClue used{given, "as asked"};
+    std::string note;
+    if (!given) {
+        used = ChooseStamps(ClueOfStamps(stamped, *zone, data.interval), data.file);
+        if (zone->Saves()) note = StampsNote(data.file, used, *zone);
+    }
+    const Placement placed = PlaceReadings(stamped, *zone, *used.stamps, data.interval);
+    for (std::size_t i = 0; i < data.readings.size(); ++i) {
+        data.readings[i].time = placed.standard[i];
+    }
+    for (const std::string& n : placed.notes) data.messages.push_back(data.file + ":" + n);
+    data.zone = zone->name;
+    data.standard_offset = zone->StandardOffset();
+    data.interval = CommonestStep(data.readings);
+    return note;
+}
+
+std::string TimeLineOf(const MonitorData& data) {
+    return data.zone.empty() ? std::string() : TimeLineText(data.zone, data.standard_offset);
 }
 
 void KeepDays(MonitorData& data, std::optional<std::int64_t> first,
@@ -708,6 +746,7 @@ std::vector<SummaryRow> Summarise(const MonitorData& data,
         row.flagged = flagged;
         row.has_sleep = data.interval > 0 && data.interval <= 5 * 60;
         row.has_lights = lights.has_value();
+        row.time_line = TimeLineOf(data);
         if (row.has_sleep) row.sleep = SleepOf(data, t - 1, lights);
         rows.push_back(row);
     }
@@ -717,7 +756,7 @@ std::vector<SummaryRow> Summarise(const MonitorData& data,
 std::string SummaryHeader() {
     return "monitor,tube,first_reading,last_reading,days,crossings,crossings_per_day,readings,"
            "readings_missing,readings_flagged,sleep_min_per_day,sleep_light_min_per_day,"
-           "sleep_dark_min_per_day,sleep_bouts,mean_bout_min";
+           "sleep_dark_min_per_day,sleep_bouts,mean_bout_min,time_line";
 }
 
 std::string SummaryLine(const SummaryRow& row) {
@@ -738,7 +777,12 @@ std::string SummaryLine(const SummaryRow& row) {
         "," + TimeText(row.last) + "," + fixed(row.days, 3) + "," + std::to_string(row.crossings) +
         "," + daily(static_cast<double>(row.crossings)) + "," + std::to_string(row.readings) + "," +
         std::to_string(row.missing) + "," + std::to_string(row.flagged) + ",";
-    if (!row.has_sleep) return out + ",,,,";
+    // The time line without its comma, which would split the column.
+    std::string time_line = row.time_line;
+    if (const std::size_t comma = time_line.find(", "); comma != std::string::npos) {
+        time_line.erase(comma, 1);
+    }
+    if (!row.has_sleep) return out + ",,,,," + time_line;
     out += daily(row.sleep.minutes) + ",";
     if (row.has_lights) {
         out += daily(row.sleep.light_minutes) + "," + daily(row.sleep.dark_minutes) + ",";
@@ -747,7 +791,7 @@ std::string SummaryLine(const SummaryRow& row) {
     }
     out += std::to_string(row.sleep.bouts) + ",";
     if (row.sleep.bouts > 0) out += fixed(row.sleep.minutes / row.sleep.bouts, 1);
-    return out;
+    return out + "," + time_line;
 }
 
 }  // namespace vig::plot

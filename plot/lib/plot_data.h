@@ -2,8 +2,9 @@
 // files (the per-monitor counts lines only), binning them into days, the double-plotted rows of
 // an actogram, the mean daily profile and the summary with sleep by the 5-minute rule.
 //
-// Times are wall-clock seconds since 1 January 2000 00:00:00, as the files stamp them; a day is
-// a calendar day of those stamps. A reading covers the interval before its stamp, so its
+// Times are seconds since 1 January 2000 00:00:00, as the files stamp them until the readings are
+// placed on the zone's standard time (PlaceOnStandardTime); a day is a calendar day of those
+// times. A reading covers the interval before its stamp, so its
 // crossings belong to the bin in which that interval began (IntervalStart).
 #pragma once
 
@@ -14,15 +15,18 @@
 #include <string_view>
 #include <vector>
 
+#include "plot_standard.h"
+
 namespace vig::plot {
 
 inline constexpr int kTubes = 16;
 inline constexpr std::int64_t kDay = 86400;
 // One reading of a per-monitor counts line.
 struct Reading {
-    std::int64_t time = 0;  // its stamp, seconds since 2000
-    int index = 0;          // field 1
-    int status = 0;         // field 4: 1 complete, 2 up to a stop, anything else flagged
+    std::int64_t time = 0;   // its stamp, seconds since 2000
+    int index = 0;           // field 1
+    std::uint64_t line = 0;  // in the file
+    int status = 0;          // field 4: 1 complete, 2 up to a stop, anything else flagged
     // It covers its whole interval (CoversWholeInterval), as the file reader finds; a reading
     // nobody has judged is taken for partial.
     bool whole = false;
@@ -53,7 +57,21 @@ struct MonitorData {
     std::vector<std::string> messages;
     std::uint64_t bytes = 0, lines = 0, malformed = 0, other_kinds = 0, duplicates = 0;
     bool opened = false;
+    // The zone whose standard time the readings were placed on (empty: not placed, the times
+    // are the stamps), and its offset.
+    std::string zone;
+    int standard_offset = 0;
 };
+
+// Puts the readings on one time line, the standard time of `zone` (empty: the machine's zone):
+// `given` says which stamps the file holds, else the file and its settings file tell
+// (ChooseStamps). The order stays the file's, and the interval is measured again. What could not
+// be placed for sure is added to `messages`. Gives the line to tell about the stamps when they
+// were judged and the zone keeps summer time, else nothing.
+std::string PlaceOnStandardTime(MonitorData& data, const std::string& zone,
+                                std::optional<Stamps> given);
+// "standard time of Europe/London, UTC+0", or empty for readings not placed.
+std::string TimeLineOf(const MonitorData& data);
 
 // Parses "5 Mar 10" and "07:04:09" into seconds since 2000; nullopt when either is not such a text.
 std::optional<std::int64_t> ParseStamp(std::string_view date, std::string_view time);
@@ -187,6 +205,7 @@ struct SummaryRow {
     bool has_sleep = false;    // readings of 5 minutes or shorter
     bool has_lights = false;   // light and dark sleep columns filled
     Sleep sleep;
+    std::string time_line;  // TimeLineOf the readings
 };
 std::vector<SummaryRow> Summarise(const MonitorData& data,
                                   const std::array<bool, kTubes + 1>& tubes,

@@ -378,6 +378,14 @@ void BeginPage(QPainter& p, const Page& page, const char* what, const TimeAxis* 
     p.setPen(Qt::black);
     p.drawText(QRectF(20, 10, kPageWidth - 40, 26), Qt::AlignLeft | Qt::AlignVCenter,
                Title(page, what, zoom));
+    // The time line of every time on the page, so that pictures of files stamped in local and in
+    // standard time are not taken for one another.
+    const std::string time_line = TimeLineOf(*page.data);
+    if (!time_line.empty()) {
+        SetFont(p, 13);
+        p.drawText(QRectF(20, 10, kPageWidth - 40, 26), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::fromStdString("times in " + time_line));
+    }
 }
 
 void DrawPage(QPainter& p, const Page& page, const DrawOptions& o) {

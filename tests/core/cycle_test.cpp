@@ -237,9 +237,9 @@ TEST_F(Cycle, CountsPassWithAGroupMissingIsMissed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Rig rig;
-        OpenPort(rig);
-        auto& w = *rig.w;
+        Rig fresh;
+        OpenPort(fresh);
+        auto& w = *fresh.w;
         int sequence = 0;
         std::string bytes;
         for (int g : c.groups) {
@@ -247,8 +247,8 @@ TEST_F(Cycle, CountsPassWithAGroupMissingIsMissed) {
             if (g == -2) bytes += F(1, ++sequence);
             if (g >= 0) bytes += CountsFrame(1, g, ++sequence);
         }
-        rig.serial.incoming += bytes + NextStart();
-        rig.Tick();
+        fresh.serial.incoming += bytes + NextStart();
+        fresh.Tick();
         EXPECT_EQ(w.MonitorStatus[1], c.status);
         EXPECT_EQ(w.StatusAt(1, cells::kPassesMissed), c.missed);
         EXPECT_EQ(w.MonitorStatusBin[1], c.bin);
@@ -289,20 +289,20 @@ TEST_F(Cycle, ReadingWaitsForThePollingPassUnderWay) {
                  {"the port is lost", -1, 50, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
-        DueMidPass(rig);
-        auto& w = *rig.w;
+        Rig fresh;
+        DueMidPass(fresh);
+        auto& w = *fresh.w;
         if (c.port_lost) {
             w.SerialPortOpen = false;
-            rig.Tick();
+            fresh.Tick();
         } else if (c.ticks >= 0) {
-            rig.Ticks(c.ticks);
+            fresh.Ticks(c.ticks);
             EXPECT_EQ(w.ReadingIndex, 0);
-            rig.serial.incoming += CountsFrame(1, 8, 4) + CountsFrame(1, 12, 5) + F(0, 6) +
-                                   CountsFrame(1, 0, 7) + NextStart();
-            rig.Tick();
+            fresh.serial.incoming += CountsFrame(1, 8, 4) + CountsFrame(1, 12, 5) + F(0, 6) +
+                                     CountsFrame(1, 0, 7) + NextStart();
+            fresh.Tick();
         } else {
-            rig.Ticks(70);
+            fresh.Ticks(70);
         }
         EXPECT_EQ(w.ReadingIndex, 1);
         EXPECT_EQ(w.ReadingStringTime, "07:05:00") << "stamped with the second it fell due";
@@ -324,19 +324,20 @@ TEST_F(Cycle, ClockStepWhileAReadingWaitsForItsPass) {
                  {"set forward ten minutes", 600, "07:15:00", "07:16:00"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
-        DueMidPass(rig);
-        auto& w = *rig.w;
-        rig.clock.seconds += c.step;
-        rig.Ticks(3);
+        Rig fresh;
+        DueMidPass(fresh);
+        auto& w = *fresh.w;
+        fresh.clock.seconds += c.step;
+        fresh.Ticks(3);
         ASSERT_EQ(w.ReadingIndex, 0) << "the pass is still under way";
-        rig.serial.incoming += CountsFrame(1, 8, 4) + CountsFrame(1, 12, 5) + F(0, 6) + NextStart();
-        rig.Tick();
+        fresh.serial.incoming +=
+            CountsFrame(1, 8, 4) + CountsFrame(1, 12, 5) + F(0, 6) + NextStart();
+        fresh.Tick();
         ASSERT_EQ(w.ReadingIndex, 1);
         EXPECT_EQ(w.ReadingStringTime, c.stamp);
         EXPECT_NE(w.ErrorTextNext, "Skipped reading");
         EXPECT_EQ(w.StatusAt(0, cells::kReadingsSkipped), 0);
-        rig.Ticks(25 * 61);
+        fresh.Ticks(25 * 61);
         EXPECT_EQ(w.ReadingIndex, 2) << "the next reading is not held back";
         EXPECT_EQ(w.ReadingStringTime, c.next);
     }
@@ -426,7 +427,9 @@ TEST(CycleBanner, MessageHeldSeventyFiveClockTicksLastOneWins) {
     std::vector<std::string> seen;
     while (w.ErrorBanner->Text() == "Late reading") {
         rig.Tick();
-        if (w.ErrorBanner->Text() == "Late reading") EXPECT_LE(w.TicksEntry - shown_at, 75);
+        if (w.ErrorBanner->Text() == "Late reading") {
+            EXPECT_LE(w.TicksEntry - shown_at, 75);
+        }
     }
     EXPECT_EQ(w.ErrorBanner->Text(), "second");
     EXPECT_GT(w.TicksEntry - shown_at, 75);

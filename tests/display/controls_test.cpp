@@ -107,7 +107,9 @@ TEST_F(Controls, MonitorRangeSteps) {
         const int n = c.new_max - c.new_min + 1;
         for (int k = 1; k <= 32; ++k) {
             EXPECT_EQ(Box(rig, k).Visible(), k <= n) << where << " box " << k;
-            if (k <= n) EXPECT_EQ(BoxLabel(rig, k).text, std::to_string(c.new_min + k - 1));
+            if (k <= n) {
+                EXPECT_EQ(BoxLabel(rig, k).text, std::to_string(c.new_min + k - 1));
+            }
         }
         EXPECT_GE(rig.w->MonitorShow, c.new_min) << where;
         EXPECT_LE(rig.w->MonitorShow, c.new_max) << where;

@@ -179,7 +179,7 @@ struct FaultCase {
     std::vector<std::string> sim_fault;
     double run_seconds;  // of the program's first run, before the animals are stopped
     // Things done to the running program while it records (may restart it).
-    std::function<void(Rig&)> during;
+    std::function<void(Rig&)> during{};
     bool faults_persist = false;  // the fault lasts to the end: recovery means readings go on
     bool needs_faketime = false;
     bool needs_mount = false;

@@ -325,7 +325,7 @@ TEST(PlotSummary, ColumnsOfATube) {
               std::count(header.begin(), header.end(), ','));
     EXPECT_EQ(line,
               "4,3,2026-03-02 00:01,2026-03-04 00:00,2.000,3840,1920.0,2878,2,3,477.5,0.0,"
-              "477.5,5,191.0");
+              "477.5,5,191.0,");
 }
 
 // Bad input: nothing crashes, every problem is told with the file and the line, and what can be

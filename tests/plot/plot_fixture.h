@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "plot_data.h"
 #include "recording/line_layout.h"
@@ -87,6 +88,46 @@ inline std::string RhythmFile(int monitor, std::int64_t start, int days) {
         std::array<int, 16> counts{};
         for (int t = 0; t < 16; ++t) counts[t] = RhythmCount(monitor, t + 1, time - 60);
         out += CountsLine(i, time, line::kStatusComplete, monitor, counts);
+    }
+    return out;
+}
+
+// London's clock in 2026, from its own rule rather than the zone database: an hour ahead of UTC
+// (summer time) from 01:00 UTC on 29 March to 01:00 UTC on 25 October.
+inline std::int64_t LondonWall(std::int64_t utc) {
+    const bool summer = utc >= At(2026, 3, 29, 1) && utc < At(2026, 10, 25, 1);
+    return utc + (summer ? 3600 : 0);
+}
+
+// A run of readings of monitor 1: the instant (UTC, which is London's standard time) of its first,
+// how many, the seconds between them and the number of the first.
+struct LondonRun {
+    std::int64_t first = 0;
+    int readings = 0;
+    int interval = 60;
+    int first_index = 1;
+};
+
+// Counts that follow the instant a reading covers, the same whichever clock stamps it.
+inline std::array<int, 16> CountsAt(std::int64_t utc) {
+    std::array<int, 16> c{};
+    c[0] = static_cast<int>(utc / 60 % 7);
+    c[4] = static_cast<int>(utc / 60 % 3);
+    return c;
+}
+
+// The file of the runs as the program writes it with its stamps in London's local time (`local`)
+// or in its standard time all year; every kind of line when `all_kinds`.
+inline std::string LondonFile(const std::vector<LondonRun>& runs, bool local,
+                              bool all_kinds = false) {
+    std::string out;
+    for (const LondonRun& run : runs) {
+        for (int k = 0; k < run.readings; ++k) {
+            const std::int64_t utc = run.first + static_cast<std::int64_t>(k) * run.interval;
+            const std::int64_t stamp = local ? LondonWall(utc) : utc;
+            out += CountsLine(run.first_index + k, stamp, line::kStatusComplete, 1, CountsAt(utc));
+            if (all_kinds) out += OtherLines(run.first_index + k, stamp, line::kStatusComplete, 1);
+        }
     }
     return out;
 }

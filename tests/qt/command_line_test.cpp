@@ -93,7 +93,9 @@ TEST(CommandLine, ParsesEachOptionAndRefusesAnythingElse) {
             EXPECT_EQ(o.folder, c.folder);
         }
         for (const std::string& part : c.text_has) EXPECT_TRUE(Contains(o.text, part)) << o.text;
-        if (c.action == Action::kWriteSettings) EXPECT_EQ(o.text, SettingsExample());
+        if (c.action == Action::kWriteSettings) {
+            EXPECT_EQ(o.text, SettingsExample());
+        }
         if (c.action == Action::kError) {
             // The reason is the first line; the usage follows it.
             EXPECT_NE(o.text.find('\n'), std::string::npos);
@@ -174,7 +176,9 @@ TEST(CommandLine, DefaultIsBesideTheProgramElseTheHomeFolder) {
         const app::FolderChoice choice = app::ChooseFolder("", c.program_folder, c.home);
         EXPECT_EQ(choice.folder, c.folder);
         EXPECT_TRUE(Contains(choice.error, c.error)) << choice.error;
-        if (!c.folder.empty()) EXPECT_TRUE(fs::is_directory(c.folder));
+        if (!c.folder.empty()) {
+            EXPECT_TRUE(fs::is_directory(c.folder));
+        }
     }
     // Nothing was left beside the program by the check.
     EXPECT_TRUE(fs::is_empty(program));

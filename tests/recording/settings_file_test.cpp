@@ -406,7 +406,9 @@ TEST(SettingsFile, TimeStampsInStandardTime) {
         const std::string written = rig.files.files[kPath];
         EXPECT_EQ(written.find("Time Stamps: Standard\r\nEnd of File\r\n") != std::string::npos,
                   c.standard);
-        if (!c.standard) EXPECT_EQ(written, kDefaults);
+        if (!c.standard) {
+            EXPECT_EQ(written, kDefaults);
+        }
     }
 }
 

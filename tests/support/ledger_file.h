@@ -16,7 +16,7 @@ struct FrameRecord {
     double t = 0;
     std::uint64_t pass = 0;
     int monitor = 0, group = -1;
-    std::string why;
+    std::string why{};
     std::uint64_t crossings = 0;
 };
 

@@ -65,6 +65,7 @@ void SimSerial::Close() {
 
 void SimSerial::Write(const std::string& bytes) {
     Sync();
+    if (wire != nullptr) *wire += bytes;
     if (!open || !unit_.PlugIn()) return;
     ++writes;
     unit_.Receive(bytes);

@@ -37,6 +37,8 @@ class SimSerial : public platform::Serial {
     int opens = 0, failed_opens = 0, closes = 0;
     std::optional<platform::LineSettings> line;
     std::uint64_t bytes_read = 0, writes = 0;
+    // Given, every byte the program writes is appended here, delivered or not.
+    std::string* wire = nullptr;
 
   private:
     void Sync();

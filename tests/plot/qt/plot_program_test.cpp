@@ -157,7 +157,7 @@ TEST_F(PlotWeek, PngPerMonitorWithDayBarsAboveNightBarsAndFlaggedGaps) {
     ASSERT_EQ(lines.size(), 1 + 8 * 16);
     EXPECT_EQ(lines[0].toStdString(), plot::SummaryHeader());
     const QStringList row = lines[1 + 16].split(',');  // monitor 2, tube 1
-    ASSERT_EQ(row.size(), 15);
+    ASSERT_EQ(row.size(), 16);
     EXPECT_EQ(row[0], "2");
     EXPECT_EQ(row[1], "1");
     EXPECT_EQ(row[4], "7.000");
@@ -314,7 +314,31 @@ TEST(PlotProgram, CommandLineAnswersAsItsManualSays) {
          "Unknown option"},
         {{"good.txt", "--bin"}, 2, {}, {"Missing value after '--bin'."}, ""},
         {{"--version"}, 0, {"vigsystem4-plot " VIG_VERSION "\n"}, {}, ""},
-        {{"--help"}, 0, {"--version", "--summary", "Exit status"}, {}, ""},
+        {{"--help"},
+         0,
+         {"--version", "--summary", "--tz", "--stamps", "--to-standard", "Exit status"},
+         {},
+         ""},
+        {{"good.txt", "--tz", "Mars/Olympus", "-o", "a.png"},
+         2,
+         {},
+         {"vigsystem4-plot: --tz Mars/Olympus: no such zone"},
+         ""},
+        {{"good.txt", "--stamps", "utc", "-o", "a.png"},
+         2,
+         {},
+         {"--stamps utc: want local or standard"},
+         ""},
+        {{"good.txt", "--to-standard", "."},
+         2,
+         {},
+         {"--to-standard .: the folder of good.txt"},
+         ""},
+        {{"good.txt", "--to-standard", "copies", "--tz", "Europe/London"},
+         0,
+         {"wrote copies/good.txt"},
+         {},
+         ""},
         {{"lab/VIGSystem4 Data", "-o", "a.png"},
          1,
          {},
@@ -364,12 +388,89 @@ TEST(PlotProgram, CommandLineAnswersAsItsManualSays) {
         for (const QString& part : c.err) {
             EXPECT_TRUE(ran.err.contains(part)) << ran.err.toStdString();
         }
-        if (!c.once.isEmpty()) EXPECT_EQ(ran.err.count(c.once), 1) << ran.err.toStdString();
+        if (!c.once.isEmpty()) {
+            EXPECT_EQ(ran.err.count(c.once), 1) << ran.err.toStdString();
+        }
         EXPECT_FALSE(ran.err.contains("XDG_RUNTIME_DIR")) << ran.err.toStdString();
         EXPECT_FALSE(ran.out.contains("readings every 0 s")) << ran.out.toStdString();
     }
     EXPECT_TRUE(QFile::exists(dir.filePath("one.png")));
     EXPECT_TRUE(QFile::exists(dir.filePath("profile.png")));
+    QFile copy(dir.filePath("copies/good.txt"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll().toStdString(), good);  // a winter's file: its stamps stay
+}
+
+// Lines of a CSV on standard output: those that start with "monitor," or a digit.
+QStringList CsvLines(const QString& out) {
+    QStringList lines;
+    for (const QString& line : out.split('\n')) {
+        if (line.startsWith("monitor,") || (!line.isEmpty() && line[0].isDigit())) lines << line;
+    }
+    return lines;
+}
+
+// A file stamped on London's wall clock across the autumn change: the same summary as the file
+// of the same run stamped in standard time, said on stderr; its copy in standard time is that
+// file; and a restart that cannot be placed is refused, with its line, leaving nothing behind.
+TEST(PlotProgram, ALocalFileAcrossAClockChange) {
+    qt_test::App();
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("lab/VIGSystem4 Data"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("standard"));
+    const std::vector<plottest::LondonRun> runs = {{plottest::At(2026, 10, 24, 22, 0), 300, 60}};
+    const std::string local = plottest::LondonFile(runs, true, true);
+    const std::string standard = plottest::LondonFile(runs, false, true);
+    ASSERT_TRUE(
+        plottest::WriteFile(dir.filePath("lab/VIGSystem4 Data/Monitor1.txt").toStdString(), local));
+    ASSERT_TRUE(plottest::WriteFile(dir.filePath("standard/Monitor1.txt").toStdString(), standard));
+    const QString tz = "Europe/London";
+
+    const Ran a =
+        RunPlot({"lab/VIGSystem4 Data/Monitor1.txt", "--tz", tz, "--summary", "-"}, dir.path());
+    const Ran b = RunPlot({"standard/Monitor1.txt", "--tz", tz, "--summary", "-"}, dir.path());
+    ASSERT_EQ(a.status, 0) << a.err.toStdString();
+    ASSERT_EQ(b.status, 0) << b.err.toStdString();
+    EXPECT_TRUE(
+        a.err.contains("lab/VIGSystem4 Data/Monitor1.txt: time stamps read as local time "
+                       "(the stamps go back between lines"))
+        << a.err.toStdString();
+    EXPECT_TRUE(a.err.contains("placed on the standard time of Europe/London, UTC+0"));
+    const QStringList sa = CsvLines(a.out), sb = CsvLines(b.out);
+    ASSERT_EQ(sa.size(), 17);
+    EXPECT_EQ(sa, sb);
+    const QStringList row = sa[1].split(',');
+    ASSERT_EQ(row.size(), 16);
+    EXPECT_EQ(row[7], "300");  // readings
+    EXPECT_EQ(row[8], "0");    // missing
+    EXPECT_EQ(row[15], "standard time of Europe/London UTC+0");
+
+    const Ran converted = RunPlot(
+        {"lab/VIGSystem4 Data/Monitor1.txt", "--tz", tz, "--to-standard", "copies"}, dir.path());
+    ASSERT_EQ(converted.status, 0) << converted.err.toStdString();
+    EXPECT_TRUE(converted.out.contains("wrote copies/Monitor1.txt"));
+    QFile copy(dir.filePath("copies/Monitor1.txt"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll().toStdString() == standard);
+
+    // The program started again at 01:20 in the repeated hour and stopped ten minutes later.
+    const std::vector<plottest::LondonRun> restart = {{plottest::At(2026, 10, 24, 23, 0), 40, 60},
+                                                      {plottest::At(2026, 10, 25, 1, 20), 10, 60}};
+    ASSERT_TRUE(plottest::WriteFile(dir.filePath("Monitor9.txt").toStdString(),
+                                    plottest::LondonFile(restart, true)));
+    const Ran refused = RunPlot(
+        {"Monitor9.txt", "--tz", tz, "--stamps", "local", "--to-standard", "refused"}, dir.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains("Monitor9.txt:41: reading 1, stamped 25 Oct 26 01:20:00"))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("Monitor9.txt: not converted"));
+    EXPECT_TRUE(QDir(dir.filePath("refused")).exists());
+    EXPECT_TRUE(QDir(dir.filePath("refused")).isEmpty());
+    // Drawn all the same, with the warning.
+    const Ran drawn =
+        RunPlot({"Monitor9.txt", "--tz", tz, "--stamps", "local", "--summary", "-"}, dir.path());
+    EXPECT_EQ(drawn.status, 0);
+    EXPECT_TRUE(drawn.err.contains("Monitor9.txt:41: reading 1")) << drawn.err.toStdString();
 }
 
 // A run of three minutes fills its panel: zoomed to the span it covers, not three minutes of a
