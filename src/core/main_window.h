@@ -104,6 +104,15 @@ class MainWindow {
     // answered: while it is silent the search goes round its candidates every 10 s, and each is
     // logged once, not at every turn.
     std::string PortOpenEntry;
+    // The ports the last search listed, as the Preferences screen shows them: grey when listed,
+    // black for the one open, red for one that would not open and for the chosen port when it
+    // is not there. A line the search left alone keeps its mark.
+    enum class PortMark { kNone, kListed, kOpen, kRefused, kMissing };
+    struct ListedPort {
+        std::string name;
+        PortMark mark = PortMark::kNone;
+    };
+    Array1<ListedPort, 8> PortsListed{};
     std::vector<std::string> PortOpenEntries;
     // "No port chosen" has been logged since a port was last chosen: it is said once.
     bool NoPortEntryWritten = false;
@@ -488,10 +497,12 @@ class MainWindow {
     // Row t of the channel grid: the position, then the values of the total and of each beam.
     void ShowTubeRow(int t, const Array1<int, kBeams>& values, int position);
     void ShowReadingInfo();
+    void StampReading();  // ReadingStringDate and ReadingStringTime of ReadingTime
     void ShowStatusBoxes();
     void ShowMonitorRange();
     void ShowTimeStamps();
     void ShowOutputKinds();
+    void ShowPortList();
     void ShowUpdateInt();
     void ChangeMonitorShow();
     void ChangeUpdateInt();

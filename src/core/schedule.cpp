@@ -204,6 +204,7 @@ void MainWindow::TakeReading(bool pass_ended) {
     ShowTime2Go();
     ReadingTime = s;
     ++ReadingIndex;
+    StampReading();
     ShowReadingInfo();
     ErrorTextNext.clear();
     if (b != s) ErrorTextNext = "Late reading";
@@ -216,6 +217,19 @@ void MainWindow::TakeReading(bool pass_ended) {
     RefreshDataFlag = true;
     BeginSavingPass();
     if (OnReadingTaken) OnReadingTaken();
+}
+
+void MainWindow::StampReading() {
+    // The date-and-time text is "date,time,"; the data files take the two fields apart.
+    const std::string text = Seconds2String(ReadingTime);
+    const auto first = text.find(',');
+    ReadingStringDate = text.substr(0, first);
+    ReadingStringTime.clear();
+    if (first != std::string::npos) {
+        const auto second = text.find(',', first + 1);
+        ReadingStringTime = text.substr(
+            first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    }
 }
 
 void MainWindow::TakeStopReading() {
@@ -248,6 +262,7 @@ void MainWindow::TakeStopReading() {
     }
     ReadingTime = SecondsNow;
     ++ReadingIndex;
+    StampReading();
     ShowReadingInfo();
     FreezeMonitorData();
     BeginSavingPass();

@@ -40,6 +40,29 @@ void MainWindow::ShowMonitorRange() {
     MonRangeText->SetText(std::to_string(MonitorMin) + " to " + std::to_string(MonitorMax));
 }
 
+void MainWindow::ShowPortList() {
+    for (std::size_t i = 0; i < PortsListed.size(); ++i) {
+        Label* label = PortList[i];
+        const ListedPort& listed = PortsListed[i];
+        // A name that differs in letter case only is left as shown.
+        if (!SameText(label->Text(), listed.name)) label->SetText(listed.name);
+        switch (listed.mark) {
+            case PortMark::kNone:
+                break;
+            case PortMark::kListed:
+                label->SetTextColour(platform::kGrey);
+                break;
+            case PortMark::kOpen:
+                label->SetTextColour(platform::kBlack);
+                break;
+            case PortMark::kRefused:
+            case PortMark::kMissing:
+                label->SetTextColour(platform::kRed);
+                break;
+        }
+    }
+}
+
 void MainWindow::ShowOutputKinds() {
     for (std::size_t k = 0; k < OutputKinds.size(); ++k) {
         platform::SetTicked(OFcheckG[k], OutputKinds[k]);

@@ -132,9 +132,9 @@ void MainWindow::SetSerialPort() {
     std::vector<std::string> seen;
     int candidate_count = 0;
     for (int i = 0; i <= 7; ++i) {
-        Label* label = PortList[i];
+        ListedPort& listed = PortsListed[i];
         if (i >= count) {
-            label->SetText("");
+            listed.name.clear();
             continue;
         }
         std::string name;
@@ -149,8 +149,7 @@ void MainWindow::SetSerialPort() {
             name.clear();
             fault("Port name exception");
         }
-        if (!SameText(label->Text(), name)) label->SetText(name);
-        label->SetTextColour(platform::kGrey);
+        listed = {name, PortMark::kListed};
         if (!name.empty()) seen.push_back(name);
         // An unreadable name (empty) never stands for the chosen port.
         if (!name.empty() && SameText(name, CommPort)) {
@@ -186,7 +185,7 @@ void MainWindow::SetSerialPort() {
             SerialPortOpen = false;
             fault("Port open exception");
         }
-        PortList[i]->SetTextColour(SerialPortOpen ? platform::kBlack : platform::kRed);
+        PortsListed[i].mark = SerialPortOpen ? PortMark::kOpen : PortMark::kRefused;
         if (SerialPortOpen) {
             PortChosenDevice = DeviceOf(serial, i);
             PortOpenEntry = "Port open: " + names[i] + " (" + PortChosenDevice + ")";
@@ -198,10 +197,9 @@ void MainWindow::SetSerialPort() {
     if (!CommPort.empty() && !found) {
         // The chosen port is not listed: show it in red on the first free label, or over the
         // last one when all eight are in use.
-        Label* label = PortList[std::min(count, 7)];
-        label->SetText(CommPort);
-        label->SetTextColour(platform::kRed);
+        PortsListed[std::min(count, 7)] = {CommPort, PortMark::kMissing};
     }
+    ShowPortList();
 
     for (const char* text : kSearchFaults) {
         if (std::find(failures.begin(), failures.end(), text) == failures.end()) ClearFault(text);
@@ -260,8 +258,8 @@ bool MainWindow::PortText_MouseDown(int, int) {
 }
 
 bool MainWindow::PortList_MouseDown(int index, int, int) {
-    if (index < 0 || index > 7 || PortList[index] == nullptr) return false;
-    CommPort = PortList[index]->Text();
+    if (index < 0 || index > 7) return false;
+    CommPort = PortsListed[index].name;
     SerialPortChange = true;
     SaveChanges = true;
     return false;

@@ -573,6 +573,7 @@ TEST(ShowReadingInfo, WritesOnlyWhatChanged) {
     MainWindow& w = *rig.w;
     w.ReadingTime = static_cast<int>(At(2010, 3, 5, 7, 4, 9));
     w.ReadingIndex = 1;
+    w.StampReading();
     w.ShowReadingInfo();
     EXPECT_EQ(w.ReadingStringDate, "5 Mar 10");
     EXPECT_EQ(w.ReadingStringTime, "07:04:09");
@@ -585,6 +586,7 @@ TEST(ShowReadingInfo, WritesOnlyWhatChanged) {
     const int date_writes = date.text_writes, time_writes = time.text_writes;
     w.ReadingTime += 1800;
     w.ReadingIndex = 2;
+    w.StampReading();
     w.ShowReadingInfo();
     EXPECT_EQ(date.text_writes, date_writes);
     EXPECT_EQ(time.text_writes, time_writes + 1);
