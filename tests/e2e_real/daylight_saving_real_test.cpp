@@ -107,7 +107,13 @@ TEST(RealProgramDaylightSaving, NewLabStampsRunOnThroughTheAutumnChange) {
                                   : "Time stamps: local time, Europe/London, daylight saving"),
             std::string::npos)
             << log;
-        EXPECT_EQ(log.find("Clock set back 3600 s") != std::string::npos, !lab.standard) << log;
+        // The step is measured against the elapsed clock; a program held up by a loaded machine
+        // may see it a second off.
+        const auto step_at = log.find("Clock set back ");
+        EXPECT_EQ(step_at != std::string::npos, !lab.standard) << log;
+        if (step_at != std::string::npos) {
+            EXPECT_NEAR(std::stoi(log.substr(step_at + 15)), 3600, 2) << log;
+        }
 
         const datafile::Checked file =
             datafile::CheckAllKindsFile(ReadFile(dir + "/VIGSystem4 Data/Monitor1.txt"), 1);
