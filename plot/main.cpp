@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -235,12 +236,11 @@ int main(int argc, char** argv) {
             const std::vector<SummaryRow> rows = Summarise(*d, options.tubes, options.lights);
             for (const SummaryRow& row : rows) text += SummaryLine(row) + "\n";
             if (!rows.empty() && rows.front().days < 1) {
-                std::fprintf(
-                    stderr,
-                    "%s: the readings cover %s, less than a day: the summary's per-day "
-                    "columns are left empty\n",
-                    d->file.c_str(),
-                    SpanText(static_cast<std::int64_t>(rows.front().days * kDay + 0.5)).c_str());
+                std::fprintf(stderr,
+                             "%s: the readings cover %s, less than a day: the summary's per-day "
+                             "columns are left empty\n",
+                             d->file.c_str(),
+                             SpanText(std::llround(rows.front().days * kDay)).c_str());
             }
         }
         if (summary == "-") {

@@ -104,12 +104,12 @@ void Ledger::FrameDropped(std::int64_t t_us, std::uint64_t pass, int monitor, in
 void Ledger::FrameOnLine(std::int64_t t_us, std::uint64_t pass, int monitor, int group,
                          const FrameIncrements& incs, std::string_view bytes, bool corrupted) {
     OpenFrame f{t_us, pass, monitor, group, incs, line_end_, true, false};
-    Push(std::move(f), bytes, corrupted);
+    Push(f, bytes, corrupted);
 }
 
 void Ledger::OtherFrameOnLine(std::string_view bytes) {
     OpenFrame f{0, 0, 0, 0, {}, line_end_, false, false};
-    Push(std::move(f), bytes, false);
+    Push(f, bytes, false);
 }
 
 void Ledger::Push(OpenFrame f, std::string_view bytes, bool corrupted) {
@@ -125,7 +125,7 @@ void Ledger::Push(OpenFrame f, std::string_view bytes, bool corrupted) {
             f.claimed = Claimed(bytes);
         }
     }
-    open_.push_back(std::move(f));
+    open_.push_back(f);
 }
 
 void Ledger::LoseCurrent(Loss why) {

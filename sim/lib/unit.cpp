@@ -688,10 +688,11 @@ std::string Unit::LedgerTotals() const {
             for (int b = 1; b <= kBeams; ++b) {
                 const std::uint64_t delivered = ledger_.Delivered(m, t, b);
                 const std::uint64_t lost = ledger_.LostCrossings(m, t, b);
+                const std::uint64_t sent = delivered + lost;
                 std::snprintf(line, sizeof line,
                               "crossings\t%d\t%d\t%d\t%llu\t%llu\t%llu\t%llu\t%llu\n", m, t, b,
                               static_cast<unsigned long long>(Crossed(m, t, b)),
-                              static_cast<unsigned long long>(delivered + lost),
+                              static_cast<unsigned long long>(sent),
                               static_cast<unsigned long long>(delivered),
                               static_cast<unsigned long long>(lost),
                               static_cast<unsigned long long>(ledger_.Garbled(m, t, b)));

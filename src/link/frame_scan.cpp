@@ -18,6 +18,8 @@ namespace {
 // 1-based position of the first 255 at or after 1-based position `from`; 0 when there is none.
 long long FindStart(const std::string& s, long long from) {
     if (from < 1 || from > static_cast<long long>(s.size())) return 0;
+    // A byte search within the string's own length: no terminator is read or wanted.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     const void* hit = std::memchr(s.data() + (from - 1), 0xFF, s.size() - (from - 1));
     if (hit == nullptr) return 0;
     return static_cast<const char*>(hit) - s.data() + 1;

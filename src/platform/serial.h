@@ -52,6 +52,8 @@ class Serial {
     virtual bool Failed() { return false; }
     // Where the port reports a failure of its own, as one line for the fault log; null for
     // nowhere. Ports that cannot tell report nothing.
+    // Taken by value so that the ports that keep it move it in; this default keeps nothing.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void SetReporter(std::function<void(const std::string&)> reporter) {
         static_cast<void>(reporter);
     }

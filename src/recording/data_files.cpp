@@ -58,6 +58,8 @@ constexpr std::size_t kTailBytes = 64 * 1024;
 void Field(std::string& out, const std::string& tab, int value) {
     char text[24];
     const std::size_t separator = std::min<std::size_t>(tab.size(), 8);
+    // The number follows at once and only [text, end) is appended: no terminator is wanted.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     std::memcpy(text, tab.data(), separator);
     const auto end = std::to_chars(text + separator, text + sizeof text, value).ptr;
     out.append(text, end);

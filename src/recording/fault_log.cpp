@@ -90,6 +90,7 @@ std::string SharedEntry(const std::string& what, const std::map<int, int>& numbe
     std::map<int, std::vector<int>> by_number;
     for (const auto& [m, n] : numbers) by_number[n].push_back(m);
     std::vector<std::pair<std::vector<int>, int>> parts;
+    parts.reserve(by_number.size());
     for (auto& [n, monitors] : by_number) parts.emplace_back(std::move(monitors), n);
     std::sort(parts.begin(), parts.end(),
               [](const auto& a, const auto& b) { return a.first.front() < b.first.front(); });

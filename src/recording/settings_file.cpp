@@ -162,12 +162,12 @@ void TakeCheckboxes(MainWindow& w, const std::string& line, std::size_t colon, l
         }
     }
     std::vector<std::string> faults;
-    if (!spaced) faults.push_back("no space after the colon (its first character was skipped)");
-    if (other) faults.push_back("characters other than 0 and 1 (those boxes kept)");
+    if (!spaced) faults.emplace_back("no space after the colon (its first character was skipped)");
+    if (other) faults.emplace_back("characters other than 0 and 1 (those boxes kept)");
     if (digits.size() < w.OutputKinds.size()) {
-        faults.push_back("fewer than six digits (the other boxes kept)");
+        faults.emplace_back("fewer than six digits (the other boxes kept)");
     } else if (digits.size() > w.OutputKinds.size()) {
-        faults.push_back("more than six digits (only the first six used)");
+        faults.emplace_back("more than six digits (only the first six used)");
     }
     if (faults.empty()) return;
     std::string text = "Output File Checkboxes " +

@@ -16,7 +16,8 @@
 namespace vig::qt {
 
 QColor ToQColor(platform::Colour colour) {
-    return QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+    return QColor(static_cast<int>((colour >> 16) & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                  static_cast<int>(colour & 0xFF));
 }
 
 Fonts Fonts::FromSystem() {

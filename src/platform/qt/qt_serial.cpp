@@ -154,6 +154,7 @@ std::vector<QtSerial::Entry> QtSerial::ArrangeSystemPorts(const std::vector<Syst
                          return a.entry.location < b.entry.location;
                      });
     std::vector<Entry> listed;
+    listed.reserve(converters.size() + others.size());
     for (Converter& c : converters) listed.push_back(std::move(c.entry));
     listed.insert(listed.end(), others.begin(), others.end());
     return listed;
