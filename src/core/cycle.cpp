@@ -59,9 +59,7 @@ void MainWindow::MainTimer_Action() {
         }
     } else if (SerialPortOpen) {
         frame_received = ScanInput();
-        if (ShowSelect == kScreenDump) {
-            for (int i = 1; i <= 5; ++i) ChText[0][i + 7]->SetText(std::to_string(ShowDumpData[i]));
-        }
+        ShowDumpValues();
         Transmit();
     }
 
@@ -126,14 +124,14 @@ void MainWindow::MainTimer_Action() {
         (std::abs(TicksEntry - TicksError) > 75 || BannerText.empty())) {
         TicksError = TicksEntry;
         BannerText = ErrorTextNext;
-        ErrorBanner->SetText(BannerText);
+        ShowBanner();
     }
 
     // An unanswered question to quit is withdrawn after 5 s.
     if (QuitTimer > 0 && std::abs(TicksEntry - QuitTimer) > 300) {
-        QuitText->SetText("Quit");
         QuitTimer = 0;
         QuitAsked = false;
+        ShowQuit();
     }
 
     // A reset of status cells, or the saving of every table to the log, that the operator asked

@@ -25,6 +25,8 @@
 
 namespace vig {
 
+struct DumpSamples;  // link/dump_plot.h
+
 template <class T, std::size_t A>
 using Array1 = std::array<T, A>;
 template <class T, std::size_t A, std::size_t B>
@@ -497,7 +499,21 @@ class MainWindow {
     // Row t of the channel grid: the position, then the values of the total and of each beam.
     void ShowTubeRow(int t, const Array1<int, kBeams>& values, int position);
     void ShowReadingInfo();
-    void StampReading();  // ReadingStringDate and ReadingStringTime of ReadingTime
+    void StampReading();
+    // What the engineers' screens show of the link (display/engineer_screens.cpp).
+    void ShowStatusItem(int monitor, int row, int column);
+    void ShowStatusCell(int monitor, int row, int column);
+    void ShowFrameLogCell(int row, int column);
+    void ShowStoredFrame(int row, int column);
+    void ShowLevelsRow(int tube, const std::array<int, 17>& levels, int low, int high);
+    bool DumpFrozen();
+    void DrawDumpColumn(const DumpSamples& s);
+    void ShowDumpValues();
+    void ShowTubePosition(int tube, int position);
+    void ShowBanner();
+    void ShowQuit();
+    void ShowDataFolder();
+    void ShowMonitorName();  // ReadingStringDate and ReadingStringTime of ReadingTime
     void ShowStatusBoxes();
     void ShowMonitorRange();
     void ShowTimeStamps();

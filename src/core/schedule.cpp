@@ -288,36 +288,6 @@ std::string MainWindow::ReadingReport() const {
     return line;
 }
 
-void MainWindow::ShowTime2Go() {
-    const int t = Time2Go;
-    if (t > 0) {
-        if (ExactHold < 0 && t >= 60) ExactHold = 0;
-        if (t % 10 == 0) ExactHold = 0;
-        if (ExactHold <= 0) {
-            int number;
-            std::string unit;
-            if (t >= 60 || (t > 50 && ExactHold == 0)) {
-                unit = "minute";
-                number = (t + 59) / 60;
-            } else {
-                unit = "second";
-                number = ExactHold < 0 ? t : ((t - 1) / 10 + 1) * 10;
-            }
-            if (number > 1) unit += "s";
-            SetTextIfChanged(Time2GoLabel, "Next Reading in:");
-            SetTextIfChanged(Time2GoNumber, std::to_string(number));
-            SetTextIfChanged(Time2GoUnit, unit);
-            if (ExactHold < 0) ExactHold = 1;
-        }
-    } else {
-        Time2Go = 0;
-        SetTextIfChanged(Time2GoLabel, "Saving Data ...");
-        if (Time2GoNumber != nullptr) Time2GoNumber->SetText("");
-        if (Time2GoUnit != nullptr) Time2GoUnit->SetText("");
-        ExactHold = -1;
-    }
-}
-
 void MainWindow::FreezeMonitorData() {
     // The range is kept within 1..254 elsewhere; the clamp only guards the arrays.
     const int first = ClampAddress(MonitorMin);
@@ -342,22 +312,6 @@ void MainWindow::FreezeMonitorData() {
             RestCountP[m][t] = RestCount[m][t];
         }
     }
-}
-
-void MainWindow::SetCurrentPrevious() {
-    if (ShowSelect != kScreenPrefs) {
-        CurrentText->SetTextColour(ShowCurrent ? platform::kBlack : platform::kGrey);
-        PreviousText->SetTextColour(ShowCurrent ? platform::kGrey : platform::kBlack);
-    }
-    CurrentText->SetUnderline(ShowCurrent);
-    PreviousText->SetUnderline(!ShowCurrent);
-    // The latest reading's date, time and number do not describe live values.
-    const Colour info = ShowCurrent ? platform::kGrey : platform::kBlack;
-    for (Label* label :
-         {DateLabel, DateofReading, TimeLabel, TimeofReading, IndexLabel, IndexText}) {
-        label->SetTextColour(info);
-    }
-    RefreshDataFlag = true;
 }
 
 }  // namespace vig

@@ -1,4 +1,4 @@
-// Start-up and shutdown of the window, and the two-step Quit label.
+// Start-up and shutdown of the window.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -7,32 +7,6 @@
 #include "core/rules.h"
 
 namespace vig {
-
-namespace {
-
-// The data-folder label shows at most the last 13 elements of the folder's absolute path, one
-// per line, each followed by the separator.
-std::string FolderLabelText(const std::string& absolute_path, const std::string& cr) {
-    std::vector<std::string> fields;
-    std::string field;
-    for (char ch : absolute_path) {
-        if (ch == '/') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += ch;
-        }
-    }
-    fields.push_back(field);
-    const int n = static_cast<int>(fields.size());
-    std::string text;
-    for (int i = std::max(1, n - 13); i <= n - 1; ++i) {
-        text += fields[i - 1] + "/" + cr;
-    }
-    return text;
-}
-
-}  // namespace
 
 void MainWindow::Event_Open() {
     FaultLogCount = 0;
@@ -44,7 +18,7 @@ void MainWindow::Event_Open() {
     ShowCurrentNext = true;
     ErrorTextNext.clear();
     BannerText.clear();
-    ErrorBanner->SetText(BannerText);
+    ShowBanner();
     HTab = std::string(1, '\t');
     CR = std::string(1, '\r');
     CRLF = "\r\n";
@@ -62,11 +36,7 @@ void MainWindow::Event_Open() {
         DataFolder.reset();
     }
     if (DataFolder) {
-        // In the separator-terminated form of a folder path ("home/lab/VIGSystem4 Data/") the
-        // last field is empty and the one before it is the folder's own name.
-        std::string path = *DataFolder;
-        while (!path.empty() && path.front() == '/') path.erase(0, 1);
-        DataFolderPath->SetText(FolderLabelText(path + "/", CR));
+        ShowDataFolder();
     } else {
         ErrorTextNext = "Unable to access data folder";
         WriteFaultLog("Startup: Unable to access data folder");
@@ -79,7 +49,7 @@ void MainWindow::Event_Open() {
     MonitorMin = 1;
     MonitorMax = 1;
     MonitorShow = MonitorMin;
-    MonitorText->SetText(MonitorName(MonitorShow));
+    ShowMonitorName();
     OutputKinds = {true, false, false, false, false, false};
     ReadWriteSettingFile(false);
     ShowOutputKinds();
@@ -132,26 +102,6 @@ void MainWindow::Event_Close() {
 // stands, a repeated request asks again and restarts its 5 s.
 void MainWindow::Event_CloseRequest() {
     AskQuitConfirmation();
-}
-
-void MainWindow::AskQuitConfirmation() {
-    QuitText->SetText("Quit Now / Cancel");
-    QuitTimer = TicksEntry;
-    QuitAsked = true;
-}
-
-bool MainWindow::QuitText_MouseDown(int x, int /*y*/) {
-    const int h = QuitText->Width() / 2;
-    if (!QuitAsked) {
-        if (x > h) AskQuitConfirmation();
-    } else if (x < h) {
-        Host.controls.MainWindowFrame().RequestQuit();
-    } else if (x > h) {
-        QuitText->SetText("Quit");
-        QuitTimer = 0;
-        QuitAsked = false;
-    }
-    return false;
 }
 
 }  // namespace vig

@@ -7,9 +7,9 @@ namespace vig {
 using platform::Align;
 using platform::kGrey;
 using platform::kRed;
-using platform::LabelSpec;
-using platform::LineSpec;
-using platform::RoundRectSpec;
+using platform::LabelLayout;
+using platform::LineLayout;
+using platform::RoundRectLayout;
 
 namespace {
 
@@ -25,26 +25,26 @@ Props Boxed(int left, int top, int width, int height, bool visible) {
     return s;
 }
 
-LabelSpec L(int left, int top, int width, int height, const char* text, Align align,
-            bool visible = true) {
-    auto s = Boxed<LabelSpec>(left, top, width, height, visible);
+LabelLayout L(int left, int top, int width, int height, const char* text, Align align,
+              bool visible = true) {
+    auto s = Boxed<LabelLayout>(left, top, width, height, visible);
     s.text = text;
     s.align = align;
     return s;
 }
 
-LabelSpec Underlined(LabelSpec s) {
+LabelLayout Underlined(LabelLayout s) {
     s.underline = true;
     return s;
 }
 
-LineSpec Ln(int x1, int y1, int x2, int y2, bool visible = true) {
+LineLayout Ln(int x1, int y1, int x2, int y2, bool visible = true) {
     return {.x1 = x1, .y1 = y1, .x2 = x2, .y2 = y2, .colour = kGrey, .visible = visible};
 }
 
 // White with a black border, as every box of the layout is.
-RoundRectSpec RR(int left, int top, int width, int height, bool visible) {
-    return Boxed<RoundRectSpec>(left, top, width, height, visible);
+RoundRectLayout RR(int left, int top, int width, int height, bool visible) {
+    return Boxed<RoundRectLayout>(left, top, width, height, visible);
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ void MainWindow::BuildLayout() {
     constexpr bool kHidden = false;
 
     // Title.
-    LabelSpec title = L(19, 4, 100, 20, "VIGSystem MB", kC);
+    LabelLayout title = L(19, 4, 100, 20, "VIGSystem MB", kC);
     title.regular_font = true;
     VIGSystemText = c.MakeLabel("VIGSystemText", title);
     TitleLine = c.MakeLine("TitleLine", Ln(19, 22, 119, 22));
@@ -80,7 +80,7 @@ void MainWindow::BuildLayout() {
     // Reading area.
     LineReadingTop = c.MakeLine("LineReadingTop", Ln(330, 58, 530, 58));
     LineReadingRt = c.MakeLine("LineReadingRt", Ln(530, 58, 530, 130));
-    LabelSpec banner = L(350, 13, 160, 20, "Port Unavailable", kC);
+    LabelLayout banner = L(350, 13, 160, 20, "Port Unavailable", kC);
     banner.colour = kRed;
     ErrorBanner = c.MakeLabel("ErrorBanner", banner);
     Time2GoLabel = c.MakeLabel("Time2GoLabel", L(342, 36, 100, 20, "Next:", kR));
@@ -111,7 +111,7 @@ void MainWindow::BuildLayout() {
     BeamText = c.MakeLabel("BeamText", L(437, 130, 100, 20, "Beam", kC));
     MonShowStRect = c.MakeRoundRect("MonShowStRect", RR(68, 134, 40, 10, true));
     ChTextT = c.MakeLabel("ChTextT", L(28, 145, 39, 20, "12345", kC, kHidden));
-    platform::CanvasSpec canvas;
+    platform::CanvasLayout canvas;
     canvas.left = 7;
     canvas.top = 168;
     canvas.width = 15;
@@ -140,7 +140,7 @@ void MainWindow::BuildLayout() {
     LineDataFolder = c.MakeLine("LineDataFolder", Ln(591, 187, 591, 383, kHidden));
     DataFolderLabel = c.MakeLabel(
         "DataFolderLabel", Underlined(L(603, 183, 150, 20, "Data File Location", kL, kHidden)));
-    LabelSpec path = L(603, 206, 152, 180, "Path", kL, kHidden);
+    LabelLayout path = L(603, 206, 152, 180, "Path", kL, kHidden);
     path.wrap = true;
     DataFolderPath = c.MakeLabel("DataFolderPath", path);
     OutFileLabel = c.MakeLabel("OutFileLabel",

@@ -120,4 +120,9 @@ void MainWindow::ShowStatusBoxes() {
     }
 }
 
+void MainWindow::ShowTubePosition(int tube, int position) {
+    // Dwell values change only by the second: a frame moves the position alone.
+    if (ChText[tube][1] != nullptr) ChText[tube][1]->SetText(std::to_string(position));
+}
+
 }  // namespace vig

@@ -36,6 +36,10 @@ bool AskForScreen(MainWindow& w, int screen) {
 
 // ------------------------------------------------------------------------ settings steppers
 
+void MainWindow::ShowMonitorName() {
+    MonitorText->SetText(MonitorName(MonitorShow));
+}
+
 void MainWindow::ShowMonitorRange() {
     MonRangeText->SetText(std::to_string(MonitorMin) + " to " + std::to_string(MonitorMax));
 }
@@ -96,7 +100,7 @@ void MainWindow::ChangeMonitorShow() {
     }
     // A range read from a damaged settings file must not lead the monitor on show off the chain.
     MonitorShow = std::clamp(MonitorShow, 1, 254);
-    MonitorText->SetText(MonitorName(MonitorShow));
+    ShowMonitorName();
     RefreshDataFlag = true;
 }
 
@@ -204,6 +208,36 @@ bool MainWindow::VersionText_MouseDown(int, int) {
     return false;
 }
 
+// ------------------------------------------------------------------------ the two-step Quit
+
+void MainWindow::ShowQuit() {
+    QuitText->SetText(QuitAsked ? "Quit Now / Cancel" : "Quit");
+}
+
+void MainWindow::ShowBanner() {
+    ErrorBanner->SetText(BannerText);
+}
+
+void MainWindow::AskQuitConfirmation() {
+    QuitTimer = TicksEntry;
+    QuitAsked = true;
+    ShowQuit();
+}
+
+bool MainWindow::QuitText_MouseDown(int x, int /*y*/) {
+    const int h = QuitText->Width() / 2;
+    if (!QuitAsked) {
+        if (x > h) AskQuitConfirmation();
+    } else if (x < h) {
+        Host.controls.MainWindowFrame().RequestQuit();
+    } else if (x > h) {
+        QuitTimer = 0;
+        QuitAsked = false;
+        ShowQuit();
+    }
+    return false;
+}
+
 // ------------------------------------------------------------------------ display select
 
 bool MainWindow::CountsText_MouseDown(int, int) {
@@ -295,7 +329,7 @@ bool MainWindow::StatusBoxT_MouseDown(int index, int, int) {
     const int monitor = MonitorMin + index - 1;
     if (monitor < 1 || monitor > 254) return false;
     MonitorShow = monitor;
-    MonitorText->SetText(MonitorName(MonitorShow));
+    ShowMonitorName();
     return false;
 }
 

@@ -2,7 +2,9 @@
 //
 // A screen is switched on or off by its SS...M method; switching off a screen that is not on
 // leaves the window exactly as a real switch-off would, which is what start-up relies on.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/main_window.h"
 #include "core/rules.h"
@@ -13,6 +15,28 @@ using platform::kBlack;
 using platform::kGrey;
 
 namespace {
+
+// The data-folder label shows at most the last 13 elements of the folder's absolute path, one
+// per line, each followed by the separator.
+std::string FolderLabelText(const std::string& absolute_path, const std::string& cr) {
+    std::vector<std::string> fields;
+    std::string field;
+    for (char ch : absolute_path) {
+        if (ch == '/') {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += ch;
+        }
+    }
+    fields.push_back(field);
+    const int n = static_cast<int>(fields.size());
+    std::string text;
+    for (int i = std::max(1, n - 13); i <= n - 1; ++i) {
+        text += fields[i - 1] + "/" + cr;
+    }
+    return text;
+}
 
 // The display-select label of a screen: underlined and black while on, plain and grey while off.
 void MarkSelect(Label* label, bool on) {
@@ -63,6 +87,15 @@ void MainWindow::SSMovesM(bool on) {
 }
 void MainWindow::SSDwellM(bool on) {
     MarkSelect(DwellText, on);
+}
+
+void MainWindow::ShowDataFolder() {
+    if (!DataFolder) return;
+    // In the separator-terminated form of a folder path ("home/lab/VIGSystem4 Data/") the last
+    // field is empty and the one before it is the folder's own name.
+    std::string path = *DataFolder;
+    while (!path.empty() && path.front() == '/') path.erase(0, 1);
+    DataFolderPath->SetText(FolderLabelText(path + "/", CR));
 }
 
 void MainWindow::SSPrefsM(bool on) {

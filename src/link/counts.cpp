@@ -87,7 +87,7 @@ void MainWindow::RcvCountsData() {
         } else if (ShowSelect == kScreenMoves) {
             ShowTubeRow(t, Moves[m][t], q);
         } else if (ShowSelect == kScreenDwell) {
-            if (ChText[t][1] != nullptr) ChText[t][1]->SetText(std::to_string(q));
+            ShowTubePosition(t, q);
         }
     }
 }

@@ -20,13 +20,7 @@ void MainWindow::FrameStatus() {
         cell = FoldStatusItem(cell, type, value);
         StatusType[monitor][row][column] = type;
         Status[monitor][cells::kLastItemRow][column] = row;
-        if (ShowSelect == kScreenStatus && (monitor == 0 || monitor == MonitorShow)) {
-            if (row != cells::kLastItemRow && ChText[row][column] != nullptr) {
-                ChText[row][column]->SetText(ShownCellText(cell, type));
-            }
-            Label* last = ChText[cells::kLastItemRow][column];
-            if (last != nullptr) last->SetText(std::to_string(row));
-        }
+        ShowStatusItem(monitor, row, column);
     };
 
     // A valid frame never holds 255 after its start, so the address is 0..254; anything else
@@ -60,9 +54,7 @@ void MainWindow::RcvFrameData() {
         const int c = (n - 1) / 16 + 1;
         const int r = n - 16 * (c - 1);
         for (int k = 1; k <= frame::kBytes; ++k) FrameLogData[r][c][k] = MyFrame[k - 1];
-        if (ShowSelect == kScreenFrame && ChText[r][c] != nullptr) {
-            ChText[r][c]->SetText(std::to_string(RcvMonitor) + "." + std::to_string(RcvTube));
-        }
+        ShowFrameLogCell(r, c);
         FrameLogIndex = (r < 16 || c < 20) ? FrameLogIndex + 1 : 0;
         return;
     }
@@ -72,12 +64,7 @@ void MainWindow::RcvFrameData() {
         const long long a = -static_cast<long long>(FrameLogIndex);
         const long long r = a / 21;
         const long long c = a % 21;
-        if (r <= 16) {
-            for (int k = 0; k <= 63; ++k) {
-                Label* cell = ChText[k % 16 + 1][k / 16 + 1];
-                if (cell != nullptr) cell->SetText(std::to_string(FrameLogData[r][c][k + 1]));
-            }
-        }
+        if (r <= 16) ShowStoredFrame(static_cast<int>(r), static_cast<int>(c));
         FrameLogIndex = 0;
     }
 }

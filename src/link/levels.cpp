@@ -1,5 +1,6 @@
-// Beam levels of one monitor, one frame per tube, written straight into the channel grid.
+// Beam levels of one monitor, one frame per tube, handed to the Levels screen.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "core/main_window.h"
@@ -15,8 +16,10 @@ void MainWindow::RcvLevelsData() {
 
     // Even and odd beams come from the two sides of the tube; the header picks which to sum up.
     int min_even = 2048, min_odd = 2048, max_even = 0, max_odd = 0;
+    std::array<int, 17> levels{};
     for (int i = 0; i <= 16; ++i) {
         const int level = 16 * MyFrame[frame::LevelHighAt(i)] + MyFrame[frame::LevelLowAt(i)];
+        levels[i] = level;
         if (i % 2 == 0) {
             min_even = std::min(min_even, level);
             max_even = std::max(max_even, level);
@@ -24,7 +27,6 @@ void MainWindow::RcvLevelsData() {
             min_odd = std::min(min_odd, level);
             max_odd = std::max(max_odd, level);
         }
-        ChText[t][i + 3]->SetText(std::to_string(level));
     }
 
     int low, high;
@@ -38,8 +40,7 @@ void MainWindow::RcvLevelsData() {
         low = std::min(min_even, min_odd);
         high = std::max(max_even, max_odd);
     }
-    ChText[t][1]->SetText(std::to_string(low));
-    ChText[t][2]->SetText(std::to_string(high));
+    ShowLevelsRow(t, levels, low, high);
 }
 
 }  // namespace vig

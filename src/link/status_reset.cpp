@@ -12,9 +12,7 @@ void MainWindow::StatusReset() {
     auto reset = [this](int monitor, int r, int c) {
         const int type = StatusType[monitor][r][c];
         Status[monitor][r][c] = type == kTypeMinimum ? kCap : 0;
-        if (ShowSelect == kScreenStatus && ChText[r][c] != nullptr) {
-            ChText[r][c]->SetText(ShownCellText(Status[monitor][r][c], type));
-        }
+        ShowStatusCell(monitor, r, c);
     };
 
     const int code = StatusResetCode;

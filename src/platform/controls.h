@@ -77,7 +77,7 @@ class Canvas : public Control {
 };
 
 // What the layout data says about one control when the window is built.
-struct LabelSpec {
+struct LabelLayout {
     int left = 0, top = 0, width = 0, height = 0;
     std::string text;
     Align align = Align::Left;
@@ -88,20 +88,20 @@ struct LabelSpec {
     bool wrap = false;
 };
 
-struct LineSpec {
+struct LineLayout {
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     Colour colour = kGrey;
     bool visible = true;
 };
 
-struct RoundRectSpec {
+struct RoundRectLayout {
     int left = 0, top = 0, width = 0, height = 0;
     Colour fill = kWhite;
     Colour border = kBlack;
     bool visible = true;
 };
 
-struct CanvasSpec {
+struct CanvasLayout {
     int left = 0, top = 0, width = 0, height = 0;
     bool visible = true;
 };
@@ -126,10 +126,10 @@ class Controls {
   public:
     virtual ~Controls() = default;
     virtual Window& MainWindowFrame() = 0;
-    virtual Label* MakeLabel(const std::string& name, const LabelSpec& props) = 0;
-    virtual Line* MakeLine(const std::string& name, const LineSpec& props) = 0;
-    virtual RoundRect* MakeRoundRect(const std::string& name, const RoundRectSpec& props) = 0;
-    virtual Canvas* MakeCanvas(const std::string& name, const CanvasSpec& props) = 0;
+    virtual Label* MakeLabel(const std::string& name, const LabelLayout& props) = 0;
+    virtual Line* MakeLine(const std::string& name, const LineLayout& props) = 0;
+    virtual RoundRect* MakeRoundRect(const std::string& name, const RoundRectLayout& props) = 0;
+    virtual Canvas* MakeCanvas(const std::string& name, const CanvasLayout& props) = 0;
     virtual Label* CloneLabel(const Label& tmpl) = 0;
     virtual RoundRect* CloneRoundRect(const RoundRect& tmpl) = 0;
 };

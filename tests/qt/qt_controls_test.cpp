@@ -144,7 +144,7 @@ TEST(QtLayout, FixedAndClonedControlsStandWhereTheLayoutPutsThem) {
 TEST(QtLayout, ClonesCarryEveryPropertyOfTheirTemplate) {
     qt_test::App();
     qt::QtControls controls;
-    platform::LabelSpec props;
+    platform::LabelLayout props;
     props.left = 10, props.top = 20, props.width = 70, props.height = 40;
     props.text = "Tmpl";
     props.align = Align::Right;
@@ -190,7 +190,7 @@ TEST(QtLayout, ClonesCarryEveryPropertyOfTheirTemplate) {
     clone->SetText("Clone");
     EXPECT_EQ(tmpl->Text(), "Tmpl");
 
-    platform::RoundRectSpec rs;
+    platform::RoundRectLayout rs;
     rs.left = 3, rs.top = 4, rs.width = 12, rs.height = 12;
     rs.fill = platform::kGreen;
     rs.visible = true;
@@ -220,16 +220,17 @@ TEST(QtLayout, CellsShowTheirTextAndPassOtherPressesToTheControlsBeneath) {
     qt_test::App();
     qt::QtControls controls;
     QWidget* content = controls.Frame().Content();
-    platform::LabelSpec under_spec;
-    under_spec.left = 0, under_spec.top = 0, under_spec.width = 300, under_spec.height = 100;
-    under_spec.visible = true;
-    platform::Label* under = controls.MakeLabel("Under", under_spec);
+    platform::LabelLayout under_layout;
+    under_layout.left = 0, under_layout.top = 0, under_layout.width = 300,
+    under_layout.height = 100;
+    under_layout.visible = true;
+    platform::Label* under = controls.MakeLabel("Under", under_layout);
     QPoint under_at;
     under->OnMouseDown([&](int x, int y) { return under_at = {x, y}, false; });
-    platform::LabelSpec tmpl_spec;
-    tmpl_spec.width = 39, tmpl_spec.height = 20;
-    tmpl_spec.visible = false;
-    platform::Label* tmpl = controls.MakeLabel("Tmpl", tmpl_spec);
+    platform::LabelLayout tmpl_layout;
+    tmpl_layout.width = 39, tmpl_layout.height = 20;
+    tmpl_layout.visible = false;
+    platform::Label* tmpl = controls.MakeLabel("Tmpl", tmpl_layout);
 
     platform::Label* a = controls.CloneLabel(*tmpl);
     platform::Label* b = controls.CloneLabel(*tmpl);
@@ -279,7 +280,7 @@ TEST(QtLayout, CellsShowTheirTextAndPassOtherPressesToTheControlsBeneath) {
 TEST(QtLayout, MouseUpReachesOnlyAPressWhoseHandlerAskedForIt) {
     qt_test::App();
     qt::QtControls controls;
-    platform::LabelSpec props;
+    platform::LabelLayout props;
     props.width = 100, props.height = 20;
     for (bool wants_up : {true, false}) {
         SCOPED_TRACE(wants_up);
@@ -305,7 +306,7 @@ TEST(QtLayout, MouseUpReachesOnlyAPressWhoseHandlerAskedForIt) {
         EXPECT_EQ(ups, wants_up ? 1 : 0);
     }
 
-    platform::RoundRectSpec rs;
+    platform::RoundRectLayout rs;
     rs.width = 12, rs.height = 12;
     platform::RoundRect* rect = controls.MakeRoundRect("R", rs);
     QPoint at;
@@ -344,7 +345,7 @@ TEST(QtLayout, TypedKeysReachTheWindowAsOneCharacter) {
 TEST(QtLayout, CarriageReturnInALabelBreaksTheLine) {
     qt_test::App();
     qt::QtControls controls;
-    platform::LabelSpec props;
+    platform::LabelLayout props;
     props.width = 152, props.height = 180;
     props.wrap = true;
     struct Case {
@@ -398,7 +399,7 @@ TEST(QtLayout, DataFolderPathShowsOnePathElementPerLine) {
 TEST(QtLayout, CanvasDrawsIntoItsImageAndClears) {
     qt_test::App();
     qt::QtControls controls;
-    platform::CanvasSpec props;
+    platform::CanvasLayout props;
     props.width = 15, props.height = 15;
     platform::Canvas* canvas = controls.MakeCanvas("C", props);
     canvas->SetSize(40, 30);

@@ -6,7 +6,7 @@
 
 namespace vig::fake {
 
-FakeLabel::FakeLabel(std::string n, const platform::LabelSpec& s)
+FakeLabel::FakeLabel(std::string n, const platform::LabelLayout& s)
     : name(std::move(n)),
       g{s.left, s.top, s.width, s.height, s.visible},
       text(s.text),
@@ -36,7 +36,7 @@ void FakeLabel::Release(int x, int y) {
     if (up) up(x, y);
 }
 
-FakeLine::FakeLine(std::string n, const platform::LineSpec& s)
+FakeLine::FakeLine(std::string n, const platform::LineLayout& s)
     : name(std::move(n)),
       x1(s.x1),
       y1(s.y1),
@@ -45,7 +45,7 @@ FakeLine::FakeLine(std::string n, const platform::LineSpec& s)
       colour(s.colour),
       visible(s.visible) {}
 
-FakeRoundRect::FakeRoundRect(std::string n, const platform::RoundRectSpec& s)
+FakeRoundRect::FakeRoundRect(std::string n, const platform::RoundRectLayout& s)
     : name(std::move(n)),
       g{s.left, s.top, s.width, s.height, s.visible},
       fill(s.fill),
@@ -54,17 +54,17 @@ FakeRoundRect::FakeRoundRect(std::string n, const platform::RoundRectSpec& s)
 FakeRoundRect::FakeRoundRect(const FakeRoundRect& t, std::string n)
     : name(std::move(n)), g(t.g), fill(t.fill), border(t.border) {}
 
-FakeCanvas::FakeCanvas(std::string n, const platform::CanvasSpec& s)
+FakeCanvas::FakeCanvas(std::string n, const platform::CanvasLayout& s)
     : name(std::move(n)), g{s.left, s.top, s.width, s.height, s.visible} {}
 
-platform::Label* FakeControls::MakeLabel(const std::string& name, const platform::LabelSpec& s) {
+platform::Label* FakeControls::MakeLabel(const std::string& name, const platform::LabelLayout& s) {
     auto* p = new FakeLabel(name, s);
     all.emplace_back(p);
     by_name[name] = p;
     return p;
 }
 
-platform::Line* FakeControls::MakeLine(const std::string& name, const platform::LineSpec& s) {
+platform::Line* FakeControls::MakeLine(const std::string& name, const platform::LineLayout& s) {
     auto* p = new FakeLine(name, s);
     all.emplace_back(p);
     by_name[name] = p;
@@ -72,14 +72,15 @@ platform::Line* FakeControls::MakeLine(const std::string& name, const platform::
 }
 
 platform::RoundRect* FakeControls::MakeRoundRect(const std::string& name,
-                                                 const platform::RoundRectSpec& s) {
+                                                 const platform::RoundRectLayout& s) {
     auto* p = new FakeRoundRect(name, s);
     all.emplace_back(p);
     by_name[name] = p;
     return p;
 }
 
-platform::Canvas* FakeControls::MakeCanvas(const std::string& name, const platform::CanvasSpec& s) {
+platform::Canvas* FakeControls::MakeCanvas(const std::string& name,
+                                           const platform::CanvasLayout& s) {
     auto* p = new FakeCanvas(name, s);
     all.emplace_back(p);
     by_name[name] = p;

@@ -28,7 +28,7 @@ struct Geometry {
 
 class FakeLabel : public platform::Label {
   public:
-    FakeLabel(std::string name, const platform::LabelSpec& props);
+    FakeLabel(std::string name, const platform::LabelLayout& props);
     FakeLabel(const FakeLabel& tmpl, std::string name);
     std::string name;
     Geometry g;
@@ -69,7 +69,7 @@ class FakeLabel : public platform::Label {
 
 class FakeLine : public platform::Line {
   public:
-    FakeLine(std::string name, const platform::LineSpec& props);
+    FakeLine(std::string name, const platform::LineLayout& props);
     std::string name;
     int x1, y1, x2, y2;
     Colour colour;
@@ -90,7 +90,7 @@ class FakeLine : public platform::Line {
 
 class FakeRoundRect : public platform::RoundRect {
   public:
-    FakeRoundRect(std::string name, const platform::RoundRectSpec& props);
+    FakeRoundRect(std::string name, const platform::RoundRectLayout& props);
     FakeRoundRect(const FakeRoundRect& tmpl, std::string name);
     std::string name;
     Geometry g;
@@ -122,7 +122,7 @@ struct DrawnLine {
 
 class FakeCanvas : public platform::Canvas {
   public:
-    FakeCanvas(std::string name, const platform::CanvasSpec& props);
+    FakeCanvas(std::string name, const platform::CanvasLayout& props);
     std::string name;
     Geometry g;
     Colour pen = platform::kBlack;
@@ -165,11 +165,11 @@ class FakeControls : public platform::Controls {
     std::map<std::string, platform::Control*> by_name;
 
     platform::Window& MainWindowFrame() override { return window; }
-    platform::Label* MakeLabel(const std::string& name, const platform::LabelSpec& s) override;
-    platform::Line* MakeLine(const std::string& name, const platform::LineSpec& s) override;
+    platform::Label* MakeLabel(const std::string& name, const platform::LabelLayout& s) override;
+    platform::Line* MakeLine(const std::string& name, const platform::LineLayout& s) override;
     platform::RoundRect* MakeRoundRect(const std::string& name,
-                                       const platform::RoundRectSpec& s) override;
-    platform::Canvas* MakeCanvas(const std::string& name, const platform::CanvasSpec& s) override;
+                                       const platform::RoundRectLayout& s) override;
+    platform::Canvas* MakeCanvas(const std::string& name, const platform::CanvasLayout& s) override;
     platform::Label* CloneLabel(const platform::Label& tmpl) override;
     platform::RoundRect* CloneRoundRect(const platform::RoundRect& tmpl) override;
 

@@ -69,7 +69,7 @@ int FlagsOf(const LabelLook& look) {
 
 // ------------------------------------------------------------------------------------ label
 
-QtLabel::QtLabel(QWidget* parent, const Fonts& fonts, const platform::LabelSpec& props)
+QtLabel::QtLabel(QWidget* parent, const Fonts& fonts, const platform::LabelLayout& props)
     : LabelState(parent), fonts_(fonts) {
     look_ = {.text = props.text,
              .colour = props.colour,
@@ -315,7 +315,7 @@ void QtCellLayer::mouseReleaseEvent(QMouseEvent* event) {
 
 // ------------------------------------------------------------------------------------ line
 
-QtLine::QtLine(QWidget* parent, const platform::LineSpec& props) : QtPlaced(parent) {
+QtLine::QtLine(QWidget* parent, const platform::LineLayout& props) : QtPlaced(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     colour_ = props.colour;
     SetEnds(props.x1, props.y1, props.x2, props.y2);
@@ -357,7 +357,7 @@ void QtLine::paintEvent(QPaintEvent*) {
 
 // ------------------------------------------------------------------------------------ rect
 
-QtRoundRect::QtRoundRect(QWidget* parent, const platform::RoundRectSpec& props)
+QtRoundRect::QtRoundRect(QWidget* parent, const platform::RoundRectLayout& props)
     : QtPlaced(parent), fill_(props.fill), border_(props.border) {
     setGeometry(props.left, props.top, props.width, props.height);
     setVisible(props.visible);
@@ -402,7 +402,7 @@ void QtRoundRect::mouseReleaseEvent(QMouseEvent* event) {
 
 // ------------------------------------------------------------------------------------ canvas
 
-QtCanvas::QtCanvas(QWidget* parent, const platform::CanvasSpec& props)
+QtCanvas::QtCanvas(QWidget* parent, const platform::CanvasLayout& props)
     : QtPlaced(parent), background_(parent->palette().color(QPalette::Window)) {
     // The plot is laid over the grid and hides what lies under it; clicks go through to the cells.
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -537,21 +537,22 @@ QtControls::QtControls() : fonts_(Fonts::FromSystem()), window_(std::make_unique
 
 QtControls::~QtControls() = default;
 
-platform::Label* QtControls::MakeLabel(const std::string& name, const platform::LabelSpec& props) {
+platform::Label* QtControls::MakeLabel(const std::string& name,
+                                       const platform::LabelLayout& props) {
     return Placed(new QtLabel(window_->Content(), fonts_, props), name);
 }
 
-platform::Line* QtControls::MakeLine(const std::string& name, const platform::LineSpec& props) {
+platform::Line* QtControls::MakeLine(const std::string& name, const platform::LineLayout& props) {
     return Placed(new QtLine(window_->Content(), props), name);
 }
 
 platform::RoundRect* QtControls::MakeRoundRect(const std::string& name,
-                                               const platform::RoundRectSpec& props) {
+                                               const platform::RoundRectLayout& props) {
     return Placed(new QtRoundRect(window_->Content(), props), name);
 }
 
 platform::Canvas* QtControls::MakeCanvas(const std::string& name,
-                                         const platform::CanvasSpec& props) {
+                                         const platform::CanvasLayout& props) {
     auto* canvas = Named(new QtCanvas(window_->Content(), props), name);
     canvas_ = canvas;
     return canvas;

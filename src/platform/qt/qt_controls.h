@@ -113,7 +113,7 @@ class LabelState : public Base {
 
 class QtLabel : public LabelState<QtPlaced<QLabel, platform::Label>> {
   public:
-    QtLabel(QWidget* parent, const Fonts& fonts, const platform::LabelSpec& props);
+    QtLabel(QWidget* parent, const Fonts& fonts, const platform::LabelLayout& props);
     // A clone: every property of the template, no handlers.
     QtLabel(QWidget* parent, const Fonts& fonts, const QtLabel& tmpl);
 
@@ -216,7 +216,7 @@ class QtCellLayer : public QWidget {
 
 class QtLine : public QtPlaced<QWidget, platform::Line> {
   public:
-    QtLine(QWidget* parent, const platform::LineSpec& props);
+    QtLine(QWidget* parent, const platform::LineLayout& props);
 
     // A line's box follows its end points.
     void SetLeft(int left) override;
@@ -236,7 +236,7 @@ class QtLine : public QtPlaced<QWidget, platform::Line> {
 
 class QtRoundRect : public QtPlaced<QWidget, platform::RoundRect> {
   public:
-    QtRoundRect(QWidget* parent, const platform::RoundRectSpec& props);
+    QtRoundRect(QWidget* parent, const platform::RoundRectLayout& props);
     QtRoundRect(QWidget* parent, const QtRoundRect& tmpl);
 
     platform::Colour Fill() const override { return fill_; }
@@ -258,7 +258,7 @@ class QtRoundRect : public QtPlaced<QWidget, platform::RoundRect> {
 
 class QtCanvas : public QtPlaced<QWidget, platform::Canvas> {
   public:
-    QtCanvas(QWidget* parent, const platform::CanvasSpec& props);
+    QtCanvas(QWidget* parent, const platform::CanvasLayout& props);
 
     void SetSize(int width, int height) override;  // the image grows with it
     // Shown, the plot lies over the grid's tube rows, and on the enlarged window also over the
@@ -325,12 +325,13 @@ class QtControls : public platform::Controls {
     ~QtControls() override;
 
     platform::Window& MainWindowFrame() override { return *window_; }
-    platform::Label* MakeLabel(const std::string& name, const platform::LabelSpec& props) override;
-    platform::Line* MakeLine(const std::string& name, const platform::LineSpec& props) override;
+    platform::Label* MakeLabel(const std::string& name,
+                               const platform::LabelLayout& props) override;
+    platform::Line* MakeLine(const std::string& name, const platform::LineLayout& props) override;
     platform::RoundRect* MakeRoundRect(const std::string& name,
-                                       const platform::RoundRectSpec& props) override;
+                                       const platform::RoundRectLayout& props) override;
     platform::Canvas* MakeCanvas(const std::string& name,
-                                 const platform::CanvasSpec& props) override;
+                                 const platform::CanvasLayout& props) override;
     platform::Label* CloneLabel(const platform::Label& tmpl) override;
     platform::RoundRect* CloneRoundRect(const platform::RoundRect& tmpl) override;
 
