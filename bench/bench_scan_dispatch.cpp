@@ -126,7 +126,7 @@ void BM_ScanAndDispatch(benchmark::State& state) {
     Feed feed(stream);
     for (auto _ : state) {
         feed.Next(rig.serial.incoming);
-        benchmark::DoNotOptimize(w.ScanInput());
+        benchmark::DoNotOptimize(vig::fake::ScanPort(w));
     }
     if (w.StatusAt(0, vig::cells::kSequenceBroken) > 1 ||
         w.StatusAt(0, vig::cells::kNoFrameStart) +

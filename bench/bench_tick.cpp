@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/main_window.h"
+#include "display/main_window.h"
 #include "full_line_stream.h"
 #include "platform/qt/qt_controls.h"
 #include "qt/qt_app.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/main_window.h"
+#include "display/main_window.h"
 #include "support/fake_platform.h"
 #include "support/sim_serial.h"
 

@@ -36,10 +36,12 @@ start_sim() {
     for _ in $(seq 50); do [[ -L "$dir/VIGSystem4 Ports/SLAB_USBtoUART" ]] && break; sleep 0.2; done
 }
 
-# start_program DIR: vigsystem4 in DIR without a screen, its output in DIR/vigsystem4.out.
+# start_program DIR [VIGSYSTEM4 OPTIONS...]: vigsystem4 in DIR without a screen, its output in
+# DIR/vigsystem4.out.
 start_program() {
     local dir=$1
-    (cd "$dir" && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$dir" exec ./vigsystem4) \
+    shift
+    (cd "$dir" && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$dir" exec ./vigsystem4 "$@") \
         > "$dir/vigsystem4.out" 2>&1 &
     program_pid=$!
 }

@@ -1,6 +1,7 @@
 // The program: its command line and folder, one running copy per folder, the Qt application, the
-// platform objects, the main window, its menu bar, the 40 ms timer and an orderly end on SIGTERM
-// and SIGINT.
+// platform objects, the main window and its menu bar (or, with --headless, the acquisition model
+// alone on a core application, with no widget at all), the 40 ms timer and an orderly end on
+// SIGTERM and SIGINT.
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,13 +19,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/qt_messages.h"
-#include "core/main_window.h"
+#include "core/acquisition.h"
+#include "display/main_window.h"
 #include "platform/qt/posix_files.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_controls.h"
@@ -79,6 +83,61 @@ std::string HomeFolder() {
     return "";
 }
 
+// Without a window nobody sees the screen: a line per reading shows in the journal that
+// acquisition goes on, and what the port search logs (the port shown in red on the window).
+class HeadlessReport : public vig::AcquisitionListener {
+  public:
+    explicit HeadlessReport(const vig::Acquisition& model) : model_(model) {}
+    void ReadingTaken(const vig::Reading& /*reading*/) override {
+        std::fprintf(stderr, "%s\n", model_.ReadingReport().c_str());
+    }
+    void PortNews(const std::string& entry) override {
+        std::fprintf(stderr, "%s\n", entry.c_str());
+    }
+
+  private:
+    const vig::Acquisition& model_;
+};
+
+// Reads the quit signals' pipe and calls `quit` once one has come.
+std::unique_ptr<QSocketNotifier> WatchQuitSignals(QObject* context, std::function<void()> quit) {
+    auto notifier = std::make_unique<QSocketNotifier>(g_signal_pipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, context,
+                     [quit = std::move(quit)] {
+                         char buf[16];
+                         while (::read(g_signal_pipe[0], buf, sizeof buf) > 0) {
+                         }
+                         quit();
+                     });
+    return notifier;
+}
+
+// The model, the files and the log on a core application: no window, no widget.
+int RunHeadless(QCoreApplication& app, const std::string& folder, bool signals_ok) {
+    vig::qt::QtSerial serial(folder);
+    vig::qt::PosixFiles files(folder);
+    vig::qt::QtClock clock;
+    std::unique_ptr<vig::Acquisition> model = vig::MakeAcquisition({serial, files, clock});
+    model->StartupNote = "Folder: " + folder;
+    HeadlessReport report(*model);
+    model->AddListener(report);
+
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(40);
+    QObject::connect(&timer, &QTimer::timeout, &app, [&model] { model->Tick(); });
+    std::unique_ptr<QSocketNotifier> signal_notifier;
+    if (signals_ok) signal_notifier = WatchQuitSignals(&app, [&app] { app.quit(); });
+
+    model->Open();
+    timer.start();
+    const int rc = QCoreApplication::exec();
+    // No tick may run after the close: it would search for the port again.
+    timer.stop();
+    model->Close();
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,14 +163,17 @@ int main(int argc, char** argv) {
         return vig::app::kExitFolderUnusable;
     }
     const std::string& folder = choice.folder;
-    // The platform must be chosen before the application exists.
-    if (options.headless) qputenv("QT_QPA_PLATFORM", "offscreen");
     vig::app::DropHarmlessQtMessages();
 
     std::fprintf(stderr, "VIGSystem4 folder: %s\n", folder.c_str());
     // Qt gets the program's name only: the options above are all the program reads.
     int qt_argc = argc > 0 ? 1 : 0;
-    QApplication app(qt_argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (options.headless) {
+        app = std::make_unique<QCoreApplication>(qt_argc, argv);
+    } else {
+        app = std::make_unique<QApplication>(qt_argc, argv);
+    }
     // Before anything is written in the folder: a second copy leaves every file alone.
     vig::qt::SingleCopy single_copy(QString::fromStdString(folder));
     if (!single_copy.Acquire()) {
@@ -122,6 +184,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", warning.c_str());
     }
     const bool signals_ok = InstallQuitSignals();
+    if (options.headless) return RunHeadless(*app, folder, signals_ok);
 
     vig::qt::QtControls controls;
     vig::qt::QtSerial serial(folder);
@@ -131,16 +194,6 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<vig::MainWindow> window = vig::MakeMainWindow({controls, serial, files, clock});
     window->StartupNote = "Folder: " + folder;
-    if (options.headless) {
-        // Nobody sees the window: a line per reading shows in the journal that acquisition goes on.
-        window->OnReadingTaken = [&window] {
-            std::fprintf(stderr, "%s\n", window->ReadingReport().c_str());
-        };
-        // Nor the port shown in red: what the port search logs shows in the journal too.
-        window->OnPortNews = [](const std::string& entry) {
-            std::fprintf(stderr, "%s\n", entry.c_str());
-        };
-    }
 
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
@@ -156,23 +209,14 @@ int main(int argc, char** argv) {
     frame.on_key = [&window](const std::string& key) { return window->Event_KeyDown(key); };
 
     std::unique_ptr<QSocketNotifier> signal_notifier;
-    if (signals_ok) {
-        signal_notifier =
-            std::make_unique<QSocketNotifier>(g_signal_pipe[0], QSocketNotifier::Read);
-        QObject::connect(signal_notifier.get(), &QSocketNotifier::activated, &frame, [&frame] {
-            char buf[16];
-            while (::read(g_signal_pipe[0], buf, sizeof buf) > 0) {
-            }
-            frame.RequestQuit();
-        });
-    }
+    if (signals_ok) signal_notifier = WatchQuitSignals(&frame, [&frame] { frame.RequestQuit(); });
 
     BuildMenuBar(frame.menuBar(), frame);
     window->Event_Open();
     frame.show();
     timer.start();
     int rc = 0;
-    if (!frame.Closed()) rc = app.exec();
+    if (!frame.Closed()) rc = QCoreApplication::exec();
     // However the loop ended, the close handler runs once before the window goes.
     if (!frame.Closed()) frame.CloseNow();
     window.reset();

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "core/main_window.h"
+#include "core/acquisition.h"
 #include "recording/line_layout.h"
 #include "recording/time_base.h"
 
@@ -28,7 +28,7 @@ int ClampAddress(int m) {
 
 }  // namespace
 
-int MainWindow::GetTime() {
+int Acquisition::GetTime() {
     // Times are 32-bit counts since 2000 (they reach 2068); a clock beyond them stops at the ends,
     // far enough from the limit that adding an interval cannot overflow.
     const std::int64_t now = TimeStampsStandard ? Host.clock.StandardSecondsSince2000()
@@ -37,19 +37,19 @@ int MainWindow::GetTime() {
     return static_cast<int>(std::clamp<std::int64_t>(now, -kLimit, kLimit));
 }
 
-void MainWindow::WatchWallClock() {
+void Acquisition::WatchWallClock() {
     WatchClockSteps();
     WatchDaylightSaving();
 }
 
-std::int64_t MainWindow::SavingNow() {
+std::int64_t Acquisition::SavingNow() {
     // The two reads may straddle a second; savings are whole minutes everywhere.
     const std::int64_t saving =
         Host.clock.LocalSecondsSince2000() - Host.clock.StandardSecondsSince2000();
     return (saving >= 0 ? saving + 30 : saving - 30) / 60 * 60;
 }
 
-void MainWindow::WatchDaylightSaving() {
+void Acquisition::WatchDaylightSaving() {
     // Once a second is enough: saving begins and ends on a whole hour. With local stamps the
     // change has just been logged as a clock step; the entry says what the step was, and after
     // which reading the stamps repeat or skip an hour. With standard stamps nothing moves, but
@@ -63,12 +63,12 @@ void MainWindow::WatchDaylightSaving() {
     SavingSeen = saving;
 }
 
-void MainWindow::LogTimeStamps() {
+void Acquisition::LogTimeStamps() {
     WriteFaultLog(TimeStampsEntry(TimeStampsStandard, Host.clock.ZoneName(),
                                   Host.clock.StandardOffsetSeconds(), SavingNow()));
 }
 
-void MainWindow::WatchClockSteps() {
+void Acquisition::WatchClockSteps() {
     if (SecondsNow < 0 && !ClockBefore2000Logged) {
         ClockBefore2000Logged = true;
         WriteFaultLog("Clock before 2000");
@@ -121,7 +121,7 @@ void MainWindow::WatchClockSteps() {
     }
 }
 
-int MainWindow::ElapsedSeconds() {
+int Acquisition::ElapsedSeconds() {
     // Whole seconds to the nearest, the remainder carried to the next call: the seconds handed
     // out never stray more than half a second from the elapsed clock, however they are split.
     constexpr std::int64_t kMost = std::numeric_limits<int>::max() / 2;
@@ -131,7 +131,7 @@ int MainWindow::ElapsedSeconds() {
     return static_cast<int>(seconds);
 }
 
-void MainWindow::ReadingScheduleStep() {
+void Acquisition::ReadingScheduleStep() {
     const int s = SecondsNow;
     const int n = std::max(UpdateInt, 1);
     const int b = IntervalStart(s, n);
@@ -160,23 +160,22 @@ void MainWindow::ReadingScheduleStep() {
         }
         if (!PollingPassOpen()) TakeReading(true);
     } else if (!ReadingDue) {
-        Time2Go = n - (s - b);
-        ShowTime2Go();
+        CountDown(n - (s - b));
     }
 }
 
-bool MainWindow::ReadingFallsDue(int since) const {
+bool Acquisition::ReadingFallsDue(int since) const {
     return GridPlaced && since < IntervalStart(SecondsNow, std::max(UpdateInt, 1));
 }
 
-int MainWindow::SavesPerTick() const {
+int Acquisition::SavesPerTick() const {
     // A pass is to end within half the interval (25 ticks a second), whatever the range.
     const int monitors = std::max(1, SaveMonitorMax - SaveMonitorMin + 1);
     const int ticks = std::max(1, std::max(UpdateInt, 1) * 25 / 2);
     return (monitors + ticks - 1) / ticks;
 }
 
-bool MainWindow::PollingPassOpen() const {
+bool Acquisition::PollingPassOpen() const {
     const int first = ClampAddress(MonitorMin);
     const int last = ClampAddress(MonitorMax);
     for (int m = first; m <= last; ++m) {
@@ -185,7 +184,7 @@ bool MainWindow::PollingPassOpen() const {
     return false;
 }
 
-void MainWindow::TakeReading(bool pass_ended) {
+void Acquisition::TakeReading(bool pass_ended) {
     const int s = ReadingDueSecond;
     const int b = ReadingDueStart;
     const int n = std::max(UpdateInt, 1);
@@ -200,12 +199,10 @@ void MainWindow::TakeReading(bool pass_ended) {
             CountsTubesSeen[m] = 0;
         }
     }
-    Time2Go = 0;
-    ShowTime2Go();
+    CountDown(0);
     ReadingTime = s;
     ++ReadingIndex;
     StampReading();
-    ShowReadingInfo();
     ErrorTextNext.clear();
     if (b != s) ErrorTextNext = "Late reading";
     if (static_cast<long long>(LastBinStart) + n < b) {
@@ -214,12 +211,28 @@ void MainWindow::TakeReading(bool pass_ended) {
     }
     LastBinStart = b;
     FreezeMonitorData();
-    RefreshDataFlag = true;
     BeginSavingPass();
-    if (OnReadingTaken) OnReadingTaken();
+    Tell(&AcquisitionListener::ReadingTaken, MakeReading());
 }
 
-void MainWindow::StampReading() {
+void Acquisition::CountDown(int seconds) {
+    Time2Go = std::max(seconds, 0);
+    Tell(&AcquisitionListener::CountdownChanged);
+}
+
+Reading Acquisition::MakeReading() const {
+    Reading r;
+    r.index = ReadingIndex;
+    r.seconds = ReadingTime;
+    r.date = ReadingStringDate;
+    r.time = ReadingStringTime;
+    r.first = ClampAddress(SaveMonitorMin);
+    r.last = ClampAddress(SaveMonitorMax);
+    for (int m = r.first; m <= r.last; ++m) r.status.push_back(MonitorStatusBinP[m]);
+    return r;
+}
+
+void Acquisition::StampReading() {
     // The date-and-time text is "date,time,"; the data files take the two fields apart.
     const std::string text = Seconds2String(ReadingTime);
     const auto first = text.find(',');
@@ -232,7 +245,7 @@ void MainWindow::StampReading() {
     }
 }
 
-void MainWindow::TakeStopReading() {
+void Acquisition::TakeStopReading() {
     while (SaveMonitorIndex > 0) SaveMonitorData();
     if (!GridPlaced) return;  // no tick ran: nothing was collected
     SecondsNow = GetTime();
@@ -263,14 +276,13 @@ void MainWindow::TakeStopReading() {
     ReadingTime = SecondsNow;
     ++ReadingIndex;
     StampReading();
-    ShowReadingInfo();
     FreezeMonitorData();
     BeginSavingPass();
-    if (OnReadingTaken) OnReadingTaken();
+    Tell(&AcquisitionListener::ReadingTaken, MakeReading());
     while (SaveMonitorIndex > 0) SaveMonitorData();
 }
 
-std::string MainWindow::ReadingReport() const {
+std::string Acquisition::ReadingReport() const {
     std::string line = "Reading " + std::to_string(ReadingIndex) + " " + ReadingStringDate + " " +
                        ReadingStringTime;
     for (int m = ClampAddress(SaveMonitorMin); m <= ClampAddress(SaveMonitorMax); ++m) {
@@ -288,7 +300,7 @@ std::string MainWindow::ReadingReport() const {
     return line;
 }
 
-void MainWindow::FreezeMonitorData() {
+void Acquisition::FreezeMonitorData() {
     // The range is kept within 1..254 elsewhere; the clamp only guards the arrays.
     const int first = ClampAddress(MonitorMin);
     const int last = ClampAddress(MonitorMax);

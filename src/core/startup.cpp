@@ -1,24 +1,19 @@
-// Start-up and shutdown of the window.
+// Start-up and shutdown of the acquisition.
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "core/main_window.h"
+#include "core/acquisition.h"
 #include "core/rules.h"
 
 namespace vig {
 
-void MainWindow::Event_Open() {
+void Acquisition::Open() {
     FaultLogCount = 0;
-    CreateScreen();
-    DumpColorVector = {0, 0x00C800, 0xFF0000, 0x000000, 0x0000FF, 0xFF00FF};
-    ShowSelect = kScreenLevels;
+    ShowSelect = kScreenCounts;
     ShowSelectNext = kScreenCounts;
-    ShowCurrent = false;
-    ShowCurrentNext = true;
     ErrorTextNext.clear();
     BannerText.clear();
-    ShowBanner();
     HTab = std::string(1, '\t');
     CR = std::string(1, '\r');
     CRLF = "\r\n";
@@ -35,9 +30,7 @@ void MainWindow::Event_Open() {
     } catch (const std::exception&) {
         DataFolder.reset();
     }
-    if (DataFolder) {
-        ShowDataFolder();
-    } else {
+    if (!DataFolder) {
         ErrorTextNext = "Unable to access data folder";
         WriteFaultLog("Startup: Unable to access data folder");
     }
@@ -49,17 +42,11 @@ void MainWindow::Event_Open() {
     MonitorMin = 1;
     MonitorMax = 1;
     MonitorShow = MonitorMin;
-    ShowMonitorName();
     OutputKinds = {true, false, false, false, false, false};
     ReadWriteSettingFile(false);
-    ShowOutputKinds();
     LogTimeStamps();
-    ShowTimeStamps();
     WriteWaitingEntries();
-    ShowStatusBoxes();
     SaveChanges = false;
-    TestMode = 0;
-    QuitTimer = 0;
     NoFrameCount = 0;
     NoStatusFrame = 0;
     LastBinStart = 0;
@@ -82,7 +69,7 @@ void MainWindow::Event_Open() {
     DataFileUnconfirmed.fill(0);
 }
 
-void MainWindow::Event_Close() {
+void Acquisition::Close() {
     // A reading still being written, the crossings of the interval under way, and lines held
     // back by failed writes would end with the program: finish the pass, write the part
     // interval, and try every pending buffer once more before the last entry.
@@ -95,13 +82,6 @@ void MainWindow::Event_Close() {
         SerialPortOpen = false;
     }
     if (SaveChanges) ReadWriteSettingFile(true);  // clears SaveChanges once the file is written
-}
-
-// A close request from the window manager is as easy to make by mistake as a click on "Quit",
-// and weeks of recording hang on it: it only asks for the same confirmation. While the question
-// stands, a repeated request asks again and restarts its 5 s.
-void MainWindow::Event_CloseRequest() {
-    AskQuitConfirmation();
 }
 
 }  // namespace vig

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/main_window.h"
 #include "core/rules.h"
+#include "display/main_window.h"
 #include "link/dump_plot.h"
 #include "link/status_cells.h"
 
@@ -50,7 +50,7 @@ void MainWindow::ShowLevelsRow(int tube, const std::array<int, 17>& levels, int 
 }
 
 bool MainWindow::DumpFrozen() {
-    return Host.controls.MainWindowFrame().ShiftDown();
+    return Ui.MainWindowFrame().ShiftDown();
 }
 
 void MainWindow::DrawDumpColumn(const DumpSamples& s) {

@@ -1,6 +1,6 @@
 // The fixed controls of the window, as data: position, size, text, alignment, colour, font.
 // Controls that belong to one screen only start hidden; the screen switches show them.
-#include "core/main_window.h"
+#include "display/main_window.h"
 
 namespace vig {
 
@@ -50,7 +50,7 @@ RoundRectLayout RR(int left, int top, int width, int height, bool visible) {
 }  // namespace
 
 void MainWindow::BuildLayout() {
-    auto& c = Host.controls;
+    auto& c = Ui;
     constexpr Align kL = Align::Left, kC = Align::Centre, kR = Align::Right;
     constexpr bool kHidden = false;
 

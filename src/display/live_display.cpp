@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/main_window.h"
 #include "core/rules.h"
+#include "display/main_window.h"
 
 namespace vig {
 

@@ -8,8 +8,8 @@
 #include <cctype>
 #include <string>
 
-#include "core/main_window.h"
 #include "core/rules.h"
+#include "display/main_window.h"
 
 namespace vig {
 
@@ -122,34 +122,25 @@ void MainWindow::ChangeUpdateInt() {
     } else {
         if (i > 1) --i;
     }
-    if (kReadingIntervals[i - 1] != UpdateInt) {
-        UpdateInt = kReadingIntervals[i - 1];
-        SaveChanges = true;
-    }
+    ChooseInterval(kReadingIntervals[i - 1]);
     ShowUpdateInt();
 }
 
 void MainWindow::ChangeMonRange(bool lowerEnd) {
-    MonitorMin = std::clamp(MonitorMin, 1, 254);
-    MonitorMax = std::clamp(MonitorMax, 1, 254);
-    MonitorMax = std::max(MonitorMax, MonitorMin);
-    const int old_min = MonitorMin, old_max = MonitorMax;
+    int min = std::clamp(MonitorMin, 1, 254);
+    int max = std::max(std::clamp(MonitorMax, 1, 254), min);
     if (lowerEnd) {
-        if (MouseGo > 0 && MonitorMin < 254) ++MonitorMin;
-        if (MouseGo <= 0 && MonitorMin > 1) --MonitorMin;
-        MonitorMax = std::max(MonitorMax, MonitorMin);
-        MonitorMax = std::min(MonitorMax, LastOfRange(MonitorMin));
+        if (MouseGo > 0 && min < 254) ++min;
+        if (MouseGo <= 0 && min > 1) --min;
+        max = std::max(max, min);
+        max = std::min(max, LastOfRange(min));
     } else {
-        if (MouseGo > 0 && MonitorMax < 254) ++MonitorMax;
-        if (MouseGo <= 0 && MonitorMax > 1) --MonitorMax;
-        MonitorMin = std::min(MonitorMin, MonitorMax);
-        MonitorMin = std::max(MonitorMin, MonitorMax - (kRangeMonitors - 1));
+        if (MouseGo > 0 && max < 254) ++max;
+        if (MouseGo <= 0 && max > 1) --max;
+        min = std::min(min, max);
+        min = std::max(min, max - (kRangeMonitors - 1));
     }
-    // A monitor entering the range starts afresh: what it held from before it left (or from
-    // frames that came while it was outside) belongs to no interval of this range.
-    for (int m = MonitorMin; m <= MonitorMax; ++m) {
-        if (m < old_min || m > old_max) ClearLiveValues(m);
-    }
+    ChooseRange(min, max);
     ShowMonitorRange();
     ShowStatusBoxes();
     const int show = std::clamp(MonitorShow, MonitorMin, MonitorMax);
@@ -157,23 +148,6 @@ void MainWindow::ChangeMonRange(bool lowerEnd) {
         MonitorShow = show;
         MonitorText->SetText(MonitorName(MonitorShow));
     }
-    SaveChanges = true;
-}
-
-void MainWindow::ClearLiveValues(int m) {
-    Counts[m] = {};
-    Moves[m] = {};
-    Dwell[m] = {};
-    Position[m] = {};
-    PositionM[m] = {};
-    RestCount[m] = {};
-    ActiveMove[m] = {};
-    MoveUpFlag[m] = {};
-    MoveCountFlag[m] = {};
-    ActiveMonitor[m] = false;
-    CountsTubesSeen[m] = 0;
-    MonitorStatus[m] = 0;
-    MonitorStatusBin[m] = 0;
 }
 
 // ------------------------------------------------------------------------ keys and test mode
@@ -229,7 +203,7 @@ bool MainWindow::QuitText_MouseDown(int x, int /*y*/) {
     if (!QuitAsked) {
         if (x > h) AskQuitConfirmation();
     } else if (x < h) {
-        Host.controls.MainWindowFrame().RequestQuit();
+        Ui.MainWindowFrame().RequestQuit();
     } else if (x > h) {
         QuitTimer = 0;
         QuitAsked = false;
@@ -279,6 +253,17 @@ bool MainWindow::PreviousText_MouseDown(int, int) {
     return false;
 }
 
+bool MainWindow::PortText_MouseDown(int, int) {
+    SearchPortAgain();
+    return false;
+}
+
+bool MainWindow::PortList_MouseDown(int index, int, int) {
+    if (index < 0 || index > 7) return false;
+    ChoosePort(index);
+    return false;
+}
+
 // ------------------------------------------------------------------------ stepping labels
 
 bool MainWindow::MonitorText_MouseDown(int, int y) {
@@ -311,13 +296,8 @@ void MainWindow::MonRangeText_MouseUp(int, int) {
 }
 
 bool MainWindow::TimeStampsText_MouseDown(int, int) {
-    // The new base names the readings from the next tick on. In summer that moves the clock the
-    // readings are named by an hour, which the schedule takes as any step of the clock: logged,
-    // the interval under way ends on the new grid, nothing skipped.
-    TimeStampsStandard = !TimeStampsStandard;
-    SaveChanges = true;
+    ToggleTimeStamps();
     ShowTimeStamps();
-    LogTimeStamps();
     return true;
 }
 
@@ -335,9 +315,8 @@ bool MainWindow::StatusBoxT_MouseDown(int index, int, int) {
 
 bool MainWindow::OFcheckG_MouseDown(int index, int, int) {
     if (index < 0 || index > 5) return false;
-    OutputKinds[index] = !OutputKinds[index];
+    ToggleOutputKind(index);
     ShowOutputKinds();
-    SaveChanges = true;
     return false;
 }
 

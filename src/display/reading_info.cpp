@@ -2,7 +2,7 @@
 // the next, and which values the grid shows (live or the latest reading's).
 #include <string>
 
-#include "core/main_window.h"
+#include "display/main_window.h"
 
 namespace vig {
 

@@ -1,11 +1,11 @@
 // Building the channel grid and the monitor status boxes from their hidden templates.
-#include "core/main_window.h"
 #include "core/rules.h"
+#include "display/main_window.h"
 
 namespace vig {
 
 void MainWindow::CreateScreen() {
-    auto& frame = Host.controls.MainWindowFrame();
+    auto& frame = Ui.MainWindowFrame();
     WindowTLHW[1] = frame.Top();
     WindowTLHW[2] = frame.Left();
     WindowTLHW[3] = frame.Height();
@@ -14,7 +14,7 @@ void MainWindow::CreateScreen() {
     const int pitch = ChTextT->Width() + 1;
     for (int r = 0; r <= 16; ++r) {
         for (int c = 0; c <= 20; ++c) {
-            Label* cell = Host.controls.CloneLabel(*ChTextT);
+            Label* cell = Ui.CloneLabel(*ChTextT);
             ChText[r][c] = cell;
             cell->SetTop(ChTextT->Top() + 20 * r);
             cell->SetLeft(ChTextT->Left() + pitch * c);
@@ -48,13 +48,13 @@ void MainWindow::CreateScreen() {
     }
 
     for (int k = 1; k <= kRangeMonitors; ++k) {
-        RoundRect* box = Host.controls.CloneRoundRect(*StatusBoxT);
+        RoundRect* box = Ui.CloneRoundRect(*StatusBoxT);
         StatusBox[k] = box;
         box->SetTop(StatusBoxT->Top() + 16 * ((k - 1) % 4));
         box->SetLeft(StatusBoxT->Left() + 40 * ((k - 1) / 4));
         box->SetVisible(false);
         box->OnMouseDown([this, k](int x, int y) { return StatusBoxT_MouseDown(k, x, y); });
-        Label* label = Host.controls.CloneLabel(*StatusLabelT);
+        Label* label = Ui.CloneLabel(*StatusLabelT);
         StatusLabel[k] = label;
         label->SetTop(box->Top() - 5);
         label->SetLeft(box->Left() + 13);

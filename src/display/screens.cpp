@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/main_window.h"
 #include "core/rules.h"
+#include "display/main_window.h"
 
 namespace vig {
 
@@ -143,7 +143,7 @@ void MainWindow::SSPrefsM(bool on) {
 void MainWindow::SSDumpM(bool on) {
     MarkSelect(DumpText, on);
     BeamText->SetVisible(!on);
-    auto& window = Host.controls.MainWindowFrame();
+    auto& window = Ui.MainWindowFrame();
     if (on) {
         ChText[0][0]->SetText("T1");
         TubeShow = 1;

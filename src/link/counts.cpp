@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/main_window.h"
+#include "core/acquisition.h"
 #include "link/frame_layout.h"
 #include "link/tube_block.h"
 
 namespace vig {
 
-void MainWindow::RcvCountsData() {
+void Acquisition::RcvCountsData(const FrameBytes& frame) {
     const int m = RcvMonitor;
     const int g = RcvTube;
     // The group byte names the first of four tubes; a group past 12 would reach tubes beyond 16,
@@ -25,9 +25,8 @@ void MainWindow::RcvCountsData() {
     }
     CountsTubesSeen[m] |= tubes;
 
-    const bool on_grid = ShowCurrent && m == MonitorShow;
     for (int block = 0; block < frame::kTubeBlocks; ++block) {
-        const TubeBlock decoded = DecodeTubeBlock(MyFrame, block);
+        const TubeBlock decoded = DecodeTubeBlock(frame, block);
         const int t = g + 1 + block;
         auto& counts = Counts[m][t];
         auto& flags = MoveCountFlag[m][t];
@@ -79,16 +78,8 @@ void MainWindow::RcvCountsData() {
             }
         }
 
-        // The live grid follows the frames of the monitor on show. Dwell values change only by
-        // the second, so on the Dwell screen the frame moves the position alone.
-        if (!on_grid) continue;
-        if (ShowSelect == kScreenCounts) {
-            ShowTubeRow(t, counts, p);
-        } else if (ShowSelect == kScreenMoves) {
-            ShowTubeRow(t, Moves[m][t], q);
-        } else if (ShowSelect == kScreenDwell) {
-            ShowTubePosition(t, q);
-        }
+        // Whoever shows live values gets each tube as it is decoded.
+        Tell(&AcquisitionListener::TubeDecoded, m, t, counts, p, Moves[m][t], q);
     }
 }
 

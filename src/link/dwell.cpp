@@ -1,11 +1,11 @@
 // Dwell and rest seconds, added once per second.
 #include <algorithm>
 
-#include "core/main_window.h"
+#include "core/acquisition.h"
 
 namespace vig {
 
-void MainWindow::RcvDwell(int seconds) {
+void Acquisition::RcvDwell(int seconds) {
     // The cycle never passes a negative count; a clock set back simply waits.
     const int dt = std::max(0, seconds);
     const int lo = std::max(1, MonitorMin);
@@ -25,7 +25,7 @@ void MainWindow::RcvDwell(int seconds) {
             }
         }
     }
-    if (ShowCurrent) RefreshDataFlag = true;
+    Tell(&AcquisitionListener::DwellCounted);
 }
 
 }  // namespace vig

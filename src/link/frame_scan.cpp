@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/main_window.h"
+#include "core/acquisition.h"
 #include "link/frame_layout.h"
 
 namespace vig {
@@ -27,13 +27,11 @@ long long FindStart(const std::string& s, long long from) {
 
 }  // namespace
 
-bool MainWindow::ScanInput() {
-    const std::string chunk = Host.serial.ReadAll();
-    const bool stream_ended = Host.serial.Failed();
-    const int n = static_cast<int>(std::min<std::size_t>(chunk.size(), 999999));
+bool Acquisition::ScanInput(const std::string& received, bool stream_ended) {
+    const int n = static_cast<int>(std::min<std::size_t>(received.size(), 999999));
     RcvCharCountMax = std::max(RcvCharCountMax, n);
     RcvCharCountMin = std::min(RcvCharCountMin, n);
-    InputStr += chunk;
+    InputStr += received;
 
     bool frame_received = false;
     constexpr long long len = frame::kBytes;
@@ -61,7 +59,7 @@ bool MainWindow::ScanInput() {
         }
         if (MyFrame[frame::kChecksum] == frame::ChecksumOf(sum)) {
             frame_received = true;
-            DispatchFrame();
+            DispatchFrame(MyFrame);
         } else {
             CountStatus(0, cells::kChecksumWrong);
         }
@@ -76,23 +74,24 @@ bool MainWindow::ScanInput() {
     return frame_received;
 }
 
-void MainWindow::DispatchFrame() {
-    FrameStatus();
-    RcvMonitor = MyFrame[frame::kMonitor];
-    RcvTube = MyFrame[frame::kTube];
-    const int kind = MyFrame[frame::kKind];
+void Acquisition::DispatchFrame(const FrameBytes& frame) {
+    FrameStatus(frame);
+    RcvMonitor = frame[frame::kMonitor];
+    RcvTube = frame[frame::kTube];
+    const int kind = frame[frame::kKind];
     if (FrameLogIndex != 0) {
-        RcvFrameData();
+        RcvFrameData(frame);
         return;
     }
     if (RcvMonitor != 0) {
         ActiveMonitor[RcvMonitor] = true;
+        LastFrameMs[RcvMonitor] = ElapsedMs;
         if (kind >= 1 && kind <= 127) {
-            RcvDumpData();
+            RcvDumpData(frame);
         } else if (kind == 128) {
-            RcvCountsData();
+            RcvCountsData(frame);
         } else if (kind == 131) {
-            RcvLevelsData();
+            RcvLevelsData(frame);
         }
         return;
     }
@@ -102,7 +101,7 @@ void MainWindow::DispatchFrame() {
 // The unit's own frame ends one polling pass: every monitor of the range either answered in it
 // or did not. A monitor whose counts frames arrived for some tubes only lost the others on the
 // link, and their crossings with them: that pass is missed too.
-void MainWindow::ClosePollingPass(bool unit_frame) {
+void Acquisition::ClosePollingPass(bool unit_frame) {
     if (unit_frame) NoStatusFrame = 0;
     for (int m = MonitorMin; m <= MonitorMax; ++m) {
         const bool partial = CountsTubesSeen[m] != 0 && CountsTubesSeen[m] != 0xFFFF;

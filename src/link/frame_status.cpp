@@ -1,16 +1,16 @@
 // Status items and sequence numbers carried by every frame, and the frame log of the Frame screen.
 #include <string>
 
-#include "core/main_window.h"
+#include "core/acquisition.h"
 #include "link/frame_layout.h"
 
 namespace vig {
 
-void MainWindow::FrameStatus() {
-    const int m = MyFrame[frame::kMonitor];
-    int w = MyFrame[frame::kTube] / 2;
-    const int kind = MyFrame[frame::kKind];
-    const int number = MyFrame[frame::kSequence];
+void Acquisition::FrameStatus(const FrameBytes& frame) {
+    const int m = frame[frame::kMonitor];
+    int w = frame[frame::kTube] / 2;
+    const int kind = frame[frame::kKind];
+    const int number = frame[frame::kSequence];
 
     // One status item into a column of one monitor's table.
     auto item = [this](int monitor, int column, int address, int value) {
@@ -20,20 +20,19 @@ void MainWindow::FrameStatus() {
         cell = FoldStatusItem(cell, type, value);
         StatusType[monitor][row][column] = type;
         Status[monitor][cells::kLastItemRow][column] = row;
-        ShowStatusItem(monitor, row, column);
+        Tell(&AcquisitionListener::StatusItemChanged, monitor, row, column);
     };
 
     // A valid frame never holds 255 after its start, so the address is 0..254; anything else
     // has no table to go to.
     if (m >= 0 && m <= 254) {
-        item(m, m == 0 ? 2 : 3, MyFrame[frame::kItemAddress], MyFrame[frame::kItemValue]);
+        item(m, m == 0 ? 2 : 3, frame[frame::kItemAddress], frame[frame::kItemValue]);
         if (m != 0 && kind == 128 && w >= 0 && w <= 7) {
             if (w % 2 == 0) {
-                item(m, 4 + w, MyFrame[frame::kSecondItemAddress],
-                     MyFrame[frame::kSecondItemValue]);
+                item(m, 4 + w, frame[frame::kSecondItemAddress], frame[frame::kSecondItemValue]);
                 ++w;
             }
-            item(m, 4 + w, MyFrame[frame::kThirdItemAddress], MyFrame[frame::kThirdItemValue]);
+            item(m, 4 + w, frame[frame::kThirdItemAddress], frame[frame::kThirdItemValue]);
         }
     }
 
@@ -43,7 +42,7 @@ void MainWindow::FrameStatus() {
     FrameIndexP = number;
 }
 
-void MainWindow::RcvFrameData() {
+void Acquisition::RcvFrameData(const FrameBytes& frame) {
     if (FrameLogIndex >= 1) {
         const int n = FrameLogIndex;
         if (n > 320) {
@@ -53,8 +52,8 @@ void MainWindow::RcvFrameData() {
         }
         const int c = (n - 1) / 16 + 1;
         const int r = n - 16 * (c - 1);
-        for (int k = 1; k <= frame::kBytes; ++k) FrameLogData[r][c][k] = MyFrame[k - 1];
-        ShowFrameLogCell(r, c);
+        for (int k = 1; k <= frame::kBytes; ++k) FrameLogData[r][c][k] = frame[k - 1];
+        Tell(&AcquisitionListener::FrameLogged, r, c);
         FrameLogIndex = (r < 16 || c < 20) ? FrameLogIndex + 1 : 0;
         return;
     }
@@ -64,7 +63,9 @@ void MainWindow::RcvFrameData() {
         const long long a = -static_cast<long long>(FrameLogIndex);
         const long long r = a / 21;
         const long long c = a % 21;
-        if (r <= 16) ShowStoredFrame(static_cast<int>(r), static_cast<int>(c));
+        if (r <= 16) {
+            Tell(&AcquisitionListener::StoredFrameAsked, static_cast<int>(r), static_cast<int>(c));
+        }
         FrameLogIndex = 0;
     }
 }

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/main_window.h"
+#include "core/acquisition.h"
 #include "core/rules.h"
 
 namespace vig {
@@ -72,164 +72,58 @@ std::string PortsSeen(const std::vector<std::string>& names, int count) {
 // log.
 class PortNews {
   public:
-    explicit PortNews(MainWindow& w) : w_(w), outer_(w.FaultLogCopy) {
+    explicit PortNews(Acquisition& w) : w_(w), outer_(w.FaultLogCopy) {
         w_.FaultLogCopy = &entries_;
     }
     PortNews(const PortNews&) = delete;
     PortNews& operator=(const PortNews&) = delete;
     ~PortNews() {
         w_.FaultLogCopy = outer_;
-        if (!w_.OnPortNews) return;
         try {
-            for (const std::string& entry : entries_) w_.OnPortNews(entry);
+            for (const std::string& entry : entries_) {
+                w_.Tell(&AcquisitionListener::PortNews, entry);
+            }
         } catch (...) {
         }
     }
 
   private:
-    MainWindow& w_;
+    Acquisition& w_;
     std::vector<std::string>* outer_;
     std::vector<std::string> entries_;
 };
 
 }  // namespace
 
-void MainWindow::SetSerialPort() {
-    PortNews news(*this);
-    auto& serial = Host.serial;
-    std::vector<std::string> failures;
-    auto fault = [this, &failures](const char* text) {
-        failures.emplace_back(text);
-        ReportFault(text, text);
-    };
-    try {
-        if (SerialPortOpen) {
-            // What a failed port received before its far end went away is real data, and the
-            // close would throw it away.
-            if (serial.Failed()) ScanInput();
-            SerialPortOpen = false;
-            serial.Close();
-        }
-    } catch (const std::exception&) {
-        fault("Port close exception");
-    }
-    const std::string previous = PortChosenDevice;
-    const bool previous_answered = PortAnswered;
-    PortChosenDevice.clear();
-    PortAnswered = false;
-    PortOpenEntry.clear();
-
-    int count = 0;
-    try {
-        count = std::max(0, serial.PortCount());
-    } catch (const std::exception&) {
-        fault("Port count exception");
-    }
-
-    // The labels, and the ports that carry the chosen name, in list order.
-    std::array<int, 8> candidates{};
-    std::array<std::string, 8> names;
-    std::vector<std::string> seen;
+// One search, step by step: close the port, list the ports, open a candidate, tell the outcome.
+// What each step finds is kept here for the next.
+struct Acquisition::PortSearch {
+    std::vector<std::string> failures;  // the kSearchFaults that happened in this search
+    int count = 0;                      // ports the system lists
+    std::array<int, 8> candidates{};    // the labels that carry the chosen name, in list order
     int candidate_count = 0;
-    for (int i = 0; i <= 7; ++i) {
-        ListedPort& listed = PortsListed[i];
-        if (i >= count) {
-            listed.name.clear();
-            continue;
-        }
-        std::string name;
-        try {
-            name = PortDisplayName(serial.PortName(i));
-        } catch (const platform::PortIndexError&) {
-            // The list shrank since it was counted.
-            name.clear();
-            fault("Port reset name exception");
-        } catch (const std::exception&) {
-            // Any other failure of one port must not stop the search or the cycle.
-            name.clear();
-            fault("Port name exception");
-        }
-        listed = {name, PortMark::kListed};
-        if (!name.empty()) seen.push_back(name);
-        // An unreadable name (empty) never stands for the chosen port.
-        if (!name.empty() && SameText(name, CommPort)) {
-            names[i] = name;
-            candidates[candidate_count++] = i;
-        }
-    }
-    const bool found = candidate_count > 0;
+    std::array<std::string, 8> names;  // the names of those labels
+    std::vector<std::string> seen;     // every readable name, for the log
+    std::vector<std::string> refused;  // devices of candidates that would not open
+    std::string previous;              // the device the last search opened
+    bool previous_answered = false;    // and whether it answered since
 
-    // The first candidate, unless the last search opened one of them: that one again when it
-    // answered, else the one after it, round to the first. A converter that never answers is
-    // thus passed over, and every candidate has its turn.
-    int first = 0;
-    if (candidate_count > 1 && !previous.empty()) {
-        for (int k = 0; k < candidate_count; ++k) {
-            if (DeviceOf(serial, candidates[k]) == previous) {
-                first = previous_answered ? k : (k + 1) % candidate_count;
-                break;
-            }
-        }
-    }
-    // In that order, the first candidate that opens is used; those that would not open are red.
-    std::vector<std::string> refused;
-    for (int k = 0; k < candidate_count && !SerialPortOpen; ++k) {
-        const int i = candidates[(first + k) % candidate_count];
-        try {
-            serial.ChoosePort(i);
-            serial.SetLine(platform::kUnitLine);
-            SerialPortOpen = serial.Open();
-        } catch (const platform::PortIndexError&) {
-            SerialPortOpen = false;
-        } catch (const std::exception&) {
-            SerialPortOpen = false;
-            fault("Port open exception");
-        }
-        PortsListed[i].mark = SerialPortOpen ? PortMark::kOpen : PortMark::kRefused;
-        if (SerialPortOpen) {
-            PortChosenDevice = DeviceOf(serial, i);
-            PortOpenEntry = "Port open: " + names[i] + " (" + PortChosenDevice + ")";
-        } else if (std::string device = DeviceOf(serial, i); !device.empty()) {
-            refused.push_back(std::move(device));
-        }
-    }
+    bool found() const { return candidate_count > 0; }
+};
 
-    if (!CommPort.empty() && !found) {
+void Acquisition::SetSerialPort() {
+    PortNews news(*this);
+    PortSearch search;
+    ClosePortForSearch(search);
+    ListPorts(search);
+    OpenCandidate(search);
+    if (!CommPort.empty() && !search.found()) {
         // The chosen port is not listed: show it in red on the first free label, or over the
         // last one when all eight are in use.
-        PortsListed[std::min(count, 7)] = {CommPort, PortMark::kMissing};
+        PortsListed[std::min(search.count, 7)] = {CommPort, PortMark::kMissing};
     }
-    ShowPortList();
-
-    for (const char* text : kSearchFaults) {
-        if (std::find(failures.begin(), failures.end(), text) == failures.end()) ClearFault(text);
-    }
-    if (SerialPortOpen) ClearFault("Port");
-
-    // Without a window nobody sees the red label: the log says what the search found instead.
-    if (CommPort.empty()) {
-        ClearFault(kPortMissing);
-        if (!NoPortEntryWritten) WriteFaultLog("No port chosen; " + PortsSeen(seen, count));
-        NoPortEntryWritten = true;
-    } else {
-        NoPortEntryWritten = false;
-        if (SerialPortOpen) {
-            ClearFault(kPortMissing);
-        } else if (!found) {
-            ReportFault(kPortMissing, "Port not found: " + CommPort + "; searching",
-                        " (" + PortsSeen(seen, count) + ")");
-        } else {
-            ReportFault(kPortMissing, "Port will not open: " + CommPort + "; searching",
-                        refused.empty() ? "" : " (tried: " + Joined(refused) + ")");
-        }
-    }
-    // Logged once while the unit stays silent: the search comes back every 10 s.
-    if (SerialPortOpen && std::find(PortOpenEntries.begin(), PortOpenEntries.end(),
-                                    PortOpenEntry) == PortOpenEntries.end()) {
-        WriteFaultLog(PortOpenEntry);
-        PortOpenEntries.push_back(PortOpenEntry);
-    }
-
+    Tell(&AcquisitionListener::PortsListedChanged);
+    LogSearch(search);
     if (SerialPortOpen) {
         ErrorTextNext = "";
     } else if (!CommPort.empty()) {
@@ -240,7 +134,149 @@ void MainWindow::SetSerialPort() {
     SerialPortChange = false;
 }
 
-void MainWindow::PortAnswers() {
+void Acquisition::SearchFault(PortSearch& search, const char* text) {
+    search.failures.emplace_back(text);
+    ReportFault(text, text);
+}
+
+void Acquisition::ClosePortForSearch(PortSearch& search) {
+    auto& serial = Host.serial;
+    try {
+        if (SerialPortOpen) {
+            // What a failed port received before its far end went away is real data, and the
+            // close would throw it away.
+            if (serial.Failed()) {
+                const std::string received = serial.ReadAll();
+                ScanInput(received, serial.Failed());
+            }
+            SerialPortOpen = false;
+            serial.Close();
+        }
+    } catch (const std::exception&) {
+        SearchFault(search, "Port close exception");
+    }
+    search.previous = PortChosenDevice;
+    search.previous_answered = PortAnswered;
+    PortChosenDevice.clear();
+    PortAnswered = false;
+    PortOpenEntry.clear();
+}
+
+void Acquisition::ListPorts(PortSearch& search) {
+    auto& serial = Host.serial;
+    try {
+        search.count = std::max(0, serial.PortCount());
+    } catch (const std::exception&) {
+        SearchFault(search, "Port count exception");
+    }
+    // The labels, and the ports that carry the chosen name, in list order.
+    for (int i = 0; i <= 7; ++i) {
+        ListedPort& listed = PortsListed[i];
+        if (i >= search.count) {
+            listed.name.clear();
+            continue;
+        }
+        std::string name;
+        try {
+            name = PortDisplayName(serial.PortName(i));
+        } catch (const platform::PortIndexError&) {
+            // The list shrank since it was counted.
+            name.clear();
+            SearchFault(search, "Port reset name exception");
+        } catch (const std::exception&) {
+            // Any other failure of one port must not stop the search or the cycle.
+            name.clear();
+            SearchFault(search, "Port name exception");
+        }
+        listed = {name, PortMark::kListed};
+        if (!name.empty()) search.seen.push_back(name);
+        // An unreadable name (empty) never stands for the chosen port.
+        if (!name.empty() && SameText(name, CommPort)) {
+            search.names[i] = name;
+            search.candidates[search.candidate_count++] = i;
+        }
+    }
+}
+
+void Acquisition::OpenCandidate(PortSearch& search) {
+    auto& serial = Host.serial;
+    const int n = search.candidate_count;
+    // The first candidate, unless the last search opened one of them: that one again when it
+    // answered, else the one after it, round to the first. A converter that never answers is
+    // thus passed over, and every candidate has its turn.
+    int first = 0;
+    if (n > 1 && !search.previous.empty()) {
+        for (int k = 0; k < n; ++k) {
+            if (DeviceOf(serial, search.candidates[k]) == search.previous) {
+                first = search.previous_answered ? k : (k + 1) % n;
+                break;
+            }
+        }
+    }
+    // In that order, the first candidate that opens is used; those that would not open are red.
+    for (int k = 0; k < n && !SerialPortOpen; ++k) {
+        const int i = search.candidates[(first + k) % n];
+        try {
+            serial.ChoosePort(i);
+            serial.SetLine(platform::kUnitLine);
+            SerialPortOpen = serial.Open();
+        } catch (const platform::PortIndexError&) {
+            SerialPortOpen = false;
+        } catch (const std::exception&) {
+            SerialPortOpen = false;
+            SearchFault(search, "Port open exception");
+        }
+        PortsListed[i].mark = SerialPortOpen ? PortMark::kOpen : PortMark::kRefused;
+        if (SerialPortOpen) {
+            PortChosenDevice = DeviceOf(serial, i);
+            PortOpenEntry = "Port open: " + search.names[i] + " (" + PortChosenDevice + ")";
+        } else if (std::string device = DeviceOf(serial, i); !device.empty()) {
+            search.refused.push_back(std::move(device));
+        }
+    }
+}
+
+void Acquisition::LogSearch(const PortSearch& search) {
+    const auto& failures = search.failures;
+    for (const char* text : kSearchFaults) {
+        if (std::find(failures.begin(), failures.end(), text) == failures.end()) ClearFault(text);
+    }
+    if (SerialPortOpen) ClearFault("Port");
+
+    // Without a window nobody sees the red label: the log says what the search found instead.
+    if (CommPort.empty()) {
+        ClearFault(kPortMissing);
+        if (!NoPortEntryWritten) {
+            WriteFaultLog("No port chosen; " + PortsSeen(search.seen, search.count));
+        }
+        NoPortEntryWritten = true;
+    } else {
+        NoPortEntryWritten = false;
+        if (SerialPortOpen) {
+            ClearFault(kPortMissing);
+        } else if (!search.found()) {
+            ReportFault(kPortMissing, "Port not found: " + CommPort + "; searching",
+                        " (" + PortsSeen(search.seen, search.count) + ")");
+        } else {
+            ReportFault(kPortMissing, "Port will not open: " + CommPort + "; searching",
+                        search.refused.empty() ? "" : " (tried: " + Joined(search.refused) + ")");
+        }
+    }
+    // Logged once while the unit stays silent: the search comes back every 10 s.
+    if (SerialPortOpen && std::find(PortOpenEntries.begin(), PortOpenEntries.end(),
+                                    PortOpenEntry) == PortOpenEntries.end()) {
+        WriteFaultLog(PortOpenEntry);
+        PortOpenEntries.push_back(PortOpenEntry);
+    }
+}
+
+Acquisition::LinkState Acquisition::Link() const {
+    if (CommPort.empty()) return LinkState::kNoPortChosen;
+    if (SerialPortChange || !SerialPortOpen) return LinkState::kSearching;
+    return PortAnswered ? LinkState::kAnswering : LinkState::kOpenSilent;
+}
+
+void Acquisition::PortAnswers() {
     PortNews news(*this);
     PortAnswered = true;
     // The log names the device the unit answers on: when the search came back round to a device
@@ -250,19 +286,6 @@ void MainWindow::PortAnswers() {
         WriteFaultLog(PortOpenEntry);
     }
     PortOpenEntries.clear();
-}
-
-bool MainWindow::PortText_MouseDown(int, int) {
-    SerialPortChange = true;
-    return false;
-}
-
-bool MainWindow::PortList_MouseDown(int index, int, int) {
-    if (index < 0 || index > 7) return false;
-    CommPort = PortsListed[index].name;
-    SerialPortChange = true;
-    SaveChanges = true;
-    return false;
 }
 
 }  // namespace vig

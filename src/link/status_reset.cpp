@@ -2,17 +2,17 @@
 #include <algorithm>
 #include <string>
 
-#include "core/main_window.h"
+#include "core/acquisition.h"
 #include "core/rules.h"
 
 namespace vig {
 
-void MainWindow::StatusReset() {
+void Acquisition::StatusReset() {
     // A minimum starts again from the top of the range; every other kind from 0.
     auto reset = [this](int monitor, int r, int c) {
         const int type = StatusType[monitor][r][c];
         Status[monitor][r][c] = type == kTypeMinimum ? kCap : 0;
-        ShowStatusCell(monitor, r, c);
+        Tell(&AcquisitionListener::StatusCellReset, monitor, r, c);
     };
 
     const int code = StatusResetCode;

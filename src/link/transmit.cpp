@@ -1,12 +1,12 @@
 // The 12-byte request sent once per tick.
 #include <string>
 
-#include "core/main_window.h"
+#include "core/acquisition.h"
 #include "link/frame_layout.h"
 
 namespace vig {
 
-void MainWindow::Transmit() {
+void Acquisition::Transmit() {
     // Xvec lives with the window, so a byte this call leaves alone keeps the previous request's
     // value: the Frame screen keeps asking for whatever the screen before it asked for.
     Xvec[0] = 255;

@@ -1,10 +1,10 @@
-// Everything the program needs from the machine, handed to MainWindow at construction.
+// Everything the program needs from the machine. The acquisition model gets the serial port,
+// the files and the clocks (a Machine); the window gets the controls besides (a Platform).
 #pragma once
 
 #include "platform/clock.h"
 #include "platform/controls.h"
-#include "platform/files.h"
-#include "platform/serial.h"
+#include "platform/machine.h"
 
 namespace vig::platform {
 
@@ -13,6 +13,8 @@ struct Platform {
     Serial& serial;
     Files& files;
     Clock& clock;
+
+    Machine machine() const { return {serial, files, clock}; }
 };
 
 }  // namespace vig::platform

@@ -32,7 +32,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/main_window.h"
+#include "core/acquisition.h"
 #include "core/rules.h"
 #include "recording/line_layout.h"
 
@@ -66,7 +66,7 @@ void Field(std::string& out, const std::string& tab, int value) {
 }
 
 // This reading's lines of monitor m, into w.ReadingLines.
-void BuildLines(MainWindow& w, int m) {
+void BuildLines(Acquisition& w, int m) {
     const std::string& tab = w.HTab;
     std::string& out = w.ReadingLines;
     out.clear();
@@ -126,7 +126,7 @@ std::string SystemReason(int code) {
 
 // The log names the system's reason where there is one ("M3: File write error: No space left on
 // device"); the banner keeps the short text.
-void ReportFailure(MainWindow& w, int m, const std::string& e, int code = 0) {
+void ReportFailure(Acquisition& w, int m, const std::string& e, int code = 0) {
     const std::string reason = SystemReason(code);
     w.ReportFault(Source(m), Source(m) + ": " + e + (reason.empty() ? "" : ": " + reason));
     w.ErrorTextNext = e;
@@ -152,7 +152,7 @@ std::size_t ReadingEnd(const std::uint8_t* buffer, std::size_t start, std::size_
     return next;
 }
 
-int ReadingsPending(const MainWindow& w, int b) {
+int ReadingsPending(const Acquisition& w, int b) {
     const std::uint8_t* buffer = w.WriteBuffer[b].data();
     const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
     int readings = 0;
@@ -162,7 +162,7 @@ int ReadingsPending(const MainWindow& w, int b) {
 
 // Drops the oldest whole readings of buffer b until `room` more bytes fit within `limit`; gives
 // how many readings went.
-int DropOldestReadings(MainWindow& w, int b, std::size_t limit, std::size_t room) {
+int DropOldestReadings(Acquisition& w, int b, std::size_t limit, std::size_t room) {
     std::uint8_t* buffer = w.WriteBuffer[b].data();
     const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
     std::size_t start = 0;
@@ -176,11 +176,11 @@ int DropOldestReadings(MainWindow& w, int b, std::size_t limit, std::size_t room
     return dropped;
 }
 
-int DropAllReadings(MainWindow& w, int b) {
+int DropAllReadings(Acquisition& w, int b) {
     return DropOldestReadings(w, b, 0, 1);
 }
 
-void LogDropped(MainWindow& w, int b, int m) {
+void LogDropped(Acquisition& w, int b, int m) {
     const int dropped = w.WriteBufferDropped[b];
     if (dropped == 0) return;
     w.WriteBufferDropped[b] = 0;
@@ -190,7 +190,7 @@ void LogDropped(MainWindow& w, int b, int m) {
 
 // Puts this reading's lines behind the pending lines of buffer b. The buffer grows up to its
 // limit; when that is not enough, or memory runs out, the oldest whole readings make room.
-bool AddReading(MainWindow& w, int b) {
+bool AddReading(Acquisition& w, int b) {
     std::vector<std::uint8_t>& buffer = w.WriteBuffer[b];
     const std::string& lines = w.ReadingLines;
     int dropped = 0;
@@ -230,7 +230,7 @@ void ShrinkEmptyBuffer(std::vector<std::uint8_t>& buffer) {
 // appended to the side file and put on the disk first, and only then cut from the data file, so
 // a stop in between leaves them in both places rather than in neither. Gives the failure text,
 // empty on success.
-std::string RepairLineEnd(MainWindow& w, int m, const std::string& path) {
+std::string RepairLineEnd(Acquisition& w, int m, const std::string& path) {
     auto& files = w.Host.files;
     const auto tail = files.ReadTail(path, kTailBytes);
     if (!tail) return "Unable to read file end";
@@ -264,7 +264,7 @@ std::string RepairLineEnd(MainWindow& w, int m, const std::string& path) {
 // Those that are (the longest run of the buffer's first lines that the file ends with) leave the
 // buffer, so that nothing is written twice and nothing is lost. The file's end has been brought
 // back to a line boundary first. Gives the failure text, empty on success.
-std::string DropLinesInFile(MainWindow& w, int b, int m, const std::string& path) {
+std::string DropLinesInFile(Acquisition& w, int b, int m, const std::string& path) {
     const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
     const std::size_t bound = std::min(w.DataFileUnconfirmed[m], n);
     const auto tail = w.Host.files.ReadTail(path, bound + kTailBytes);
@@ -299,116 +299,130 @@ std::string DropLinesInFile(MainWindow& w, int b, int m, const std::string& path
 // Writes the pending lines of buffer b to the file of monitor m and takes off the buffer what is
 // safely in the file. Failures of the folder, the stream, the file's end and the write are
 // reported here; anything else raised (such as a failing existence test) goes to the caller.
-void WritePending(MainWindow& w, int b, int m) {
+// The data folder, made when it is missing: empty when it is there, else why not.
+std::string CheckDataFolder(Acquisition& w) {
     auto& files = w.Host.files;
-
-    std::string e;
-    if (!w.DataFolder) {
-        e = "Unable to access data folder";
-    } else if (!files.IsFolder(*w.DataFolder)) {
-        files.CreateFolder(*w.DataFolder);
-        w.ReportFault("Data folder", "Create data folder");
-        w.ErrorTextNext = "New data folder";
-        if (files.IsFolder(*w.DataFolder)) {
-            w.ClearFault("Data folder");
-        } else {
-            e = "Unable to create data folder";
-        }
-    } else {
+    if (!w.DataFolder) return "Unable to access data folder";
+    if (files.IsFolder(*w.DataFolder)) {
         w.ClearFault("Data folder");
+        return "";
     }
+    files.CreateFolder(*w.DataFolder);
+    w.ReportFault("Data folder", "Create data folder");
+    w.ErrorTextNext = "New data folder";
+    if (!files.IsFolder(*w.DataFolder)) return "Unable to create data folder";
+    w.ClearFault("Data folder");
+    return "";
+}
 
-    std::size_t written = 0;  // bytes of the buffer that reached the file
-    int code = 0;             // the stream's error code behind `e`, when it gave one
-    if (e.empty()) {
-        std::unique_ptr<platform::TextStream> stream;
-        std::string path;
+// What one append did: the bytes of the buffer that reached the file (and are known to be
+// there), and why it failed, with the stream's error code when it gave one.
+struct Appended {
+    std::size_t written = 0;
+    std::string error;
+    int code = 0;
+};
+
+// One write per reading, oldest first: a disk that reserves room takes each reading whole or not
+// at all, so a full disk never leaves part of a reading in the file, and a disk with room for
+// some of a backlog takes those. Even after a failed write, what did get in goes to the disk.
+// False when the sync failed: what was written may or may not be in the file.
+bool WriteReadings(platform::TextStream& stream, const std::uint8_t* buffer, std::size_t n,
+                   Appended& out) {
+    while (out.written < n) {
+        const std::size_t end = ReadingEnd(buffer, out.written, n);
+        const std::size_t wrote =
+            std::min(stream.Write(std::string_view(
+                         reinterpret_cast<const char*>(buffer) + out.written, end - out.written)),
+                     end - out.written);
+        const bool whole = wrote == end - out.written;
+        out.written += wrote;
+        if (!whole || stream.LastError() != 0) break;
+    }
+    if (stream.LastError() != 0 || out.written < n) {
+        out.error = "File write error";
+        out.code = stream.LastError();
+    }
+    if (out.written > 0 && !stream.Sync()) {
+        if (out.error.empty()) {
+            out.error = "File write error";
+            out.code = stream.LastError();
+        }
+        return false;
+    }
+    return true;
+}
+
+// Appends monitor m's pending lines (buffer b) to its file. The file is created at every
+// reading, even with nothing to write; its end is repaired first when it may hold part of a
+// line, and lines that a failed flush may have left in it are looked for there.
+Appended AppendPending(Acquisition& w, int b, int m) {
+    Appended out;
+    std::unique_ptr<platform::TextStream> stream;
+    std::string path;
+    try {
+        path = platform::Files::Child(*w.DataFolder, "Monitor" + std::to_string(m) + ".txt");
+        stream = w.Host.files.Append(path);
+    } catch (...) {
+        out.error = "File stream exception";
+    }
+    if (!stream) {
+        if (out.error.empty()) out.error = "Write buffer";
+        return out;
+    }
+    if (!w.DataFileWhole[m]) {
         try {
-            path = platform::Files::Child(*w.DataFolder, "Monitor" + std::to_string(m) + ".txt");
-            stream = files.Append(path);
+            out.error = RepairLineEnd(w, m, path);
         } catch (...) {
-            e = "File stream exception";
+            out.error = "Unable to repair file end";
         }
-        if (e.empty() && !stream) e = "Write buffer";
-        if (stream) {
-            if (!w.DataFileWhole[m]) {
-                try {
-                    e = RepairLineEnd(w, m, path);
-                } catch (...) {
-                    e = "Unable to repair file end";
-                }
-                w.DataFileWhole[m] = e.empty();
-            }
-            if (e.empty() && w.DataFileUnconfirmed[m] > 0) {
-                try {
-                    e = DropLinesInFile(w, b, m, path);
-                } catch (...) {
-                    e = "Unable to read file end";
-                }
-            }
-            const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
-            const std::uint8_t* buffer = w.WriteBuffer[b].data();
-            // One write per reading, oldest first: a disk that reserves room takes each reading
-            // whole or not at all, so a full disk never leaves part of a reading in the file,
-            // and a disk with room for some of a backlog takes those. The file is created at
-            // every reading, even with nothing to write.
-            bool confirmed = true;  // what was written is known to be in the file
-            if (e.empty()) {
-                try {
-                    while (written < n) {
-                        const std::size_t end = ReadingEnd(buffer, written, n);
-                        const std::size_t wrote = std::min(
-                            stream->Write(std::string_view(
-                                reinterpret_cast<const char*>(buffer) + written, end - written)),
-                            end - written);
-                        const bool whole = wrote == end - written;
-                        written += wrote;
-                        if (!whole || stream->LastError() != 0) break;
-                    }
-                    if (stream->LastError() != 0 || written < n) {
-                        e = "File write error";
-                        code = stream->LastError();
-                    }
-                    // Even after a failed write, what did get in goes to the disk now.
-                    if (written > 0 && !stream->Sync()) {
-                        if (e.empty()) {
-                            e = "File write error";
-                            code = stream->LastError();
-                        }
-                        confirmed = false;
-                    }
-                } catch (...) {
-                    written = 0;
-                    e = "File write exception";
-                }
-            }
-            bool closed = false;
-            try {
-                closed = stream->Close();
-            } catch (...) {
-            }
-            if (!closed) {
-                if (e.empty()) {
-                    e = "File stream exception";
-                    code = stream->LastError();
-                }
-                confirmed = false;
-            }
-            // A write that stopped part-way left part of a line in the file.
-            if (written > 0 && written < n) w.DataFileWhole[m] = false;
-            if (!confirmed) {
-                // The file system may or may not have kept what was written: the lines stay,
-                // the file's end is looked at before the next append, and only the lines not
-                // found there are written again.
-                w.DataFileWhole[m] = false;
-                w.DataFileUnconfirmed[m] = std::max(w.DataFileUnconfirmed[m], written);
-                written = 0;
-            }
+        w.DataFileWhole[m] = out.error.empty();
+    }
+    if (out.error.empty() && w.DataFileUnconfirmed[m] > 0) {
+        try {
+            out.error = DropLinesInFile(w, b, m, path);
+        } catch (...) {
+            out.error = "Unable to read file end";
         }
     }
+    const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
+    bool confirmed = true;  // what was written is known to be in the file
+    if (out.error.empty()) {
+        try {
+            confirmed = WriteReadings(*stream, w.WriteBuffer[b].data(), n, out);
+        } catch (...) {
+            out.written = 0;
+            out.error = "File write exception";
+        }
+    }
+    bool closed = false;
+    try {
+        closed = stream->Close();
+    } catch (...) {
+    }
+    if (!closed) {
+        if (out.error.empty()) {
+            out.error = "File stream exception";
+            out.code = stream->LastError();
+        }
+        confirmed = false;
+    }
+    // A write that stopped part-way left part of a line in the file.
+    if (out.written > 0 && out.written < n) w.DataFileWhole[m] = false;
+    if (!confirmed) {
+        // The file system may or may not have kept what was written: the lines stay, the file's
+        // end is looked at before the next append, and only the lines not found there are
+        // written again.
+        w.DataFileWhole[m] = false;
+        w.DataFileUnconfirmed[m] = std::max(w.DataFileUnconfirmed[m], out.written);
+        out.written = 0;
+    }
+    return out;
+}
 
-    // Whole lines that reached the file leave the buffer; the line a failed write stopped in
-    // stays whole, to be written again once the file's end is repaired.
+// Whole lines that reached the file leave the buffer; the line a failed write stopped in stays
+// whole, to be written again once the file's end is repaired.
+void DropWritten(Acquisition& w, int b, std::size_t written) {
     const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
     std::uint8_t* buffer = w.WriteBuffer[b].data();
     std::size_t done = written;
@@ -417,8 +431,15 @@ void WritePending(MainWindow& w, int b, int m) {
         std::memmove(buffer, buffer + done, n - done);
         w.WriteBufferIndex[b] = static_cast<int>(n - done);
     }
-    if (!e.empty()) {
-        ReportFailure(w, m, e, code);
+}
+
+void WritePending(Acquisition& w, int b, int m) {
+    Appended out;
+    out.error = CheckDataFolder(w);
+    if (out.error.empty()) out = AppendPending(w, b, m);
+    DropWritten(w, b, out.written);
+    if (!out.error.empty()) {
+        ReportFailure(w, m, out.error, out.code);
         return;
     }
     w.ClearFault(Source(m));
@@ -426,14 +447,14 @@ void WritePending(MainWindow& w, int b, int m) {
     ShrinkEmptyBuffer(w.WriteBuffer[b]);
 }
 
-bool InRange(const MainWindow& w, int m) {
+bool InRange(const Acquisition& w, int m) {
     return m >= w.MonitorMin && m <= w.MonitorMax;
 }
 
 // The buffer of monitor m: the one that already holds its lines, else a free one (its place in
 // the range when that is free). Only when every buffer holds lines, some of a monitor that left
 // the range, are those written out (or, failing that, dropped) to make room.
-int BufferOf(MainWindow& w, int m) {
+int BufferOf(Acquisition& w, int m) {
     for (int s = 0; s < static_cast<int>(kWriteBuffers); ++s) {
         if (w.WriteBufferIndex[s] > 0 && w.WriteBufferMonitor[s] == m) return s;
     }
@@ -458,13 +479,13 @@ int BufferOf(MainWindow& w, int m) {
 
 }  // namespace
 
-void MainWindow::BeginSavingPass() {
+void Acquisition::BeginSavingPass() {
     SaveMonitorMin = MonitorMin;
     SaveMonitorMax = MonitorMax;
     SaveMonitorIndex = MonitorMin;
 }
 
-void MainWindow::SaveMonitorData() {
+void Acquisition::SaveMonitorData() {
     try {
         SaveMonitorIndex = std::clamp(SaveMonitorIndex, SaveMonitorMin, SaveMonitorMax);
         const int m = SaveMonitorIndex;
@@ -520,7 +541,7 @@ void MainWindow::SaveMonitorData() {
     WriteHeldFaults();
 }
 
-std::string MainWindow::FilesWaiting() const {
+std::string Acquisition::FilesWaiting() const {
     std::vector<int> monitors;
     int most = 0;
     for (int s = 0; s < static_cast<int>(kWriteBuffers); ++s) {
@@ -534,7 +555,7 @@ std::string MainWindow::FilesWaiting() const {
            (FileFailureReason.empty() ? "cause unknown" : FileFailureReason);
 }
 
-void MainWindow::FlushWriteBuffers() {
+void Acquisition::FlushWriteBuffers() {
     for (int s = 0; s < static_cast<int>(kWriteBuffers); ++s) {
         try {
             const int m = WriteBufferMonitor[s];

@@ -21,14 +21,14 @@
 #include <set>
 #include <vector>
 
-#include "core/main_window.h"
+#include "core/acquisition.h"
 #include "core/rules.h"
 
 namespace vig {
 
 namespace {
 
-using Fault = MainWindow::RepeatedFault;
+using Fault = Acquisition::RepeatedFault;
 using Key = std::pair<std::string, std::string>;  // source, text
 
 bool AlwaysWritten(const std::string& text) {
@@ -135,7 +135,7 @@ void Ended(Fault& f, std::int32_t now) {
 // The decisions about a monitor's fault that depend on the hour are taken at the end of the pass,
 // at one time for all monitors of it (their saves are a tick apart), so that they keep sharing
 // their entries. Everything else is told at once.
-void EndFault(MainWindow& w, const Key& key, Fault& f, std::int32_t now) {
+void EndFault(Acquisition& w, const Key& key, Fault& f, std::int32_t now) {
     f.active = false;
     if (MonitorOf(key) != 0) {
         // Begun and ended within one pass: the entry of its start, still to come, tells it.
@@ -151,7 +151,7 @@ void EndFault(MainWindow& w, const Key& key, Fault& f, std::int32_t now) {
 // fault: what stopped, what began, and how often what goes on came back (when the hour of any of
 // its monitors has come, for all that have repeats to tell, so their hours go on together; with
 // `all`, as at quit, for every one).
-void WriteShared(MainWindow& w, bool all) {
+void WriteShared(Acquisition& w, bool all) {
     const std::int32_t now = w.Host.clock.Ticks();
     for (auto& [key, f] : w.FaultRepeats) {
         if (!f.back || MonitorOf(key) == 0) continue;
@@ -210,7 +210,7 @@ void WriteShared(MainWindow& w, bool all) {
 
 }  // namespace
 
-void MainWindow::WriteFaultLog(const std::string& text) {
+void Acquisition::WriteFaultLog(const std::string& text) {
     if (FaultLogCopy != nullptr) {
         try {
             FaultLogCopy->push_back(text);
@@ -240,20 +240,21 @@ void MainWindow::WriteFaultLog(const std::string& text) {
         if (!stream) return;
         stream->Write(stamp + entry + CRLF);
         stream->Close();
+        Tell(&AcquisitionListener::FaultLogged, stamp, entry);
     } catch (...) {
         FaultLogCount = std::max(FaultLogCount, 1001);
     }
 }
 
-void MainWindow::WriteWaitingEntries() {
+void Acquisition::WriteWaitingEntries() {
     if (!FaultLogWaiting) return;
     const std::vector<std::string> waiting = std::move(*FaultLogWaiting);
     FaultLogWaiting.reset();
     for (const std::string& text : waiting) WriteFaultLog(text);
 }
 
-void MainWindow::ReportFault(const std::string& source, const std::string& text,
-                             const std::string& detail) {
+void Acquisition::ReportFault(const std::string& source, const std::string& text,
+                              const std::string& detail) {
     try {
         const std::int32_t now = Host.clock.Ticks();
         // Another fault of the same source ends the one before it.
@@ -299,7 +300,7 @@ void MainWindow::ReportFault(const std::string& source, const std::string& text,
     }
 }
 
-void MainWindow::ClearFault(const std::string& source) {
+void Acquisition::ClearFault(const std::string& source) {
     try {
         const std::int32_t now = Host.clock.Ticks();
         for (auto it = FaultRepeats.lower_bound({source, std::string()});
@@ -310,14 +311,14 @@ void MainWindow::ClearFault(const std::string& source) {
     }
 }
 
-void MainWindow::WriteHeldFaults() {
+void Acquisition::WriteHeldFaults() {
     try {
         WriteShared(*this, false);
     } catch (...) {
     }
 }
 
-void MainWindow::WriteFaultRepeats() {
+void Acquisition::WriteFaultRepeats() {
     try {
         WriteShared(*this, true);
         const std::int32_t now = Host.clock.Ticks();

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/main_window.h"
+#include "core/acquisition.h"
 #include "core/rules.h"
 
 namespace vig {
@@ -140,13 +140,13 @@ std::string Comment(const std::string& text) {
     return out + line + "\r\n";
 }
 
-std::string Boxes(const MainWindow& w) {
+std::string Boxes(const Acquisition& w) {
     std::string out;
     for (const bool kind : w.OutputKinds) out += kind ? "1" : "0";
     return out;
 }
 
-void TakeCheckboxes(MainWindow& w, const std::string& line, std::size_t colon, long long number,
+void TakeCheckboxes(Acquisition& w, const std::string& line, std::size_t colon, long long number,
                     Reading& reading) {
     // The digits start one character after the colon (the space the writer puts there).
     const bool spaced = colon + 1 >= line.size() || line[colon + 1] == ' ';
@@ -177,7 +177,7 @@ void TakeCheckboxes(MainWindow& w, const std::string& line, std::size_t colon, l
     reading.notes.push_back({number, text + "; the boxes are now " + Boxes(w)});
 }
 
-void TakeLine(MainWindow& w, const std::string& line, long long number, Reading& reading) {
+void TakeLine(Acquisition& w, const std::string& line, long long number, Reading& reading) {
     auto note = [&](std::string text) { reading.notes.push_back({number, std::move(text)}); };
     const auto colon = line.find(':');
     if (colon == std::string::npos) {
@@ -245,7 +245,7 @@ void TakeLine(MainWindow& w, const std::string& line, long long number, Reading&
 }
 
 // What the operator's controls keep, whatever the file said.
-void LimitRange(MainWindow& w) {
+void LimitRange(Acquisition& w) {
     w.MonitorMin = std::clamp(w.MonitorMin, 1, 254);
     w.MonitorMax = std::max(w.MonitorMax, w.MonitorMin);
     w.MonitorMax = std::min(w.MonitorMax, LastOfRange(w.MonitorMin));
@@ -254,7 +254,7 @@ void LimitRange(MainWindow& w) {
 
 // A maximum from the file that the limits change is told on its line. One that the file did not
 // give simply follows the minimum.
-void LimitRangeOfFile(MainWindow& w, Reading& reading) {
+void LimitRangeOfFile(Acquisition& w, Reading& reading) {
     const int min = w.MonitorMin, max = w.MonitorMax;
     LimitRange(w);
     if (reading.max_line == 0 || w.MonitorMax == max) return;
@@ -273,7 +273,7 @@ void LimitRangeOfFile(MainWindow& w, Reading& reading) {
 }
 
 // The entries of what a read could not take, in the order of the lines, once per start.
-void WriteNotes(MainWindow& w, std::vector<Note>& notes) {
+void WriteNotes(Acquisition& w, std::vector<Note>& notes) {
     if (notes.empty()) return;
     std::stable_sort(notes.begin(), notes.end(),
                      [](const Note& a, const Note& b) { return a.line < b.line; });
@@ -288,7 +288,7 @@ void WriteNotes(MainWindow& w, std::vector<Note>& notes) {
     w.ErrorTextNext = "Settings: see the log";
 }
 
-void ReadSettings(MainWindow& w, const std::string& path) {
+void ReadSettings(Acquisition& w, const std::string& path) {
     auto& files = w.Host.files;
     if (!files.Exists(path)) {
         // A new lab: its stamps never repeat or skip an hour. A lab's own file without the
@@ -341,7 +341,7 @@ void ReadSettings(MainWindow& w, const std::string& path) {
     if (!failure.empty()) throw SettingsFailure{failure};
 }
 
-void WriteSettings(MainWindow& w, const std::string& path) {
+void WriteSettings(Acquisition& w, const std::string& path) {
     const std::string digits = Boxes(w);
     const std::string& crlf = w.CRLF;
     const std::string text =
@@ -397,7 +397,7 @@ void WriteSettings(MainWindow& w, const std::string& path) {
 
 }  // namespace
 
-void MainWindow::ReadWriteSettingFile(bool write) {
+void Acquisition::ReadWriteSettingFile(bool write) {
     try {
         const auto path = Host.files.Resolve("VIGSystem4 Settings.txt");
         if (!path) throw SettingsFailure{"Unable to access settings file"};

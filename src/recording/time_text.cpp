@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/main_window.h"
+#include "core/acquisition.h"
 #include "recording/civil_date.h"
 
 namespace vig {
@@ -23,7 +23,7 @@ std::string TwoDigits(std::int64_t value) {
 
 }  // namespace
 
-std::string MainWindow::Seconds2String(int seconds) {
+std::string Acquisition::Seconds2String(int seconds) {
     static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::int64_t total = static_cast<std::int64_t>(seconds);

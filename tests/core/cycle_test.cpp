@@ -50,7 +50,7 @@ TEST_P(Scan, FramesAndCounters) {
     w.FrameLogIndex = 1;  // the frame log records the dispatched frames in order
     for (const auto& bytes : c.reads) {
         rig.serial.incoming = bytes;
-        w.ScanInput();
+        fake::ScanPort(w);
     }
     std::vector<int> monitors;
     for (int n = 1; n < w.FrameLogIndex; ++n) {
@@ -111,7 +111,7 @@ TEST(Scan, ReadSizesOfTheSecond) {
     auto& w = *rig.w;
     for (int n : {70, 3, 200}) {
         rig.serial.incoming = Stray(n);
-        w.ScanInput();
+        fake::ScanPort(w);
     }
     EXPECT_EQ(w.RcvCharCountMin, 3);
     EXPECT_EQ(w.RcvCharCountMax, 200);
@@ -148,7 +148,7 @@ TEST_F(Cycle, MonitorFrameOfAnotherKindMarksTheMonitorButIsNotDecoded) {
         f[63] = static_cast<char>(sum % 256 % 255);
         w.ActiveMonitor[5] = false;
         rig.serial.incoming += f + NextStart();
-        w.ScanInput();
+        fake::ScanPort(w);
         w.InputStr.clear();
         EXPECT_TRUE(w.ActiveMonitor[5]) << kind;
         EXPECT_EQ(w.Counts[5][1][0], 0) << kind;

@@ -39,8 +39,10 @@ TEST(ReadingReport, OneLinePerReadingWithTheFrozenStatusOfEachMonitor) {
         rig.serial.ports = {"ttyUSB0"};
         w.CommPort = "ttyUSB0";
         std::vector<std::string> reports;
-        w.OnReadingTaken = [&] {
-            // The reading is saved only after the hook: the files must not be ahead of the report.
+        fake::Listen listen(w);
+        listen.reading = [&](const Reading&) {
+            // The reading is saved only after the listeners: the files must not be ahead of the
+            // report.
             reports.push_back(w.ReadingReport());
         };
         w.MonitorMin = c.min;
@@ -75,7 +77,8 @@ std::vector<std::string> Reports(Rig& rig, int readings,
     rig.files.folders.insert("/prog/VIGSystem4 Data");
     MainWindow& w = *rig.w;
     std::vector<std::string> reports;
-    w.OnReadingTaken = [&] { reports.push_back(w.ReadingReport()); };
+    fake::Listen listen(w);
+    listen.reading = [&](const Reading&) { reports.push_back(w.ReadingReport()); };
     w.MonitorMin = 1;
     w.MonitorMax = 2;
     rig.clock.seconds = At(2010, 3, 5, 10, 17, 5);

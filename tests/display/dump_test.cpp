@@ -39,7 +39,7 @@ struct Dump : ::testing::Test {
         w.MyFrame[19] = byte19 >= 0 ? byte19 : marks;
         w.MyFrame[20] = byte20;
         canvas->lines.clear();
-        w.RcvDumpData();
+        w.RcvDumpData(w.MyFrame);
         return canvas->lines;
     }
     Colour C(int k) { return rig.w->DumpColorVector[k]; }
@@ -51,7 +51,7 @@ TEST_F(Dump, SampleMathsAndTheFirstSegment) {
     w.MyFrame[9] = 100;
     w.MyFrame[10] = 3 | 64 | 128;  // only the low four bits belong to the sample
     canvas->lines.clear();
-    w.RcvDumpData();
+    w.RcvDumpData(w.MyFrame);
     EXPECT_EQ(w.ShowDumpData[1], 484);
     ASSERT_GE(canvas->lines.size(), 2u);
     // The first plot starts every trace from the top row.

@@ -26,7 +26,7 @@ struct Levels : ::testing::Test {
             w.MyFrame[9 + 2 * i] = levels[i] / 16;
             w.MyFrame[10 + 2 * i] = levels[i] % 16;
         }
-        w.RcvLevelsData();
+        w.RcvLevelsData(w.MyFrame);
     }
     std::string Row(int t) {
         std::string s;
@@ -42,7 +42,7 @@ TEST_F(Levels, LevelFromItsTwoBytes) {
     w.MyFrame[10] = 7;
     w.RcvMonitor = 3;
     w.RcvTube = 0;
-    w.RcvLevelsData();
+    w.RcvLevelsData(w.MyFrame);
     EXPECT_EQ(Cell(rig, 1, 3).text, "55");
     EXPECT_EQ(Cell(rig, 1, 4).text, "0");
 }

@@ -112,8 +112,8 @@ TEST(Monkey, RandomClicksAndKeysBetweenTicks) {
                     w.RcvMonitor = pick(0, 3) ? w.MonitorShow : w.MyFrame[1];
                     w.RcvTube = w.MyFrame[2] % (pick(0, 1) ? 16 : 256);
                     rig.controls.window.shift = pick(0, 9) == 0;
-                    w.RcvLevelsData();
-                    w.RcvDumpData();
+                    w.RcvLevelsData(w.MyFrame);
+                    w.RcvDumpData(w.MyFrame);
                     rig.controls.window.shift = false;
                     break;
                 }

@@ -95,12 +95,14 @@ class Scenario {
   public:
     SimRig rig{Unit()};
     std::string wire, readings, window;
+    std::unique_ptr<fake::Listen> listen;
 
     Scenario() {
         rig.serial.wire = &wire;
         rig.output_boxes = "111111";
         rig.Open(1, 7, 60);
-        rig.w->OnReadingTaken = [this] { readings += rig.w->ReadingReport() + "\n"; };
+        listen = std::make_unique<fake::Listen>(*rig.w);
+        listen->reading = [this](const Reading&) { readings += rig.w->ReadingReport() + "\n"; };
     }
 
     // Ticks until `seconds` of simulated time have passed, looking at the window every minute.

@@ -18,7 +18,7 @@ using testing::TubeBlock;
 
 void Decode(MainWindow& w, const std::string& frame) {
     Load(w, frame);
-    w.RcvCountsData();
+    w.RcvCountsData(w.MyFrame);
 }
 
 // ---------------------------------------------------------------------------- bit pairs

@@ -125,7 +125,7 @@ TEST_P(Routing, ItemsGoToTheirColumns) {
     const auto before = w.Status;
     w.FrameIndexP = 0;
     testing::Load(w, MakeFrame(c.monitor, c.group, c.kind, 1, payload));
-    w.FrameStatus();
+    w.FrameStatus(w.MyFrame);
 
     std::set<std::pair<int, int>> changed;  // (row, column) of the frame's monitor
     for (int m = 0; m <= 254; ++m) {

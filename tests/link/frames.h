@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/main_window.h"
+#include "display/main_window.h"
 #include "link/frame_layout.h"
 #include "support/fake_platform.h"
 
@@ -46,7 +46,7 @@ inline std::string CountsFrame(int monitor, int group, int sequence,
 // Puts a frame into MyFrame as the scan would and hands it on as the scan would.
 inline void Dispatch(MainWindow& w, const std::string& bytes) {
     for (int i = 0; i < frame::kBytes; ++i) w.MyFrame[i] = static_cast<unsigned char>(bytes[i]);
-    w.DispatchFrame();
+    w.DispatchFrame(w.MyFrame);
 }
 
 // Puts a frame into MyFrame and sets the header fields, without any dispatch.

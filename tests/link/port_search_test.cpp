@@ -385,7 +385,8 @@ TEST(PortSearch, PortNotFoundIsLoggedWithThePortsSeenThenHourlyUntilItOpens) {
     w.CommPort = "ttyUSB0";
     w.SerialPortChange = true;
     std::vector<std::string> news;
-    w.OnPortNews = [&news](const std::string& entry) { news.push_back(entry); };
+    fake::Listen listen(w);
+    listen.port_news = [&news](const std::string& entry) { news.push_back(entry); };
     const std::string missing = "Port not found: ttyUSB0; searching";
     const std::string seen = " (ports seen: ttyS0, OrbelanHBOX)";
 
@@ -469,7 +470,8 @@ TEST(PortSearch, SearchWithoutThePortSaysWhatItFound) {
         rig.serial.unopenable = c.unopenable;
         rig.w->CommPort = c.chosen;
         std::vector<std::string> news;
-        rig.w->OnPortNews = [&news](const std::string& entry) { news.push_back(entry); };
+        fake::Listen listen(*rig.w);
+        listen.port_news = [&news](const std::string& entry) { news.push_back(entry); };
         // Searches 10 s apart, well within the hour: the entry once.
         for (int i = 0; i < 20; ++i) {
             rig.clock.Advance(10000);

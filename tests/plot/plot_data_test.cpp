@@ -6,7 +6,7 @@
 #include <numeric>
 #include <random>
 
-#include "core/main_window.h"
+#include "display/main_window.h"
 #include "plot/plot_fixture.h"
 
 namespace vig::plot {

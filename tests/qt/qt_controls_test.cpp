@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "core/main_window.h"
+#include "display/main_window.h"
 #include "qt/qt_app.h"
 #include "support/fake_platform.h"
 

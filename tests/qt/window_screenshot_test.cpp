@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "core/main_window.h"
+#include "display/main_window.h"
 #include "platform/qt/qt_controls.h"
 #include "qt/qt_app.h"
 #include "support/fake_platform.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/main_window.h"
+#include "display/main_window.h"
 #include "recording/civil_date.h"
 #include "support/fake_platform.h"
 

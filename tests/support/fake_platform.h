@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/main_window.h"
+#include "display/main_window.h"
 #include "platform/platform.h"
 
 namespace vig::fake {
@@ -352,6 +352,32 @@ struct Rig {
     std::int64_t tick_count = 0;
     std::int64_t ms = 0;  // simulated milliseconds since the rig started
 };
+
+// A listener made of functions, for a test that hears one or two of the model's events; it
+// listens while it lives.
+struct Listen : AcquisitionListener {
+    explicit Listen(Acquisition& model) : model_(model) { model_.AddListener(*this); }
+    Listen(const Listen&) = delete;
+    Listen& operator=(const Listen&) = delete;
+    ~Listen() override { model_.RemoveListener(*this); }
+    std::function<void(const Reading&)> reading;
+    std::function<void(const std::string&)> port_news;
+    void ReadingTaken(const Reading& r) override {
+        if (reading) reading(r);
+    }
+    void PortNews(const std::string& entry) override {
+        if (port_news) port_news(entry);
+    }
+
+  private:
+    Acquisition& model_;
+};
+
+// What the link step does with the port: read what it received, then scan it.
+inline bool ScanPort(Acquisition& w) {
+    const std::string received = w.Host.serial.ReadAll();
+    return w.ScanInput(received, w.Host.serial.Failed());
+}
 
 // A valid 64-byte answer frame with the given header bytes and checksum.
 std::string MakeFrame(int monitor, int tube, int kind, int sequence = 0,

@@ -1,5 +1,6 @@
 #include "platform/qt/qt_single_copy.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <cstdio>
@@ -37,6 +38,8 @@ void TellOperator(const std::string& message) {
     std::fflush(stderr);
     // Without a display (the offscreen platform of tests and services) nobody would see a
     // dialog, and it would wait for ever.
+    // Nor without a window at all (--headless runs on a core application).
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
     const QString platform = QGuiApplication::platformName();
     if (platform == "offscreen" || platform == "minimal") return;
     QMessageBox::critical(nullptr, "VIGSystem4", QString::fromStdString(message));

@@ -1,10 +1,12 @@
-// MainWindow holds the whole acquisition state of the program and every operation on it.
+// Acquisition is the program's model: the whole state of the acquisition and every operation on
+// it, with no widget in it. The window (display/main_window.h) and the program without a window
+// (app/) drive it and listen to it (core/acquisition_listener.h).
 //
 // The fields carry the names that the whole team uses for them (they are the vocabulary of the
 // program), so they keep their UpperCamelCase names. Every array has fixed bounds, inclusive of
 // both ends as the comments give them, and is allocated once with the object; the object itself
 // lives on the heap because its arrays are megabytes. The methods are defined in the folder of the
-// subsystem they belong to: core/, link/, recording/, display/.
+// subsystem they belong to: core/, link/, recording/.
 //
 // Nothing here is locked: the timer tick and the window's event handlers all run on the one thread
 // of the user interface and never overlap.
@@ -20,68 +22,22 @@
 #include <string>
 #include <vector>
 
+#include "core/acquisition_listener.h"
+#include "core/sizes.h"
 #include "link/status_cells.h"
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 namespace vig {
 
-struct DumpSamples;  // link/dump_plot.h
-
-template <class T, std::size_t A>
-using Array1 = std::array<T, A>;
-template <class T, std::size_t A, std::size_t B>
-using Array2 = std::array<std::array<T, B>, A>;
-template <class T, std::size_t A, std::size_t B, std::size_t C>
-using Array3 = std::array<std::array<std::array<T, C>, B>, A>;
-
-using platform::Canvas;
-using platform::Colour;
-using platform::Label;
-using platform::Line;
-using platform::RoundRect;
-
-// Sizes of the per-monitor arrays: address 0..254, tube 0..16, beam 0..17.
-constexpr std::size_t kAddresses = 255;
-constexpr std::size_t kTubes = 17;
-constexpr std::size_t kBeams = 18;
-// Status table: address 0..254, row 0..16, column 0..20.
-constexpr std::size_t kStatusRows = 17;
-constexpr std::size_t kStatusColumns = 21;
-// Write buffers: one per monitor of the range (at most 32) and one spare. Each starts at 64 KiB
-// and grows only while its lines wait for a file that cannot be written, up to 16 MiB: about 1300
-// readings of every kind (45 minutes at 2 s readings), 130000 of the counts-per-monitor line.
-constexpr std::size_t kWriteBuffers = 33;
-constexpr std::size_t kWriteBufferStartBytes = 64 * 1024;
-constexpr std::size_t kWriteBufferBytes = 16 * 1024 * 1024;
-
-// Every count, move, dwell or rest second and status counter stops here.
-constexpr int kCap = 99999;
-inline int CapAdd(int value, long long add) {
-    long long sum = static_cast<long long>(value) + add;
-    return sum > kCap ? kCap : static_cast<int>(sum);
-}
-
-// Screen codes of ShowSelect.
-enum Screen : int {
-    kScreenCounts = 0,
-    kScreenLevels = 1,
-    kScreenDump = 2,
-    kScreenFrame = 3,
-    kScreenStatus = 4,
-    kScreenPrefs = 6,
-    kScreenDwell = 7,
-    kScreenMoves = 8,
-};
-
-class MainWindow {
+class Acquisition {
   public:
-    explicit MainWindow(platform::Platform platform);
-    MainWindow(const MainWindow&) = delete;
-    MainWindow& operator=(const MainWindow&) = delete;
-    ~MainWindow();
+    explicit Acquisition(platform::Machine machine);
+    Acquisition(const Acquisition&) = delete;
+    Acquisition& operator=(const Acquisition&) = delete;
+    ~Acquisition();
 
-    // The controls, serial ports, files and clocks the program runs on.
-    platform::Platform Host;
+    // The serial port, files and clocks the program runs on.
+    platform::Machine Host;
 
     // ---------------------------------------------------------------- 1. Serial link, frames
     std::string CommPort;
@@ -89,7 +45,7 @@ class MainWindow {
     bool SerialPortChange = true;
     int NoFrameCount = 0;
     int NoStatusFrame = 0;
-    Array1<int, 101> MyFrame{};  // bytes 0..63 of the latest valid frame
+    FrameBytes MyFrame{};  // the latest valid frame
     int RcvMonitor = 0;
     int RcvTube = 0;
     int TicksEntry = 0;
@@ -119,33 +75,21 @@ class MainWindow {
     // "No port chosen" has been logged since a port was last chosen: it is said once.
     bool NoPortEntryWritten = false;
 
-    // ---------------------------------------------------------------- 2. Display selection
-    int ShowSelect = kScreenLevels;
+    // ---------------------------------------------------------------- 2. What the unit is asked
+    // for The screen the operator looks at decides what each request asks of the unit (counts,
+    // levels or dump samples) and of which monitor and tube. Without a window it stays Counts.
+    int ShowSelect = kScreenCounts;
     int ShowSelectNext = kScreenCounts;
-    bool ShowCurrent = false;
-    bool ShowCurrentNext = true;
-    bool RefreshDataFlag = false;
     int MonitorShow = 1;
     int TubeShow = 0;
     int DataRtn = 0;
-    Array1<int, 6> ShowDumpData{};
-    // The Dump screen's trace offsets (1..5), stepped by 50 in its header cells.
-    Array1<int, 6> DumpOffsets{};
-    // Which side of the tubes the Levels screen sums up: its header's Min/Max, MinD/MaxD (the
-    // even beams) or MinC/MaxC (the odd ones).
-    enum class LevelsSide { kBoth, kEven, kOdd };
-    LevelsSide LevelsPair = LevelsSide::kBoth;
-    Array1<Colour, 6> DumpColorVector{};
+    // The frame log: while FrameLogIndex is 1 or more, frames are stored cell by cell instead of
+    // being decoded; a negative value asks for the stored frame of that cell.
     int FrameLogIndex = 0;
     Array3<int, 17, 21, 65> FrameLogData{};
 
     // ---------------------------------------------------------------- 3. Operator requests
-    int MouseGo = 0;
-    int MouseGoTicks = 0;
-    std::string KeyNext;
-    int TestMode = 0;
-    int QuitTimer = 0;
-    bool QuitAsked = false;  // "Quit Now / Cancel" waits for an answer
+    // A reset of status cells, or the saving of every table to the log (-1), done at the tick.
     int StatusResetCode = 0;
 
     // ---------------------------------------------------------------- 4. Settings
@@ -196,7 +140,19 @@ class MainWindow {
     // One more of a counter of the table, up to the cap.
     void CountStatus(int monitor, Cell cell) {
         StatusAt(monitor, cell) = CapAdd(StatusAt(monitor, cell), 1);
+        if (monitor == 0) {
+            ++LinkTotals[cell.row][cell.column];
+        } else if (cell.row == cells::kPassesMissed.row &&
+                   cell.column == cells::kPassesMissed.column) {
+            ++PassesMissedTotal[monitor];
+        }
     }
+    // The same counters since the start, never capped nor reset by the operator: what a watcher
+    // from afar counts (the link's cells of monitor 0, and each monitor's missed passes).
+    Array2<std::uint64_t, kStatusRows, kStatusColumns> LinkTotals{};
+    Array1<std::uint64_t, kAddresses> PassesMissedTotal{};
+    // The elapsed clock (ms) when a frame of each monitor last came; -1: none has come.
+    Array1<std::int64_t, kAddresses> LastFrameMs{};
 
     // ---------------------------------------------------------------- 8. Reading schedule
     int SecondsNow = 0;
@@ -280,13 +236,6 @@ class MainWindow {
     std::string CR;
     std::string CRLF;
 
-    // ---------------------------------------------------------------- 10. Screen objects
-    Array2<Label*, 17, 22> ChText{};
-    Array1<std::string, 21> CountHeader{};
-    Array1<RoundRect*, 33> StatusBox{};
-    Array1<Label*, 33> StatusLabel{};
-    Array1<int, 5> WindowTLHW{};
-
     // State that the tick handler keeps from one tick to the next; only the cycle touches it.
     int TicksEntryP = 0;
     bool TickSeen = false;  // a previous tick exists, so an interval between ticks can be taken
@@ -310,108 +259,46 @@ class MainWindow {
     int RcvCharCountMax = 0;
     std::string InputStr;
     int TicksError = 0;
-    int MouseGoP = 0;
-    // Kept by the countdown display between calls.
-    int ExactHold = 0;
     // The request between calls of Transmit (bytes 0..10 used).
     Array1<int, 13> Xvec{};
     // Sequence number of the previous frame, kept by FrameStatus.
     int FrameIndexP = 0;
-    // Plot state of the dump decoder.
-    int xplot = 0;
-    Array1<int, 6> yplot{};
-    Array1<bool, 6> FlagP{};
-
-    // ---------------------------------------------------------------- Fixed controls
-    Label* VIGSystemText = nullptr;
-    Line* TitleLine = nullptr;
-    Line* LineDSTop = nullptr;
-    Line* LineDSLeft = nullptr;
-    Line* LineDSRight = nullptr;
-    Label* DispSelText = nullptr;
-    Label* MonitorText = nullptr;
-    Label* CurrentText = nullptr;
-    Label* PreviousText = nullptr;
-    Label* CountsText = nullptr;
-    Label* MovesText = nullptr;
-    Label* DwellText = nullptr;
-    Label* PrefsText = nullptr;
-    Label* LevelsText = nullptr;
-    Label* DumpText = nullptr;
-    Label* FrameText = nullptr;
-    Label* StatusText = nullptr;
-    Line* LineReadingTop = nullptr;
-    Line* LineReadingRt = nullptr;
-    Label* ErrorBanner = nullptr;
-    Label* Time2GoLabel = nullptr;
-    Label* Time2GoNumber = nullptr;
-    Label* Time2GoUnit = nullptr;
-    Label* DateLabel = nullptr;
-    Label* DateofReading = nullptr;
-    Label* TimeLabel = nullptr;
-    Label* TimeofReading = nullptr;
-    Label* IndexLabel = nullptr;
-    Label* IndexText = nullptr;
-    Line* LineMonTop = nullptr;
-    Line* LineMonRt = nullptr;
-    Label* MonitorStatusLabel = nullptr;
-    RoundRect* StatusBoxT = nullptr;
-    Label* StatusLabelT = nullptr;
-    Line* LineBeamTop = nullptr;
-    Line* LineLeft = nullptr;
-    Line* LineRight = nullptr;
-    Line* LineTopSep = nullptr;
-    Line* LineLeftSep = nullptr;
-    Line* LineRightSep = nullptr;
-    Label* BeamText = nullptr;
-    RoundRect* MonShowStRect = nullptr;
-    Label* ChTextT = nullptr;
-    Canvas* DataCanvas = nullptr;
-    Label* UpdIntLabel = nullptr;
-    Label* UpdIntText = nullptr;
-    Label* MonRangeLabel = nullptr;
-    Label* MonRangeText = nullptr;
-    Label* TimeStampsLabel = nullptr;
-    Label* TimeStampsText = nullptr;
-    Line* LineSerialPort = nullptr;
-    Label* PortText = nullptr;
-    Array1<Label*, 8> PortList{};
-    Line* LineDataFolder = nullptr;
-    Label* DataFolderLabel = nullptr;
-    Label* DataFolderPath = nullptr;
-    Label* OutFileLabel = nullptr;
-    Label* OFcolumnLabel = nullptr;
-    Label* OFcntLabel = nullptr;
-    Label* OFmovLabel = nullptr;
-    Label* OFdwlLabel = nullptr;
-    Label* OFposLabel = nullptr;
-    Array1<RoundRect*, 6> OFcheckG{};
-    Label* PrefsNoteText = nullptr;
-    Label* SaveStatusText = nullptr;
-    Line* LineBottom = nullptr;
-    Label* VersionText = nullptr;
-    Label* QuitText = nullptr;
 
     // ---------------------------------------------------------------- Set by the program
     // An entry written right after the startup entry (the program names its folder there);
     // none when empty.
     std::string StartupNote;
-    // Called once a reading is taken, its statuses frozen and its saving pass begun: a program
-    // without a window reports the reading from here.
-    std::function<void()> OnReadingTaken;
-    // Called with each entry the port search gives the fault log ("Port not found: ...",
-    // "Port open: ...", "No port chosen; ..."): a program without a window shows them at once.
-    std::function<void(const std::string&)> OnPortNews;
+    // Whoever listens to the model: the window, the program's report without a window, tests.
+    // Not owned; each stays until the model is gone.
+    std::vector<AcquisitionListener*> Listeners;
+    void AddListener(AcquisitionListener& listener) { Listeners.push_back(&listener); }
+    void RemoveListener(AcquisitionListener& listener) { std::erase(Listeners, &listener); }
+    // Hands an event to every listener: Tell(&AcquisitionListener::BannerChanged).
+    template <class... Params, class... Args>
+    void Tell(void (AcquisitionListener::*event)(Params...), Args&&... args) {
+        for (AcquisitionListener* l : Listeners) (l->*event)(args...);
+    }
 
     // ================================================================ Operations
-    // core/: start-up and shutdown, the cycle, the reading schedule.
-    void Event_Open();
-    void Event_Close();
-    // The window manager asks the window to close (Alt+F4, a close button of the desktop).
-    void Event_CloseRequest();
-    bool QuitText_MouseDown(int x, int y);
-    void AskQuitConfirmation();
-    void MainTimer_Action();
+    // core/: start-up and shutdown, the tick, the reading schedule, the operator's requests.
+    // Start-up: the log, the data folder, the settings; the first reading's grid is laid at the
+    // first tick.
+    void Open();
+    // The end of the run: the part interval, a last try of every buffer, the last entry.
+    void Close();
+
+    // The 40 ms tick, as the steps below in this order. The window runs the same steps with its
+    // own between them (display/window_tick.cpp); a program without a window runs Tick().
+    void Tick();
+    void ReadClocks();           // the tick clock, the elapsed clock, the wall clock
+    void PerSecondWork();        // once a second: dwell and rest, the schedule, the byte counts
+    bool ServeLink();            // a port search, or read, scan and send; true: a valid frame
+    void JudgeLink(bool frame);  // 10 s without a frame: search again; the unit's silence limit
+    void TakeDueReading();       // a reading that waited for the polling pass under way
+    void SavingStep();           // the monitors of the saving pass that are due this tick
+    void BannerStep();           // the next message, once the one shown has stood long enough
+    void StatusResetStep();      // a reset of status cells that the operator asked for
+
     int GetTime();
     void WatchWallClock();
     void WatchClockSteps();
@@ -433,32 +320,60 @@ class MainWindow {
     // Monitors of a saving pass written per tick: one, or more when the pass would not end
     // well within the interval.
     int SavesPerTick() const;
-    void ShowTime2Go();
+    // The countdown to the next reading has moved (0: a reading is being saved).
+    void CountDown(int seconds);
     void FreezeMonitorData();
-    void SetCurrentPrevious();
+    // The stamp of a reading taken at `seconds`, and the reading as the listeners get it.
+    void StampReading();
+    Reading MakeReading() const;
     // One line on the latest reading: its number, date and time, and the frozen status of every
     // monitor of its range ("Reading 3 5 Mar 10 10:30:00 M1 1 M2 51"), then what keeps readings
     // from the files, if anything: no port ("; no port open (searching for ttyUSB0)") and lines
     // that wait for their files ("; files: M1-M4 waiting, 3 readings, No space left on device").
     std::string ReadingReport() const;
 
+    // The operator's requests (from the window): each changes the settings as asked, keeps the
+    // range and the interval valid and marks the settings file to be written.
+    void ChooseInterval(int seconds);
+    void ChooseRange(int min, int max);  // a monitor entering the range starts afresh
+    void ToggleOutputKind(int kind);     // 0..5, as the settings file's digits
+    void ToggleTimeStamps();
+    void ChoosePort(int index);  // one of PortsListed
+    void SearchPortAgain();
+    void ClearLiveValues(int m);  // a monitor entering the range
+
     // link/: port, request, frame scan and dispatch, decoders, status.
+    // A port search: the port closed, the ports listed, the first candidate that opens opened,
+    // and the outcome logged and on the banner.
     void SetSerialPort();
+    struct PortSearch;
+    void SearchFault(PortSearch& search, const char* text);
+    void ClosePortForSearch(PortSearch& search);
+    void ListPorts(PortSearch& search);
+    void OpenCandidate(PortSearch& search);
+    void LogSearch(const PortSearch& search);
+    // Where the link stands, as the port search and the frames have left it.
+    enum class LinkState {
+        kNoPortChosen,  // nothing to search for: the operator chooses a port
+        kSearching,     // a search is asked for or under way, or the port is missing
+        kOpenSilent,    // the port is open and no valid frame has come since
+        kAnswering,     // the unit answers on the open port
+    };
+    LinkState Link() const;
     void PortAnswers();  // the first valid frame since the port was opened
-    bool PortText_MouseDown(int x, int y);
-    bool PortList_MouseDown(int index, int x, int y);
     void Transmit();
-    bool ScanInput();  // true when at least one valid frame was found
-    void DispatchFrame();
+    // Cuts the bytes received (after what an earlier call kept) into frames and dispatches each
+    // valid one; stream_ended: no more bytes will follow these. True when a frame was valid.
+    bool ScanInput(const std::string& received, bool stream_ended);
+    void DispatchFrame(const FrameBytes& frame);
     // The unit's frame ends a pass; a pass whose closing frame was lost is closed by the next.
     void ClosePollingPass(bool unit_frame);
-    void FrameStatus();
-    void RcvFrameData();
-    void RcvCountsData();
+    void FrameStatus(const FrameBytes& frame);
+    void RcvFrameData(const FrameBytes& frame);
+    void RcvCountsData(const FrameBytes& frame);
     void RcvDwell(int seconds);
-    void RcvLevelsData();
-    void RcvDumpData();
-    void ChangeDumpHeader();
+    void RcvLevelsData(const FrameBytes& frame);
+    void RcvDumpData(const FrameBytes& frame);
     void StatusReset();
 
     // recording/: data files, settings file, fault log, date and time text.
@@ -480,78 +395,9 @@ class MainWindow {
     void WriteFaultRepeats();    // at quit: how often each fault came back since its last entry
     void WriteWaitingEntries();  // ends FaultLogWaiting
     static std::string Seconds2String(int seconds);
-
-    // display/: layout, screens, live display, operator controls.
-    void BuildLayout();
-    void CreateScreen();
-    void SSChange();
-    void SSCountsM(bool on);
-    void SSMovesM(bool on);
-    void SSDwellM(bool on);
-    void SSPrefsM(bool on);
-    void SSDumpM(bool on);
-    void SSStatusM(bool on);
-    void SSLevelsM(bool on);
-    void SSFrameM(bool on);
-    void RestoreCountHeader();
-    void ClearChannelText();
-    void RefreshData();
-    // Row t of the channel grid: the position, then the values of the total and of each beam.
-    void ShowTubeRow(int t, const Array1<int, kBeams>& values, int position);
-    void ShowReadingInfo();
-    void StampReading();
-    // What the engineers' screens show of the link (display/engineer_screens.cpp).
-    void ShowStatusItem(int monitor, int row, int column);
-    void ShowStatusCell(int monitor, int row, int column);
-    void ShowFrameLogCell(int row, int column);
-    void ShowStoredFrame(int row, int column);
-    void ShowLevelsRow(int tube, const std::array<int, 17>& levels, int low, int high);
-    bool DumpFrozen();
-    void DrawDumpColumn(const DumpSamples& s);
-    void ShowDumpValues();
-    void ShowTubePosition(int tube, int position);
-    void ShowBanner();
-    void ShowQuit();
-    void ShowDataFolder();
-    void ShowMonitorName();  // ReadingStringDate and ReadingStringTime of ReadingTime
-    void ShowStatusBoxes();
-    void ShowMonitorRange();
-    void ShowTimeStamps();
-    void ShowOutputKinds();
-    void ShowPortList();
-    void ShowUpdateInt();
-    void ChangeMonitorShow();
-    void ChangeUpdateInt();
-    void ChangeMonRange(bool lowerEnd);
-    void ClearLiveValues(int m);  // a monitor entering the range
-    bool Event_KeyDown(const std::string& key);
-    void ProcessKey();
-    bool CountsText_MouseDown(int x, int y);
-    bool MovesText_MouseDown(int x, int y);
-    bool DwellText_MouseDown(int x, int y);
-    bool PrefsText_MouseDown(int x, int y);
-    bool LevelsText_MouseDown(int x, int y);
-    bool DumpText_MouseDown(int x, int y);
-    bool FrameText_MouseDown(int x, int y);
-    bool StatusText_MouseDown(int x, int y);
-    bool CurrentText_MouseDown(int x, int y);
-    bool PreviousText_MouseDown(int x, int y);
-    bool MonitorText_MouseDown(int x, int y);
-    void MonitorText_MouseUp(int x, int y);
-    bool UpdIntText_MouseDown(int x, int y);
-    void UpdIntText_MouseUp(int x, int y);
-    bool MonRangeText_MouseDown(int x, int y);
-    bool TimeStampsText_MouseDown(int x, int y);
-    void MonRangeText_MouseUp(int x, int y);
-    bool SaveStatusText_MouseDown(int x, int y);
-    bool VersionText_MouseDown(int x, int y);
-    bool ChTextT_MouseDown(int index, int x, int y);
-    void ChTextT_MouseUp(int index, int x, int y);
-    bool StatusBoxT_MouseDown(int index, int x, int y);
-    bool OFcheckG_MouseDown(int index, int x, int y);
 };
 
-// Builds the window on the heap (its arrays are megabytes).
-std::unique_ptr<MainWindow> MakeMainWindow(platform::Platform platform);
+// Builds the model on the heap (its arrays are megabytes).
+std::unique_ptr<Acquisition> MakeAcquisition(platform::Machine machine);
 
 }  // namespace vig

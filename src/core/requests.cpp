@@ -1,0 +1,71 @@
+// The operator's requests that change the settings. The window works out what was asked for
+// (the next interval of the list, the range one monitor wider); the model takes it, keeps what
+// the range held valid and marks the settings file to be written.
+#include <algorithm>
+
+#include "core/acquisition.h"
+
+namespace vig {
+
+void Acquisition::ChooseInterval(int seconds) {
+    if (seconds == UpdateInt) return;
+    UpdateInt = seconds;
+    SaveChanges = true;
+}
+
+void Acquisition::ChooseRange(int min, int max) {
+    const int old_min = std::clamp(MonitorMin, 1, 254);
+    const int old_max = std::max(std::clamp(MonitorMax, 1, 254), old_min);
+    MonitorMin = min;
+    MonitorMax = max;
+    // A monitor entering the range starts afresh: what it held from before it left (or from
+    // frames that came while it was outside) belongs to no interval of this range.
+    for (int m = std::max(MonitorMin, 1); m <= std::min(MonitorMax, 254); ++m) {
+        if (m < old_min || m > old_max) ClearLiveValues(m);
+    }
+    SaveChanges = true;
+}
+
+void Acquisition::ToggleOutputKind(int kind) {
+    if (kind < 0 || kind >= static_cast<int>(OutputKinds.size())) return;
+    OutputKinds[kind] = !OutputKinds[kind];
+    SaveChanges = true;
+}
+
+void Acquisition::ToggleTimeStamps() {
+    // The new base names the readings from the next tick on. In summer that moves the clock the
+    // readings are named by an hour, which the schedule takes as any step of the clock: logged,
+    // the interval under way ends on the new grid, nothing skipped.
+    TimeStampsStandard = !TimeStampsStandard;
+    SaveChanges = true;
+    LogTimeStamps();
+}
+
+void Acquisition::ChoosePort(int index) {
+    if (index < 0 || index >= static_cast<int>(PortsListed.size())) return;
+    CommPort = PortsListed[index].name;
+    SerialPortChange = true;
+    SaveChanges = true;
+}
+
+void Acquisition::SearchPortAgain() {
+    SerialPortChange = true;
+}
+
+void Acquisition::ClearLiveValues(int m) {
+    Counts[m] = {};
+    Moves[m] = {};
+    Dwell[m] = {};
+    Position[m] = {};
+    PositionM[m] = {};
+    RestCount[m] = {};
+    ActiveMove[m] = {};
+    MoveUpFlag[m] = {};
+    MoveCountFlag[m] = {};
+    ActiveMonitor[m] = false;
+    CountsTubesSeen[m] = 0;
+    MonitorStatus[m] = 0;
+    MonitorStatusBin[m] = 0;
+}
+
+}  // namespace vig

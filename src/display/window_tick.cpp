@@ -1,0 +1,93 @@
+// The window's tick: the model's steps with the window's own between them. Handlers only record
+// what the operator asked for; the window acts on it here, at one point of the tick, after the
+// data of the tick are in.
+#include <cstdlib>
+
+#include "display/main_window.h"
+
+namespace vig {
+
+void MainWindow::MainTimer_Action() {
+    ReadClocks();
+    PerSecondWork();
+    // The Dump screen's values follow the frames, while there is an open port to bring them.
+    const bool port_served = !SerialPortChange && SerialPortOpen;
+    const bool frame_received = ServeLink();
+    if (port_served) ShowDumpValues();
+    JudgeLink(frame_received);
+    TakeDueReading();
+    OperatorViewStep();
+    SavingStep();
+    OperatorKeyStep();
+    BannerStep();
+    QuitStep();
+    StatusResetStep();
+    HeldButtonStep();
+}
+
+void MainWindow::OperatorViewStep() {
+    if (ShowSelectNext != ShowSelect) SSChange();
+    if (ShowCurrentNext != ShowCurrent) {
+        ShowCurrent = ShowCurrentNext;
+        SetCurrentPrevious();
+    }
+    if (RefreshDataFlag) {
+        RefreshDataFlag = false;
+        RefreshData();
+    }
+}
+
+void MainWindow::OperatorKeyStep() {
+    if (KeyNext.empty()) return;
+    ProcessKey();
+    KeyNext.clear();
+}
+
+void MainWindow::QuitStep() {
+    // An unanswered question to quit is withdrawn after 5 s.
+    if (QuitTimer > 0 && std::abs(TicksEntry - QuitTimer) > 300) {
+        QuitTimer = 0;
+        QuitAsked = false;
+        ShowQuit();
+    }
+}
+
+void MainWindow::HeldButtonStep() {
+    // A held press repeats its step: first after more than 34 clock ticks, then every more than
+    // 4, so that one click steps once and a held one runs.
+    if (MouseGo != MouseGoP) {
+        MouseGoP = MouseGo;
+        MouseGoTicks = TicksEntry + 30;
+    }
+    if (MouseGo == 0 || TicksEntry - MouseGoTicks <= 4) return;
+    MouseGoTicks = TicksEntry;
+    switch (std::abs(MouseGo)) {
+        case 1:
+            ChangeUpdateInt();
+            break;
+        case 2:
+            ChangeMonRange(true);
+            break;
+        case 3:
+            ChangeMonRange(false);
+            break;
+        case 4:
+            ChangeMonitorShow();
+            break;
+        case 100:
+        case 102:
+        case 103:
+        case 104:
+        case 105:
+        case 106:
+        case 107:
+            ChangeDumpHeader();
+            break;
+        default:
+            WriteFaultLog("MouseGo State Fault");
+            MouseGo = 0;
+            break;
+    }
+}
+
+}  // namespace vig
