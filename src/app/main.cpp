@@ -1,22 +1,27 @@
 // The program: its command line and folder, one running copy per folder, the Qt application, the
-// platform objects, the main window, its menu bar, the 40 ms timer and an orderly end on SIGTERM
-// and SIGINT.
+// platform objects, the main window, its menu bar, the 40 ms timer, the status server and an
+// orderly end on SIGTERM and SIGINT.
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QHostAddress>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSocketNotifier>
+#include <QSysInfo>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +34,8 @@
 #include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_serial.h"
 #include "platform/qt/qt_single_copy.h"
+#include "platform/qt/status_server.h"
+#include "status/status_snapshot.h"
 
 namespace {
 
@@ -77,6 +84,48 @@ std::string HomeFolder() {
         return pw->pw_dir;
     }
     return "";
+}
+
+// Seconds on the clock that keeps counting through a suspend.
+double BootSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_BOOTTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// What the status page shows of the acquisition state now.
+vig::status::StatusSnapshot StatusNow(const vig::MainWindow& w, double start) {
+    vig::status::StatusSnapshot s;
+    s.rig_name = QSysInfo::machineHostName().toStdString();
+    s.version = VIG_VERSION;
+    s.uptime_seconds = BootSeconds() - start;
+    s.link_open = w.SerialPortOpen;
+    s.port_name = w.CommPort;
+    s.monitor_min = w.MonitorMin;
+    s.monitor_max = w.MonitorMax;
+    for (int m = std::max(w.MonitorMin, 1); m <= std::min(w.MonitorMax, 254); ++m) {
+        vig::status::MonitorSnapshot mon;
+        mon.address = m;
+        mon.status = w.MonitorStatusBinP[m];
+        for (int t = 1; t <= vig::status::kTubes; ++t) mon.counts[t - 1] = w.CountsP[m][t][0];
+        for (std::size_t b = 0; b < vig::kWriteBuffers; ++b) {
+            if (w.WriteBufferIndex[b] > 0 && w.WriteBufferMonitor[b] == m) {
+                mon.write_buffer_bytes += static_cast<std::uint64_t>(w.WriteBufferIndex[b]);
+            }
+        }
+        s.monitors.push_back(mon);
+    }
+    s.faults_logged = static_cast<std::uint64_t>(std::max(w.FaultLogCount, 0));
+    s.reading_index = w.ReadingIndex;
+    if (w.ReadingIndex > 0) s.reading_stamp = w.ReadingStringDate + " " + w.ReadingStringTime;
+    s.seconds_to_next_reading = w.Time2Go;
+    s.interval_seconds = w.UpdateInt;
+    if (w.DataFolder) {
+        std::error_code ec;
+        const std::filesystem::space_info space = std::filesystem::space(*w.DataFolder, ec);
+        if (!ec) s.data_folder_free_bytes = space.available;
+    }
+    return s;
 }
 
 }  // namespace
@@ -167,6 +216,37 @@ int main(int argc, char** argv) {
         });
     }
 
+    // The status server, unless it is off. Whatever goes wrong with it is said once and
+    // acquisition goes on.
+    std::unique_ptr<vig::qt::StatusServer> status_server;
+    if (!options.listen_address.empty()) {
+        const double start = BootSeconds();
+        status_server = std::make_unique<vig::qt::StatusServer>(
+            [&window, start] { return StatusNow(*window, start); });
+        status_server->on_error = [](const std::string& why) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+        };
+        const QHostAddress address(QString::fromStdString(options.listen_address));
+        std::string token;
+        std::string why;
+        if (vig::qt::ReachableFromOtherMachines(address)) {
+            token = vig::qt::LoadOrMakeStatusToken(folder, &why);
+        }
+        if (!why.empty()) {
+            std::fprintf(stderr, "Status server off: %s\n", why.c_str());
+            status_server.reset();
+        } else if (status_server->Listen(address, static_cast<quint16>(options.listen_port),
+                                         token)) {
+            const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+            std::fprintf(stderr, "Status page: http://%s%s%s:%u/%s\n", v6 ? "[" : "",
+                         options.listen_address.c_str(), v6 ? "]" : "",
+                         static_cast<unsigned>(status_server->Port()),
+                         token.empty() ? "" : "?token=... (see VIGSystem4 Token.txt)");
+        } else {
+            status_server.reset();
+        }
+    }
+
     BuildMenuBar(frame.menuBar(), frame);
     window->Event_Open();
     frame.show();
@@ -175,6 +255,7 @@ int main(int argc, char** argv) {
     if (!frame.Closed()) rc = app.exec();
     // However the loop ended, the close handler runs once before the window goes.
     if (!frame.Closed()) frame.CloseNow();
+    status_server.reset();  // it reads the window
     window.reset();
     return rc;
 }
