@@ -35,6 +35,9 @@ install(FILES ${vig_pkg_dir}/vigsystem4.1.gz ${vig_pkg_dir}/hbox-sim.1.gz
 # The references of the data files and the settings file, as the manual pages point to them.
 install(FILES packaging/copyright ${vig_pkg_dir}/changelog.gz docs/data-files.md
   docs/settings-file.md DESTINATION share/doc/vigsystem4)
+# Alert rules and an example scrape configuration for a Prometheus that watches many rigs.
+install(FILES packaging/vigsystem4-alerts.yml packaging/vigsystem4-prometheus.yml
+  DESTINATION share/vigsystem4)
 install(FILES packaging/70-vigsystem4.rules DESTINATION lib/udev/rules.d)
 install(FILES packaging/vigsystem4.service DESTINATION lib/systemd/user)
 

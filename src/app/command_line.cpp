@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <arpa/inet.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -58,6 +60,40 @@ std::string Usage(const QCommandLineParser& parser) {
     return text.toStdString();
 }
 
+// ADDR:PORT or [IPV6]:PORT into `options`; empty when good, else why not. Only addresses:
+// resolving a name could hold the start for as long as the resolver likes.
+std::string ParseListen(const std::string& text, Options& options) {
+    if (text == "off") {
+        options.listen_address.clear();
+        return "";
+    }
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos) return "--listen wants ADDR:PORT or off, not '" + text + "'.";
+    std::string address = text.substr(0, colon);
+    const std::string port = text.substr(colon + 1);
+    bool v6 = false;
+    if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+        address = address.substr(1, address.size() - 2);
+        v6 = true;
+    }
+    unsigned char buf[16];
+    const bool ok = v6 ? ::inet_pton(AF_INET6, address.c_str(), buf) == 1
+                       : ::inet_pton(AF_INET, address.c_str(), buf) == 1;
+    if (!ok) {
+        return "--listen wants an IPv4 address or an IPv6 address in brackets, not '" + address +
+               "'.";
+    }
+    int number = -1;
+    const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
+    if (port.empty() || ec != std::errc() || end != port.data() + port.size() || number < 0 ||
+        number > 65535) {
+        return "--listen wants a port from 0 to 65535, not '" + port + "'.";
+    }
+    options.listen_address = address;
+    options.listen_port = number;
+    return "";
+}
+
 }  // namespace
 
 Options ParseCommandLine(const std::vector<std::string>& args, const std::string& version) {
@@ -73,8 +109,8 @@ Options ParseCommandLine(const std::vector<std::string>& args, const std::string
         "DIR");
     const QCommandLineOption headless(
         "headless",
-        "Run without a window (Qt's offscreen platform), for a service. Each reading prints one "
-        "line to stderr: its number, date, time and the status of every monitor.");
+        "Run without a window (no widget and no display needed), for a service. Each reading "
+        "prints one line to stderr: its number, date, time and the status of every monitor.");
     // Printed rather than written into the folder: it never replaces a lab's settings, and it
     // needs neither the folder nor the lock.
     const QCommandLineOption write_settings(
@@ -86,7 +122,23 @@ Options ParseCommandLine(const std::vector<std::string>& args, const std::string
     parser.addOption(show_version);
     parser.addOption(folder);
     parser.addOption(headless);
+    const QCommandLineOption listen(
+        "listen",
+        "Serve the status page, /api/status and /metrics on ADDR:PORT (an IPv4 address, or an "
+        "IPv6 address in brackets; port 0 takes a free one), or not at all with 'off'. Default: "
+        "127.0.0.1:" +
+            QString::number(kDefaultStatusPort) +
+            ". Off the loopback every request needs the token of 'VIGSystem4 Token.txt' in "
+            "the folder.",
+        "ADDR:PORT|off");
+    const QCommandLineOption rig_name(
+        "rig-name",
+        "The name of this rig on the status page and in the metrics (at most 64 characters). "
+        "Default: the machine's host name.",
+        "NAME");
     parser.addOption(write_settings);
+    parser.addOption(listen);
+    parser.addOption(rig_name);
 
     QStringList list;
     for (const std::string& a : args) list << QString::fromLocal8Bit(a.c_str());
@@ -120,6 +172,22 @@ Options ParseCommandLine(const std::vector<std::string>& args, const std::string
         return options;
     }
     options.headless = parser.isSet(headless);
+    if (parser.isSet(listen)) {
+        if (const std::string why = ParseListen(parser.value(listen).toStdString(), options);
+            !why.empty()) {
+            options.action = Options::Action::kError;
+            options.text = why + "\n" + Usage(parser);
+            return options;
+        }
+    }
+    if (parser.isSet(rig_name)) {
+        options.rig_name = parser.value(rig_name).toStdString();
+        if (options.rig_name.empty() || options.rig_name.size() > 64) {
+            options.action = Options::Action::kError;
+            options.text = "--rig-name wants a name of 1 to 64 characters.\n" + Usage(parser);
+            return options;
+        }
+    }
     if (parser.isSet(folder)) {
         options.folder = parser.value(folder).toStdString();
         if (options.folder.empty()) {

@@ -16,11 +16,20 @@ inline constexpr int kExitBadCommandLine = 2;  // an unknown option, a stray arg
 // error, inodes used up), so it is kept apart from a bad command line.
 inline constexpr int kExitFolderUnusable = 3;
 
+// The status page's port unless --listen says otherwise. Prometheus' range of exporter ports,
+// 9100 to 9999, is taken in full; 8464 is in no list of services and no common default.
+inline constexpr int kDefaultStatusPort = 8464;
+
 struct Options {
     enum class Action { kRun, kHelp, kVersion, kWriteSettings, kError };
     Action action = Action::kRun;
     bool headless = false;
     std::string folder;  // as given; empty: the default folder
+    // The status server: an IPv4 or IPv6 address and a port (0: a free one); an empty address
+    // (--listen off) leaves it out.
+    std::string listen_address = "127.0.0.1";
+    int listen_port = kDefaultStatusPort;
+    std::string rig_name;  // on the status page and in the metrics; empty: the host name
     // kHelp: the help text; kVersion: the version line; kWriteSettings: a commented settings
     // file with the defaults, for standard output; kError: the reason, one line, then the usage.
     std::string text;

@@ -1,7 +1,7 @@
 // The program: its command line and folder, one running copy per folder, the Qt application, the
 // platform objects, the main window and its menu bar (or, with --headless, the acquisition model
-// alone on a core application, with no widget at all), the 40 ms timer and an orderly end on
-// SIGTERM and SIGINT.
+// alone on a core application, with no widget at all), the 40 ms timer, the status server and an
+// orderly end on SIGTERM and SIGINT.
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -11,16 +11,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSocketNotifier>
+#include <QSysInfo>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,8 @@
 #include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_serial.h"
 #include "platform/qt/qt_single_copy.h"
+#include "platform/qt/status_server.h"
+#include "status/status_board.h"
 
 namespace {
 
@@ -83,6 +90,57 @@ std::string HomeFolder() {
     return "";
 }
 
+// The data folder's free bytes, for the status page; before the folder is made, those of the
+// folder it will be made in.
+std::optional<std::uint64_t> FreeBytes(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::space_info space = std::filesystem::space(folder, ec);
+    if (ec) space = std::filesystem::space(std::filesystem::path(folder).parent_path(), ec);
+    if (ec) return std::nullopt;
+    return space.available;
+}
+
+// The status server on `model`, unless --listen said off: the page, the JSON and the metrics,
+// read from a board that listens to the model. Whatever goes wrong with it is said once on
+// stderr and acquisition goes on without it.
+struct StatusService {
+    std::unique_ptr<vig::status::StatusBoard> board;
+    std::unique_ptr<vig::qt::StatusServer> server;
+};
+
+StatusService StartStatusService(vig::Acquisition& model, const vig::app::Options& options,
+                                 const std::string& folder) {
+    StatusService service;
+    if (options.listen_address.empty()) return service;
+    const std::string name =
+        options.rig_name.empty() ? QSysInfo::machineHostName().toStdString() : options.rig_name;
+    service.board = std::make_unique<vig::status::StatusBoard>(model, VIG_VERSION, name, FreeBytes);
+    service.server = std::make_unique<vig::qt::StatusServer>(
+        [board = service.board.get()] { return board->Snapshot(); });
+    service.server->on_error = [](const std::string& why) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+    };
+    const QHostAddress address(QString::fromStdString(options.listen_address));
+    std::string token;
+    std::string why;
+    if (vig::qt::ReachableFromOtherMachines(address)) {
+        token = vig::qt::LoadOrMakeStatusToken(folder, &why);
+    }
+    if (!why.empty()) {
+        std::fprintf(stderr, "Status server off: %s\n", why.c_str());
+        service.server.reset();
+    } else if (service.server->Listen(address, static_cast<quint16>(options.listen_port), token)) {
+        const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+        std::fprintf(stderr, "Status page: http://%s%s%s:%u/%s\n", v6 ? "[" : "",
+                     options.listen_address.c_str(), v6 ? "]" : "",
+                     static_cast<unsigned>(service.server->Port()),
+                     token.empty() ? "" : "?token=... (see VIGSystem4 Token.txt)");
+    } else {
+        service.server.reset();
+    }
+    return service;
+}
+
 // Without a window nobody sees the screen: a line per reading shows in the journal that
 // acquisition goes on, and what the port search logs (the port shown in red on the window).
 class HeadlessReport : public vig::AcquisitionListener {
@@ -113,7 +171,8 @@ std::unique_ptr<QSocketNotifier> WatchQuitSignals(QObject* context, std::functio
 }
 
 // The model, the files and the log on a core application: no window, no widget.
-int RunHeadless(QCoreApplication& app, const std::string& folder, bool signals_ok) {
+int RunHeadless(QCoreApplication& app, const vig::app::Options& options, const std::string& folder,
+                bool signals_ok) {
     vig::qt::QtSerial serial(folder);
     vig::qt::PosixFiles files(folder);
     vig::qt::QtClock clock;
@@ -121,6 +180,7 @@ int RunHeadless(QCoreApplication& app, const std::string& folder, bool signals_o
     model->StartupNote = "Folder: " + folder;
     HeadlessReport report(*model);
     model->AddListener(report);
+    StatusService status = StartStatusService(*model, options, folder);
 
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
@@ -184,7 +244,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", warning.c_str());
     }
     const bool signals_ok = InstallQuitSignals();
-    if (options.headless) return RunHeadless(*app, folder, signals_ok);
+    if (options.headless) return RunHeadless(*app, options, folder, signals_ok);
 
     vig::qt::QtControls controls;
     vig::qt::QtSerial serial(folder);
@@ -211,6 +271,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<QSocketNotifier> signal_notifier;
     if (signals_ok) signal_notifier = WatchQuitSignals(&frame, [&frame] { frame.RequestQuit(); });
 
+    StatusService status = StartStatusService(*window, options, folder);
+
     BuildMenuBar(frame.menuBar(), frame);
     window->Event_Open();
     frame.show();
@@ -219,6 +281,7 @@ int main(int argc, char** argv) {
     if (!frame.Closed()) rc = QCoreApplication::exec();
     // However the loop ended, the close handler runs once before the window goes.
     if (!frame.Closed()) frame.CloseNow();
+    status = {};  // it reads the window
     window.reset();
     return rc;
 }

@@ -104,6 +104,57 @@ TEST(CommandLine, ParsesEachOptionAndRefusesAnythingElse) {
     }
 }
 
+TEST(CommandLine, ListenTakesAnAddressAndPortOrOff) {
+    using Action = app::Options::Action;
+    struct Case {
+        std::vector<std::string> args;
+        Action action;
+        const char* address;  // kRun; empty: off
+        int port;
+        const char* text_has;
+    };
+    const Case cases[] = {
+        {{"vigsystem4"}, Action::kRun, "127.0.0.1", app::kDefaultStatusPort, ""},
+        {{"vigsystem4", "--listen", "off"}, Action::kRun, "", 0, ""},
+        {{"vigsystem4", "--listen", "0.0.0.0:9000"}, Action::kRun, "0.0.0.0", 9000, ""},
+        {{"vigsystem4", "--listen=192.168.1.20:80"}, Action::kRun, "192.168.1.20", 80, ""},
+        {{"vigsystem4", "--listen", "[::1]:65535"}, Action::kRun, "::1", 65535, ""},
+        {{"vigsystem4", "--listen", "[::]:0"}, Action::kRun, "::", 0, ""},
+        {{"vigsystem4", "--help"}, Action::kHelp, "", 0, "--listen <ADDR:PORT|off>"},
+        {{"vigsystem4", "--listen", "Off"}, Action::kError, "", 0, "ADDR:PORT or off"},
+        {{"vigsystem4", "--listen", "8464"}, Action::kError, "", 0, "ADDR:PORT or off"},
+        {{"vigsystem4", "--listen", "localhost:8464"}, Action::kError, "", 0, "not 'localhost'"},
+        {{"vigsystem4", "--listen", "::1:8464"}, Action::kError, "", 0, "in brackets"},
+        {{"vigsystem4", "--listen", "1.2.3.256:80"}, Action::kError, "", 0, "IPv4"},
+        {{"vigsystem4", "--listen", "127.0.0.1:65536"}, Action::kError, "", 0, "0 to 65535"},
+        {{"vigsystem4", "--listen", "127.0.0.1:-1"}, Action::kError, "", 0, "0 to 65535"},
+        {{"vigsystem4", "--listen", "127.0.0.1:80x"}, Action::kError, "", 0, "not '80x'"},
+        {{"vigsystem4", "--listen", "127.0.0.1:"}, Action::kError, "", 0, "0 to 65535"},
+        {{"vigsystem4", "--listen"}, Action::kError, "", 0, "Missing value after '--listen'"},
+        // The rig's name on the page goes with the server's options.
+        {{"vigsystem4", "--rig-name", "Incubator 3"}, Action::kRun, "127.0.0.1", 8464, ""},
+        {{"vigsystem4", "--rig-name", ""}, Action::kError, "", 0, "1 to 64 characters"},
+        {{"vigsystem4", "--rig-name", std::string(65, 'x')}, Action::kError, "", 0, "1 to 64"},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const auto& a : c.args) name += a + " ";
+        SCOPED_TRACE(name);
+        const app::Options o = app::ParseCommandLine(c.args, "1.2.3");
+        EXPECT_EQ(o.action, c.action) << o.text;
+        if (c.action == Action::kRun) {
+            EXPECT_EQ(o.listen_address, c.address);
+            if (!o.listen_address.empty()) {
+                EXPECT_EQ(o.listen_port, c.port);
+            }
+        }
+        EXPECT_TRUE(Contains(o.text, c.text_has)) << o.text;
+        if (c.action == Action::kError) {
+            EXPECT_TRUE(Contains(o.text, "Usage:")) << o.text;
+        }
+    }
+}
+
 TEST(CommandLine, FolderGivenIsMadeWhenMissingAndMustTakeFiles) {
     TempFolder tmp("vig_cmdline_");
     ASSERT_FALSE(tmp.path.empty());

@@ -1,0 +1,180 @@
+// The status page: everything inside, no file from the network. It reads /api/status every few
+// seconds and says so plainly when the program stops answering.
+#include "status/status_render.h"
+
+namespace vig::status {
+
+namespace {
+
+constexpr std::string_view kPage = R"PAGE(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>VIGSystem4</title>
+<style>
+body { font: 14px/1.4 sans-serif; margin: 0; color: #111; background: #f4f4f4; }
+header { padding: 10px 16px; background: #fff; border-bottom: 1px solid #ccc; }
+header h1 { display: inline; font-size: 20px; margin-right: 16px; }
+main { display: flex; flex-wrap: wrap; gap: 12px; padding: 12px 16px; }
+section { background: #fff; border: 1px solid #ccc; border-radius: 4px; padding: 8px 12px; }
+section h2 { font-size: 14px; margin: 0 0 6px; }
+#banner { display: none; padding: 10px 16px; background: #c00; color: #fff; font-weight: bold; }
+#banner.show { display: block; }
+body.stale main { opacity: 0.45; }
+.ok { color: #00a000; font-weight: bold; }
+.bad { color: #c00; font-weight: bold; }
+dl { display: grid; grid-template-columns: auto auto; gap: 2px 12px; margin: 0; }
+dt { color: #555; }
+dd { margin: 0; }
+#boxes { display: grid; grid-template-rows: repeat(4, auto); grid-auto-flow: column; gap: 4px 10px; }
+.mon { display: flex; align-items: center; gap: 4px; font-size: 12px; }
+.box { width: 12px; height: 12px; border-radius: 3px; border: 1px solid #000; }
+.s1 { background: #00C800; }
+.s50 { background: #000000; }
+.sx { background: #FF0000; }
+table { border-collapse: collapse; font-size: 11px; }
+th { font-weight: normal; color: #555; padding: 1px 3px; }
+td.c { width: 30px; height: 18px; text-align: center; border: 1px solid #fff; }
+#faults { font: 12px monospace; white-space: pre-wrap; max-width: 60em; margin: 0; }
+</style>
+</head>
+<body>
+<div id="banner" role="alert"></div>
+<header><h1 id="rig">VIGSystem4</h1><span id="version"></span></header>
+<main>
+<section><h2>Link and readings</h2><dl>
+<dt>Link</dt><dd id="link">&ndash;</dd>
+<dt>Port</dt><dd id="port">&ndash;</dd>
+<dt>Last reading</dt><dd id="reading">&ndash;</dd>
+<dt>Age</dt><dd id="age">&ndash;</dd>
+<dt>Next reading</dt><dd id="next">&ndash;</dd>
+<dt>Interval</dt><dd id="interval">&ndash;</dd>
+<dt>Free space</dt><dd id="free">&ndash;</dd>
+<dt>Updated</dt><dd id="updated">&ndash;</dd>
+</dl></section>
+<section><h2>Monitors</h2><div id="boxes"></div></section>
+<section><h2>Counts per tube, last reading</h2><table id="heat"></table></section>
+<section><h2>Fault log</h2><pre id="faults"></pre></section>
+</main>
+<script>
+"use strict";
+const REFRESH_MS = 3000;
+const TIMEOUT_MS = 2500;
+// Off the loopback the page is opened with ?token=...; the same token reads the status.
+const token = new URLSearchParams(location.search).get("token");
+const url = "api/status" + (token ? "?token=" + encodeURIComponent(token) : "");
+let lastGood = 0;
+
+function $(id) { return document.getElementById(id); }
+function el(tag, cls, text) {
+  const e = document.createElement(tag);
+  if (cls) e.className = cls;
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+function duration(s) {
+  if (s === null || s === undefined) return "\u2013";
+  s = Math.max(0, Math.round(s));
+  const d = Math.floor(s / 86400), h = Math.floor(s / 3600) % 24, m = Math.floor(s / 60) % 60;
+  if (d) return d + " d " + h + " h";
+  if (h) return h + " h " + m + " min";
+  if (m) return m + " min " + (s % 60) + " s";
+  return s + " s";
+}
+function bytes(n) {
+  if (n === null || n === undefined) return "unknown";
+  const units = ["bytes", "KB", "MB", "GB", "TB"];
+  let i = 0;
+  while (n >= 1000 && i < units.length - 1) { n /= 1000; i++; }
+  return (i ? n.toFixed(1) : n) + " " + units[i];
+}
+function boxClass(code) { return code === 1 ? "s1" : code === 50 ? "s50" : "sx"; }
+
+function show(st) {
+  document.title = st.rig + " \u2013 VIGSystem4";
+  $("rig").textContent = st.rig;
+  $("version").textContent = "VIGSystem4 " + st.version;
+  $("link").textContent = st.link.open ? "open" : "closed";
+  $("link").className = st.link.open ? "ok" : "bad";
+  $("port").textContent = (st.link.port || "none chosen") + (st.link.device ? " (" + st.link.device + ")" : "");
+  const r = st.reading;
+  $("reading").textContent = r.index > 0 ? "#" + r.index + "  " + r.stamp : "none yet";
+  $("age").textContent = r.index > 0 ? duration(r.age_seconds) : "\u2013";
+  $("next").textContent = "in " + duration(r.next_in_seconds);
+  $("interval").textContent = duration(r.interval_seconds);
+  $("free").textContent = bytes(st.data_folder_free_bytes);
+
+  const boxes = $("boxes");
+  boxes.replaceChildren();
+  let max = 1;
+  for (const m of st.monitors) for (const c of m.counts) max = Math.max(max, c);
+  const heat = $("heat");
+  heat.replaceChildren();
+  const head = el("tr");
+  head.appendChild(el("th", "", "Monitor"));
+  for (let t = 1; t <= 16; t++) head.appendChild(el("th", "", String(t)));
+  heat.appendChild(head);
+  for (const m of st.monitors) {
+    const item = el("div", "mon");
+    const box = el("span", "box " + boxClass(m.status));
+    const silent = m.seconds_since_answer === null ? "never answered" : "answered " + duration(m.seconds_since_answer) + " ago";
+    box.title = "Monitor " + m.address + ": " + m.status_text + " (" + m.status + "), " + silent;
+    item.appendChild(box);
+    item.appendChild(el("span", "", String(m.address)));
+    boxes.appendChild(item);
+
+    const row = el("tr");
+    row.appendChild(el("th", "", String(m.address)));
+    m.counts.forEach((c, t) => {
+      const cell = el("td", "c", String(c));
+      const level = c / max;
+      cell.style.background = "rgba(0, 90, 200, " + (0.08 + 0.92 * level).toFixed(2) + ")";
+      cell.style.color = level > 0.5 ? "#fff" : "#000";
+      cell.title = "Monitor " + m.address + ", tube " + (t + 1) + ": " + c;
+      row.appendChild(cell);
+    });
+    heat.appendChild(row);
+  }
+  $("faults").textContent = st.fault_log.length ? st.fault_log.join("\n") : "No entries.";
+}
+
+function stale(why) {
+  document.body.classList.add("stale");
+  const b = $("banner");
+  b.textContent = "The program is not answering (" + why + ")" +
+    (lastGood ? "; the values below are from " + new Date(lastGood).toLocaleTimeString() : "") + ".";
+  b.classList.add("show");
+}
+
+async function refresh() {
+  const ctl = new AbortController();
+  const timer = setTimeout(() => ctl.abort(), TIMEOUT_MS);
+  try {
+    const resp = await fetch(url, { cache: "no-store", signal: ctl.signal });
+    if (!resp.ok) throw new Error("HTTP " + resp.status);
+    show(await resp.json());
+    lastGood = Date.now();
+    document.body.classList.remove("stale");
+    $("banner").classList.remove("show");
+    $("updated").textContent = new Date(lastGood).toLocaleTimeString();
+  } catch (e) {
+    stale(e.name === "AbortError" ? "no answer in time" : e.message);
+  } finally {
+    clearTimeout(timer);
+    setTimeout(refresh, REFRESH_MS);
+  }
+}
+refresh();
+</script>
+</body>
+</html>
+)PAGE";
+
+}  // namespace
+
+std::string_view StatusPageHtml() {
+    return kPage;
+}
+
+}  // namespace vig::status

@@ -1,0 +1,63 @@
+// Everything the status page, the JSON status and the metrics show, as plain values: filled from
+// the acquisition state once a second and copied to whoever asks, so that a request never reads
+// the live state and the renderers never see anything but this.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vig::status {
+
+inline constexpr int kTubes = 16;
+
+// Status codes of a reading, as in the data files.
+inline constexpr int kStatusNotJudged = 0;
+inline constexpr int kStatusAnswered = 1;
+inline constexpr int kStatusUnitSilent = 50;
+inline constexpr int kStatusNoAnswer = 51;
+
+struct MonitorSnapshot {
+    int address = 0;
+    int status = kStatusNotJudged;  // status code of the last reading
+    // Seconds since the monitor's last frame (monotonic); empty when it never answered.
+    std::optional<double> seconds_since_answer;
+    std::array<std::int64_t, kTubes> counts{};  // crossings per tube in the last reading
+    // Crossings per tube since the program started: they only grow.
+    std::array<std::uint64_t, kTubes> crossings_total{};
+    std::uint64_t missed_passes = 0;       // polling passes it did not answer, since the start
+    std::uint64_t write_buffer_bytes = 0;  // bytes of its lines waiting to be written
+};
+
+struct StatusSnapshot {
+    std::string rig_name;  // the host name unless set
+    std::string version;
+    double uptime_seconds = 0;  // since the program started, on the monotonic clock
+    bool link_open = false;
+    std::string port_name;    // as the operator sees it; empty when none is chosen
+    std::string port_device;  // e.g. /dev/ttyUSB0; empty when unknown
+    int monitor_min = 1;
+    int monitor_max = 1;
+    std::vector<MonitorSnapshot> monitors;  // one per monitor of the range, in address order
+
+    // Counters since the program started.
+    std::uint64_t bad_frames = 0;
+    std::uint64_t unit_silences = 0;
+    std::uint64_t skipped_readings = 0;
+    std::uint64_t faults_logged = 0;
+
+    std::int64_t reading_index = 0;  // 0: no reading yet
+    std::string reading_stamp;       // date and time text of the last reading, as in the files
+    std::optional<std::int64_t> reading_wall_time;  // Unix seconds of the last reading
+    // Seconds since the last reading on the monotonic clock, so a clock step does not change it.
+    std::optional<double> reading_age_seconds;
+    std::int64_t seconds_to_next_reading = 0;
+    std::int64_t interval_seconds = 0;
+
+    std::optional<std::uint64_t> data_folder_free_bytes;  // empty when it cannot be read
+    std::vector<std::string> fault_log_tail;              // the last entries, oldest first
+};
+
+}  // namespace vig::status

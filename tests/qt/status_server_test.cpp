@@ -1,0 +1,280 @@
+// The status server over real sockets on the event loop: its routes and refusals, the token off
+// the loopback, hostile clients (a huge head, dozens of idle connections), a busy port, and the
+// token file.
+#include "platform/qt/status_server.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e_real/real_process.h"
+#include "qt/qt_app.h"
+#include "status/status_fixtures.h"
+#include "status/status_render.h"
+
+namespace vig {
+namespace {
+
+using qt_test::RunEventsFor;
+
+struct Answer {
+    bool closed = false;  // the server closed the connection
+    std::string text;     // all it sent
+    std::string status_line;
+    std::string body;
+};
+
+// Sends `bytes` on a new connection and lets the loop run until the server closes it.
+Answer Exchange(quint16 port, const std::string& bytes) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    Answer a;
+    QObject::connect(&socket, &QTcpSocket::readyRead,
+                     [&] { a.text += socket.readAll().toStdString(); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, [&] { a.closed = true; });
+    QObject::connect(&socket, &QTcpSocket::connected,
+                     [&] { socket.write(bytes.data(), static_cast<qint64>(bytes.size())); });
+    RunEventsFor(10000, [&] { return a.closed; });
+    a.status_line = a.text.substr(0, a.text.find("\r\n"));
+    const std::size_t end = a.text.find("\r\n\r\n");
+    if (end != std::string::npos) a.body = a.text.substr(end + 4);
+    return a;
+}
+
+class StatusServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qt_test::App();
+        snapshot_ = statustest::GoodRig();
+        server_ = std::make_unique<qt::StatusServer>([this] { return snapshot_; });
+        server_->on_error = [this](const std::string& why) { errors_.push_back(why); };
+    }
+    void Start(const std::string& token = "") {
+        ASSERT_TRUE(server_->Listen(QHostAddress::LocalHost, 0, token));
+        port_ = server_->Port();
+    }
+
+    status::StatusSnapshot snapshot_;
+    std::unique_ptr<qt::StatusServer> server_;
+    std::vector<std::string> errors_;
+    quint16 port_ = 0;
+};
+
+TEST_F(StatusServerTest, AnswersEachRouteAndRefusesTheRest) {
+    Start();
+    struct Case {
+        std::string request;
+        const char* status_line;
+        const char* has;
+    };
+    const Case cases[] = {
+        {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK", "<!DOCTYPE html>"},
+        {"GET /api/status HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK", "\"schema_version\":1"},
+        {"GET /metrics HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK", "vigsystem4_link_open 1\n"},
+        {"HEAD /metrics HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK", "version=0.0.4"},
+        {"DELETE /metrics HTTP/1.1\r\n\r\n", "HTTP/1.1 405 Method Not Allowed", "Allow: GET, HEAD"},
+        {"GET /etc/passwd HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found", "404"},
+        {"GET / HTTP/1.1\r\nX: " + std::string(20000, 'a') + "\r\n\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large", "431"},
+        {std::string("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\n", 12),
+         "HTTP/1.1 400 Bad Request", "400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.substr(0, 40));
+        const Answer a = Exchange(port_, c.request);
+        EXPECT_TRUE(a.closed);
+        EXPECT_EQ(a.status_line, c.status_line);
+        EXPECT_NE(a.text.find(c.has), std::string::npos) << a.text.substr(0, 400);
+        if (c.request.rfind("HEAD", 0) == 0) {
+            EXPECT_EQ(a.body, "");
+        }
+    }
+    EXPECT_EQ(server_->OpenConnections(), 0);
+    EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(StatusServerTest, JsonShowsEachStateOfTheRig) {
+    Start();
+    for (const auto& state : statustest::kRigStates) {
+        SCOPED_TRACE(state.name);
+        snapshot_ = statustest::GoodRig();
+        state.change(snapshot_);
+        const Answer a = Exchange(port_, "GET /api/status HTTP/1.1\r\n\r\n");
+        QJsonParseError error{};
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(QByteArray::fromStdString(a.body), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << a.body;
+        const QJsonObject o = doc.object();
+        const status::StatusSnapshot& s = snapshot_;
+        EXPECT_EQ(o["schema_version"].toInt(), status::kStatusSchemaVersion);
+        EXPECT_EQ(o["rig"].toString().toStdString(), s.rig_name);
+        EXPECT_EQ(o["link"]["open"].toBool(), s.link_open);
+        EXPECT_EQ(o["link"]["port"].toString().toStdString(), s.port_name);
+        EXPECT_EQ(o["link"]["device"].toString().toStdString(), s.port_device);
+        EXPECT_EQ(o["range"]["max"].toInt(), s.monitor_max);
+        const QJsonObject r = o["reading"].toObject();
+        EXPECT_EQ(r["index"].toInteger(), s.reading_index);
+        EXPECT_EQ(r["stamp"].toString().toStdString(), s.reading_stamp);
+        EXPECT_EQ(r["wall_time"].isNull(), !s.reading_wall_time);
+        if (s.reading_wall_time) {
+            EXPECT_EQ(r["wall_time"].toInteger(), *s.reading_wall_time);
+        }
+        EXPECT_EQ(r["age_seconds"].isNull(), !s.reading_age_seconds);
+        if (s.reading_age_seconds) {
+            EXPECT_EQ(r["age_seconds"].toDouble(), *s.reading_age_seconds);
+        }
+        EXPECT_EQ(r["next_in_seconds"].toInteger(), s.seconds_to_next_reading);
+        EXPECT_EQ(r["interval_seconds"].toInteger(), s.interval_seconds);
+        const QJsonArray monitors = o["monitors"].toArray();
+        ASSERT_EQ(monitors.size(), static_cast<qsizetype>(s.monitors.size()));
+        for (qsizetype i = 0; i < monitors.size(); ++i) {
+            const QJsonObject m = monitors[i].toObject();
+            const status::MonitorSnapshot& want = s.monitors[static_cast<std::size_t>(i)];
+            EXPECT_EQ(m["address"].toInt(), want.address);
+            EXPECT_EQ(m["status"].toInt(), want.status);
+            EXPECT_EQ(m["seconds_since_answer"].isNull(), !want.seconds_since_answer);
+            if (want.seconds_since_answer) {
+                EXPECT_EQ(m["seconds_since_answer"].toDouble(), *want.seconds_since_answer);
+            }
+            const QJsonArray counts = m["counts"].toArray();
+            const QJsonArray totals = m["crossings_total"].toArray();
+            ASSERT_EQ(counts.size(), status::kTubes);
+            ASSERT_EQ(totals.size(), status::kTubes);
+            for (int t = 0; t < status::kTubes; ++t) {
+                EXPECT_EQ(counts[t].toInteger(), want.counts[t]);
+                EXPECT_EQ(totals[t].toInteger(), static_cast<qint64>(want.crossings_total[t]));
+            }
+            EXPECT_EQ(m["missed_passes"].toInteger(), static_cast<qint64>(want.missed_passes));
+            EXPECT_EQ(m["write_buffer_bytes"].toInteger(),
+                      static_cast<qint64>(want.write_buffer_bytes));
+        }
+        EXPECT_EQ(o["data_folder_free_bytes"].isNull(), !s.data_folder_free_bytes);
+        if (s.data_folder_free_bytes) {
+            EXPECT_EQ(o["data_folder_free_bytes"].toInteger(),
+                      static_cast<qint64>(*s.data_folder_free_bytes));
+        }
+        const QJsonArray log = o["fault_log"].toArray();
+        ASSERT_EQ(log.size(), static_cast<qsizetype>(s.fault_log_tail.size()));
+        for (qsizetype i = 0; i < log.size(); ++i) {
+            EXPECT_EQ(log[i].toString().toStdString(),
+                      s.fault_log_tail[static_cast<std::size_t>(i)]);
+        }
+    }
+}
+
+TEST_F(StatusServerTest, OffTheLoopbackEveryRequestNeedsTheToken) {
+    EXPECT_FALSE(qt::ReachableFromOtherMachines(QHostAddress("127.0.0.1")));
+    EXPECT_FALSE(qt::ReachableFromOtherMachines(QHostAddress("::1")));
+    EXPECT_TRUE(qt::ReachableFromOtherMachines(QHostAddress("0.0.0.0")));
+    EXPECT_TRUE(qt::ReachableFromOtherMachines(QHostAddress("::")));
+    EXPECT_TRUE(qt::ReachableFromOtherMachines(QHostAddress("192.168.1.20")));
+    Start("5ecret5ecret5ecret");
+    struct Case {
+        std::string request;
+        const char* status_line;
+    };
+    const Case cases[] = {
+        {"GET /metrics HTTP/1.1\r\n\r\n", "HTTP/1.1 401 Unauthorized"},
+        {"GET / HTTP/1.1\r\n\r\n", "HTTP/1.1 401 Unauthorized"},
+        {"GET /metrics HTTP/1.1\r\nAuthorization: Bearer wrong\r\n\r\n",
+         "HTTP/1.1 401 Unauthorized"},
+        {"GET /metrics HTTP/1.1\r\nAuthorization: Bearer 5ecret5ecret5ecret\r\n\r\n",
+         "HTTP/1.1 200 OK"},
+        {"GET /?token=5ecret5ecret5ecret HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        EXPECT_EQ(Exchange(port_, c.request).status_line, c.status_line);
+    }
+}
+
+TEST_F(StatusServerTest, IdleClientsAreDroppedAndAnswersStillGo) {
+    server_->SetLimits({32, 500});
+    Start();
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    int closed = 0;
+    for (int i = 0; i < 50; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        QObject::connect(idle.back().get(), &QTcpSocket::disconnected, [&closed] { ++closed; });
+        idle.back()->connectToHost(QHostAddress::LocalHost, port_);
+    }
+    // Half a request on one of them: a slow client is no better than a silent one.
+    RunEventsFor(10000, [&] { return idle.back()->state() == QAbstractSocket::ConnectedState; });
+    idle.back()->write("GET /metr");
+    RunEventsFor(10000, [&] { return server_->OpenConnections() == 32 && closed >= 18; });
+    EXPECT_EQ(server_->OpenConnections(), 32);
+    // A client with a whole request is answered, not turned away by the idle ones.
+    const Answer a = Exchange(port_, "GET /metrics HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(a.status_line, "HTTP/1.1 200 OK");
+    // Every idle one goes at its deadline.
+    EXPECT_TRUE(RunEventsFor(10000, [&] { return closed == 50; })) << closed;
+    EXPECT_EQ(server_->OpenConnections(), 0);
+}
+
+TEST_F(StatusServerTest, ABusyPortIsToldOnce) {
+    Start();
+    qt::StatusServer second([this] { return snapshot_; });
+    std::vector<std::string> said;
+    second.on_error = [&said](const std::string& why) { said.push_back(why); };
+    EXPECT_FALSE(second.Listen(QHostAddress::LocalHost, port_, ""));
+    ASSERT_EQ(said.size(), 1U);
+    EXPECT_NE(said[0].find(":" + std::to_string(port_) + ": "), std::string::npos) << said[0];
+    // The first one serves on regardless.
+    EXPECT_EQ(Exchange(port_, "GET /metrics HTTP/1.1\r\n\r\n").status_line, "HTTP/1.1 200 OK");
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+TEST(StatusToken, MadeOnceWithMode0600AndKeptAfter) {
+    realtest::Folder tmp("vig_token_");
+    ASSERT_FALSE(tmp.path.empty());
+    const std::string file = tmp.path + "/VIGSystem4 Token.txt";
+    std::string error;
+    const std::string token = qt::LoadOrMakeStatusToken(tmp.path, &error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(token.size(), 64U);
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+    EXPECT_EQ(ModeOf(file), 0600U);
+    EXPECT_EQ(qt::LoadOrMakeStatusToken(tmp.path, &error), token);
+    // A file another program left readable by all is tightened; a hand-made token is taken.
+    std::ofstream(file, std::ios::trunc) << "  my-own-token-of-the-lab\n";
+    ::chmod(file.c_str(), 0644);
+    EXPECT_EQ(qt::LoadOrMakeStatusToken(tmp.path, &error), "my-own-token-of-the-lab");
+    EXPECT_EQ(ModeOf(file), 0600U);
+    // Another folder, another token.
+    realtest::Folder other("vig_token_");
+    EXPECT_NE(qt::LoadOrMakeStatusToken(other.path, &error), token);
+}
+
+TEST(StatusToken, AnUnusableTokenIsRefusedWithTheReason) {
+    realtest::Folder tmp("vig_token_");
+    ASSERT_FALSE(tmp.path.empty());
+    const std::string file = tmp.path + "/VIGSystem4 Token.txt";
+    for (const char* text : {"", "short\n", "two words of a token\n"}) {
+        SCOPED_TRACE(text);
+        std::ofstream(file, std::ios::trunc) << text;
+        std::string error;
+        EXPECT_EQ(qt::LoadOrMakeStatusToken(tmp.path, &error), "");
+        EXPECT_NE(error.find("remove the file"), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_EQ(qt::LoadOrMakeStatusToken(tmp.path + "/missing folder", &error), "");
+    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace vig

@@ -1,0 +1,91 @@
+// Snapshots of a rig in known states, shared by the tests of the renderers and of the server.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "status/status_snapshot.h"
+
+namespace vig::statustest {
+
+// A rig of monitors 1..3 after a good reading: the link open, every monitor answered.
+inline status::StatusSnapshot GoodRig() {
+    status::StatusSnapshot s;
+    s.rig_name = "lab-3";
+    s.version = "1.2.3";
+    s.uptime_seconds = 4000;
+    s.link_open = true;
+    s.port_name = "USB Serial 1";
+    s.port_device = "/dev/ttyUSB0";
+    s.monitor_min = 1;
+    s.monitor_max = 3;
+    for (int a = 1; a <= 3; ++a) {
+        status::MonitorSnapshot m;
+        m.address = a;
+        m.status = status::kStatusAnswered;
+        m.seconds_since_answer = 0.25;
+        for (int t = 0; t < status::kTubes; ++t) {
+            m.counts[t] = a * 100 + t;
+            m.crossings_total[t] = static_cast<std::uint64_t>(a * 1000 + t);
+        }
+        s.monitors.push_back(m);
+    }
+    s.reading_index = 12;
+    s.reading_stamp = "13/12/2026\t16:00:00";
+    s.reading_wall_time = 1797264000;
+    s.reading_age_seconds = 42;
+    s.seconds_to_next_reading = 258;
+    s.interval_seconds = 300;
+    s.data_folder_free_bytes = 52'000'000'000ULL;
+    s.fault_log_tail = {"13/12/2026 15:58:01 Port opened"};
+    return s;
+}
+
+struct RigState {
+    const char* name;
+    std::function<void(status::StatusSnapshot&)> change;
+};
+
+// The states every output must render truly.
+inline const RigState kRigStates[] = {
+    {"good", [](status::StatusSnapshot&) {}},
+    {"link down before the first reading",
+     [](status::StatusSnapshot& s) {
+         s.link_open = false;
+         s.port_name.clear();
+         s.port_device.clear();
+         s.reading_index = 0;
+         s.reading_stamp.clear();
+         s.reading_wall_time.reset();
+         s.reading_age_seconds.reset();
+         for (auto& m : s.monitors) {
+             const int address = m.address;
+             m = status::MonitorSnapshot();
+             m.address = address;
+         }
+         s.data_folder_free_bytes.reset();
+         s.fault_log_tail.clear();
+     }},
+    {"a silent monitor",
+     [](status::StatusSnapshot& s) {
+         s.monitors[1].status = status::kStatusNoAnswer;
+         s.monitors[1].seconds_since_answer = 700;
+         s.monitors[1].counts = {};
+         s.monitors[1].missed_passes = 1400;
+     }},
+    {"a full buffer",
+     [](status::StatusSnapshot& s) {
+         s.monitors[2].write_buffer_bytes = 60000;
+         s.data_folder_free_bytes = 0;
+         s.fault_log_tail.push_back("13/12/2026 16:00:01 Cannot write \"Monitor 3.txt\"");
+     }},
+    {"after a clock step back",
+     [](status::StatusSnapshot& s) {
+         // The wall clock went back an hour after the reading; its age runs on regardless.
+         s.reading_wall_time = 1797260400;
+         s.reading_age_seconds = 61.5;
+     }},
+};
+
+}  // namespace vig::statustest
