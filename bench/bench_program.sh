@@ -5,22 +5,25 @@
 # sleep and something woke it), resident memory at the start and the end of the measured time,
 # and the line's use as hbox-sim reports it.
 #
-#   bench/bench_program.sh [--seconds N] [--warmup N] [--build DIR]
+#   bench/bench_program.sh [--seconds N] [--warmup N] [--build DIR] [--scrape]
 #
 # --build takes the programs from an existing build folder (to compare two versions); by
-# default a Release build is made in build/release.
+# default a Release build is made in build/release. --scrape asks the program's status server for
+# its page, its JSON and its metrics once a second while it is measured (as a browser and a
+# Prometheus would), to see what serving them costs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=bench/lib/run_programs.sh
 source bench/lib/run_programs.sh
 
-seconds=60 warmup=15 build=""
+seconds=60 warmup=15 build="" scrape=0
 while [[ $# -gt 0 ]]; do
     case "$1" in
         --seconds) seconds=$2; shift 2 ;;
         --warmup) warmup=$2; shift 2 ;;
         --build) build=$2; shift 2 ;;
-        -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+        --scrape) scrape=1; shift ;;
+        -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
         *) echo "bench_program.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -34,12 +37,31 @@ cleanup() {
     stop_programs
     rm -rf "$dir"
 }
-trap cleanup EXIT
+scraper_pid=""
+trap 'cleanup; [[ -n $scraper_pid ]] && kill "$scraper_pid" 2> /dev/null' EXIT
 
 prepare_folder "$dir" "$build" 10 32 111111
 start_sim "$dir" "$build" --monitors 1-32 --seed 5 --report "$seconds"
-start_program "$dir"
+port=8464
+if ((scrape)); then
+    start_program "$dir" --listen "127.0.0.1:$port"
+else
+    start_program "$dir"
+fi
 sleep "$warmup"
+if ((scrape)); then
+    # One request of each a second, each on a connection of its own (the server closes every
+    # connection after its answer).
+    (
+        while true; do
+            for path in / /api/status /metrics; do
+                curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$port$path" || true
+            done
+            sleep 1
+        done
+    ) &
+    scraper_pid=$!
+fi
 
 # CPU ticks (utime + stime), voluntary switches and resident memory of a process.
 sample() {
