@@ -4,22 +4,24 @@
 # application, no widget) and once with its window (offscreen), and after a warm-up prints the
 # resident memory of each (VmRSS, and VmHWM, the most it held), with the goal for the first.
 #
-#   bench/bench_memory.sh [--seconds N] [--monitors N] [--build DIR]
+#   bench/bench_memory.sh [--seconds N] [--monitors N] [--build DIR] [-- VIGSYSTEM4 OPTIONS]
 #
 # --build takes the programs from an existing build folder; by default a Release build is made
-# in build/release. The run ends with 1 when the program without a window holds more than 25 MB.
+# in build/release; options after -- go to both runs (such as --listen off). The run ends with 1
+# when the program without a window holds more than 25 MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=bench/lib/run_programs.sh
 source bench/lib/run_programs.sh
 
-seconds=30 monitors=8 build=""
+seconds=30 monitors=8 build="" extra=()
 while [[ $# -gt 0 ]]; do
     case "$1" in
         --seconds) seconds=$2; shift 2 ;;
         --monitors) monitors=$2; shift 2 ;;
         --build) build=$2; shift 2 ;;
-        -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+        --) shift; extra=("$@"); break ;;
+        -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
         *) echo "bench_memory.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -56,9 +58,9 @@ measure() {
 }
 
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
-measure --headless
+measure --headless "${extra[@]}"
 h_rss=$rss_kb h_hwm=$hwm_kb
-measure
+measure "${extra[@]}"
 printf '%d monitors, every kind of line, after %d s:\n' "$monitors" "$seconds"
 printf '  --headless:  RSS %s MB (most %s MB)\n' "$(mb "$h_rss")" "$(mb "$h_hwm")"
 printf '  window:      RSS %s MB (most %s MB)\n' "$(mb "$rss_kb")" "$(mb "$hwm_kb")"

@@ -96,33 +96,30 @@ std::string ParseListen(const std::string& text, Options& options) {
 
 }  // namespace
 
-Options ParseCommandLine(const std::vector<std::string>& args, const std::string& version) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(kDescription);
-    const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
-    const QCommandLineOption show_version({"v", "version"}, "Show the version and exit.");
-    const QCommandLineOption folder(
+namespace {
+
+// The program's options, with their help texts, in the order the help lists them.
+struct OptionTable {
+    QCommandLineOption help{{"h", "help"}, "Show this help and exit."};
+    QCommandLineOption show_version{{"v", "version"}, "Show the version and exit."};
+    QCommandLineOption folder{
         "folder",
         "Keep the data folder, the fault log, the settings file, the ports folder and the lock "
         "file in DIR (made when missing). Default: the folder that holds the program when files "
         "can be made there, else ~/VIGSystem4.",
-        "DIR");
-    const QCommandLineOption headless(
+        "DIR"};
+    QCommandLineOption headless{
         "headless",
         "Run without a window (no widget and no display needed), for a service. Each reading "
-        "prints one line to stderr: its number, date, time and the status of every monitor.");
+        "prints one line to stderr: its number, date, time and the status of every monitor."};
     // Printed rather than written into the folder: it never replaces a lab's settings, and it
     // needs neither the folder nor the lock.
-    const QCommandLineOption write_settings(
+    QCommandLineOption write_settings{
         "write-settings",
         "Print a settings file with the default settings, every key explained in comment "
         "lines, and exit. Save it as 'VIGSystem4 Settings.txt' in the folder (see --folder) and "
-        "edit it there while the program is not running.");
-    parser.addOption(help);
-    parser.addOption(show_version);
-    parser.addOption(folder);
-    parser.addOption(headless);
-    const QCommandLineOption listen(
+        "edit it there while the program is not running."};
+    QCommandLineOption listen{
         "listen",
         "Serve the status page, /api/status and /metrics on ADDR:PORT (an IPv4 address, or an "
         "IPv6 address in brackets; port 0 takes a free one), or not at all with 'off'. Default: "
@@ -130,70 +127,82 @@ Options ParseCommandLine(const std::vector<std::string>& args, const std::string
             QString::number(kDefaultStatusPort) +
             ". Off the loopback every request needs the token of 'VIGSystem4 Token.txt' in "
             "the folder.",
-        "ADDR:PORT|off");
-    const QCommandLineOption rig_name(
+        "ADDR:PORT|off"};
+    QCommandLineOption rig_name{
         "rig-name",
         "The name of this rig on the status page and in the metrics (at most 64 characters). "
         "Default: the machine's host name.",
-        "NAME");
-    parser.addOption(write_settings);
-    parser.addOption(listen);
-    parser.addOption(rig_name);
+        "NAME"};
+
+    void AddTo(QCommandLineParser& parser) const {
+        for (const QCommandLineOption* o :
+             {&help, &show_version, &folder, &headless, &write_settings, &listen, &rig_name}) {
+            parser.addOption(*o);
+        }
+    }
+};
+
+// An error of the command line: the reason, then the usage.
+Options Refused(const std::string& why, const QCommandLineParser& parser) {
+    Options options;
+    options.action = Options::Action::kError;
+    options.text = why + "\n" + Usage(parser);
+    return options;
+}
+
+// The values of a run's options into `options`; empty, or why they cannot be used.
+std::string TakeRunOptions(const QCommandLineParser& parser, const OptionTable& o,
+                           Options& options) {
+    options.headless = parser.isSet(o.headless);
+    if (parser.isSet(o.listen)) {
+        if (std::string why = ParseListen(parser.value(o.listen).toStdString(), options);
+            !why.empty()) {
+            return why;
+        }
+    }
+    if (parser.isSet(o.rig_name)) {
+        options.rig_name = parser.value(o.rig_name).toStdString();
+        if (options.rig_name.empty() || options.rig_name.size() > 64) {
+            return "--rig-name wants a name of 1 to 64 characters.";
+        }
+    }
+    if (parser.isSet(o.folder)) {
+        options.folder = parser.value(o.folder).toStdString();
+        if (options.folder.empty()) return "The folder given with --folder is empty.";
+    }
+    return "";
+}
+
+}  // namespace
+
+Options ParseCommandLine(const std::vector<std::string>& args, const std::string& version) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(kDescription);
+    const OptionTable o;
+    o.AddTo(parser);
 
     QStringList list;
     for (const std::string& a : args) list << QString::fromLocal8Bit(a.c_str());
     if (list.isEmpty()) list << "vigsystem4";
 
-    Options options;
-    if (!parser.parse(list)) {
-        options.action = Options::Action::kError;
-        options.text = parser.errorText().toStdString() + "\n" + Usage(parser);
-        return options;
-    }
+    if (!parser.parse(list)) return Refused(parser.errorText().toStdString(), parser);
     if (!parser.positionalArguments().isEmpty()) {
-        options.action = Options::Action::kError;
-        options.text = "Unexpected argument '" +
-                       parser.positionalArguments().front().toStdString() + "'.\n" + Usage(parser);
-        return options;
+        return Refused(
+            "Unexpected argument '" + parser.positionalArguments().front().toStdString() + "'.",
+            parser);
     }
-    if (parser.isSet(help)) {
+    Options options;
+    if (parser.isSet(o.help)) {
         options.action = Options::Action::kHelp;
         options.text = Usage(parser);
-        return options;
-    }
-    if (parser.isSet(show_version)) {
+    } else if (parser.isSet(o.show_version)) {
         options.action = Options::Action::kVersion;
         options.text = "vigsystem4 " + version + "\n";
-        return options;
-    }
-    if (parser.isSet(write_settings)) {
+    } else if (parser.isSet(o.write_settings)) {
         options.action = Options::Action::kWriteSettings;
         options.text = SettingsExample();
-        return options;
-    }
-    options.headless = parser.isSet(headless);
-    if (parser.isSet(listen)) {
-        if (const std::string why = ParseListen(parser.value(listen).toStdString(), options);
-            !why.empty()) {
-            options.action = Options::Action::kError;
-            options.text = why + "\n" + Usage(parser);
-            return options;
-        }
-    }
-    if (parser.isSet(rig_name)) {
-        options.rig_name = parser.value(rig_name).toStdString();
-        if (options.rig_name.empty() || options.rig_name.size() > 64) {
-            options.action = Options::Action::kError;
-            options.text = "--rig-name wants a name of 1 to 64 characters.\n" + Usage(parser);
-            return options;
-        }
-    }
-    if (parser.isSet(folder)) {
-        options.folder = parser.value(folder).toStdString();
-        if (options.folder.empty()) {
-            options.action = Options::Action::kError;
-            options.text = "The folder given with --folder is empty.\n" + Usage(parser);
-        }
+    } else if (const std::string why = TakeRunOptions(parser, o, options); !why.empty()) {
+        return Refused(why, parser);
     }
     return options;
 }
