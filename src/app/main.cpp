@@ -101,25 +101,35 @@ std::optional<std::uint64_t> FreeBytes(const std::string& folder) {
 }
 
 // The status server on `model`, unless --listen said off: the page, the JSON and the metrics,
-// read from a board that listens to the model. Whatever goes wrong with it is said once on
-// stderr and acquisition goes on without it.
+// read from a board that listens to the model. The board is made before the model opens, so that
+// it sees the log's first entries; the server listens once the log is open, so that a port in use
+// is logged. Whatever goes wrong with it is said once on stderr and in the log, and acquisition
+// goes on without it.
 struct StatusService {
     std::unique_ptr<vig::status::StatusBoard> board;
     std::unique_ptr<vig::qt::StatusServer> server;
 };
 
-StatusService StartStatusService(vig::Acquisition& model, const vig::app::Options& options,
-                                 const std::string& folder) {
+StatusService MakeStatusService(vig::Acquisition& model, const vig::app::Options& options) {
     StatusService service;
     if (options.listen_address.empty()) return service;
-    const std::string name =
-        options.rig_name.empty() ? QSysInfo::machineHostName().toStdString() : options.rig_name;
-    service.board = std::make_unique<vig::status::StatusBoard>(model, VIG_VERSION, name, FreeBytes);
+    const std::string name = options.rig_name.empty()
+                                 ? QSysInfo::machineHostName().toStdString()
+                                 : options.rig_name;
+    service.board =
+        std::make_unique<vig::status::StatusBoard>(model, VIG_VERSION, name, FreeBytes);
     service.server = std::make_unique<vig::qt::StatusServer>(
         [board = service.board.get()] { return board->Snapshot(); });
-    service.server->on_error = [](const std::string& why) {
+    service.server->on_error = [&model](const std::string& why) {
         std::fprintf(stderr, "%s\n", why.c_str());
+        model.WriteFaultLog(why);
     };
+    return service;
+}
+
+void ListenStatusService(StatusService& service, vig::Acquisition& model,
+                         const vig::app::Options& options, const std::string& folder) {
+    if (!service.server) return;
     const QHostAddress address(QString::fromStdString(options.listen_address));
     std::string token;
     std::string why;
@@ -128,8 +138,10 @@ StatusService StartStatusService(vig::Acquisition& model, const vig::app::Option
     }
     if (!why.empty()) {
         std::fprintf(stderr, "Status server off: %s\n", why.c_str());
+        model.WriteFaultLog("Status server off: " + why);
         service.server.reset();
-    } else if (service.server->Listen(address, static_cast<quint16>(options.listen_port), token)) {
+    } else if (service.server->Listen(address, static_cast<quint16>(options.listen_port),
+                                      token)) {
         const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
         std::fprintf(stderr, "Status page: http://%s%s%s:%u/%s\n", v6 ? "[" : "",
                      options.listen_address.c_str(), v6 ? "]" : "",
@@ -138,7 +150,6 @@ StatusService StartStatusService(vig::Acquisition& model, const vig::app::Option
     } else {
         service.server.reset();
     }
-    return service;
 }
 
 // Without a window nobody sees the screen: a line per reading shows in the journal that
@@ -180,7 +191,7 @@ int RunHeadless(QCoreApplication& app, const vig::app::Options& options, const s
     model->StartupNote = "Folder: " + folder;
     HeadlessReport report(*model);
     model->AddListener(report);
-    StatusService status = StartStatusService(*model, options, folder);
+    StatusService status = MakeStatusService(*model, options);
 
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
@@ -190,6 +201,7 @@ int RunHeadless(QCoreApplication& app, const vig::app::Options& options, const s
     if (signals_ok) signal_notifier = WatchQuitSignals(&app, [&app] { app.quit(); });
 
     model->Open();
+    ListenStatusService(status, *model, options, folder);
     timer.start();
     const int rc = QCoreApplication::exec();
     // No tick may run after the close: it would search for the port again.
@@ -271,10 +283,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<QSocketNotifier> signal_notifier;
     if (signals_ok) signal_notifier = WatchQuitSignals(&frame, [&frame] { frame.RequestQuit(); });
 
-    StatusService status = StartStatusService(*window, options, folder);
+    StatusService status = MakeStatusService(*window, options);
 
     BuildMenuBar(frame.menuBar(), frame);
     window->Event_Open();
+    ListenStatusService(status, *window, options, folder);
     frame.show();
     timer.start();
     int rc = 0;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -46,10 +47,19 @@ struct Folder {
 };
 
 // Starts argv[0] offscreen with stdout and stderr going to out_path, with the given variables
-// added to its environment; the child's pid, or -1.
-inline pid_t Spawn(const std::vector<std::string>& argv, const std::string& out_path,
+// added to its environment; the child's pid, or -1. The tests run copies of vigsystem4 side by
+// side, so each serves its status page on a free port of its own unless the test says where.
+inline pid_t Spawn(std::vector<std::string> argv, const std::string& out_path,
                    const std::string& runtime_dir,
                    const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    const bool vigsystem4 = fs::path(argv.at(0)).filename() == "vigsystem4";
+    const bool listen_given = std::any_of(argv.begin(), argv.end(), [](const std::string& a) {
+        return a.rfind("--listen", 0) == 0;
+    });
+    if (vigsystem4 && !listen_given) {
+        argv.emplace_back("--listen");
+        argv.emplace_back("127.0.0.1:0");
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
