@@ -56,6 +56,9 @@ class MainWindow : public Acquisition, public AcquisitionListener {
     int MouseGoP = 0;
     std::string KeyNext;
     int TestMode = 0;
+    // The engineers' screens (Frame, Status, Levels, Dump) are offered once the key word has
+    // been typed and the version label clicked; they start hidden.
+    bool EngineerScreensShown = false;
     int QuitTimer = 0;
     bool QuitAsked = false;  // "Quit Now / Cancel" waits for an answer
 

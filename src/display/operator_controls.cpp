@@ -175,7 +175,8 @@ void MainWindow::ProcessKey() {
 
 bool MainWindow::VersionText_MouseDown(int, int) {
     if (TestMode < 0) {
-        const bool show = !StatusText->Visible();
+        EngineerScreensShown = !EngineerScreensShown;
+        const bool show = EngineerScreensShown;
         for (Label* label : {FrameText, StatusText, LevelsText, DumpText}) label->SetVisible(show);
         VersionText->SetUnderline(!show);
     }
