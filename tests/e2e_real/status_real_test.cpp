@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <regex>
 
 #include "e2e_real/real_process.h"
@@ -356,9 +357,9 @@ TEST(StatusServerReal, PageJsonAndMetricsOverHttpAndRecordingUnderIdleClients) {
                          << rig.Said();
     EXPECT_TRUE(answered_meanwhile);
     const std::vector<int> readings = rig.ReadingLines();
-    for (std::size_t i = 0; i < readings.size(); ++i) {
-        EXPECT_EQ(readings[i], static_cast<int>(i) + 1) << "a reading was skipped\n" << rig.Said();
-    }
+    std::vector<int> every(readings.size());
+    std::iota(every.begin(), every.end(), 1);
+    EXPECT_EQ(readings, every) << "a reading was skipped\n" << rig.Said();
     EXPECT_EQ(rig.Status()["counters"].toObject()["skipped_readings"].toInt(-1), 0);
 
     EXPECT_TRUE(ExitedWithZero(Stop(rig.program, 30)));
