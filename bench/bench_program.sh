@@ -9,8 +9,8 @@
 #
 # --build takes the programs from an existing build folder (to compare two versions); by
 # default a Release build is made in build/release. --scrape asks the program's status server for
-# its page, its JSON and its metrics once a second while it is measured (as a browser and a
-# Prometheus would), to see what serving them costs.
+# its metrics every second and its JSON every 3 s while it is measured (a Prometheus and an open
+# page), to see what serving them costs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=bench/lib/run_programs.sh
@@ -33,12 +33,15 @@ if [[ -z $build ]]; then
 fi
 
 dir=$(mktemp -d /tmp/vig_bench_program_XXXXXX)
+scraper_pid=""
 cleanup() {
+    if [[ -n $scraper_pid ]]; then kill "$scraper_pid" 2> /dev/null || true; fi
     stop_programs
+    # The program writes its last reading as it stops: the folder goes once both have ended.
+    wait 2> /dev/null || true
     rm -rf "$dir"
 }
-scraper_pid=""
-trap 'cleanup; [[ -n $scraper_pid ]] && kill "$scraper_pid" 2> /dev/null' EXIT
+trap cleanup EXIT
 
 prepare_folder "$dir" "$build" 10 32 111111
 start_sim "$dir" "$build" --monitors 1-32 --seed 5 --report "$seconds"
@@ -50,13 +53,16 @@ else
 fi
 sleep "$warmup"
 if ((scrape)); then
-    # One request of each a second, each on a connection of its own (the server closes every
-    # connection after its answer).
+    # A Prometheus scraping every second and one page open in a browser (the page once, then its
+    # JSON every 3 s), each request on a connection of its own as the server closes each.
     (
+        curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$port/" || true
+        n=0
         while true; do
-            for path in / /api/status /metrics; do
-                curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$port$path" || true
-            done
+            curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$port/metrics" || true
+            if ((n++ % 3 == 0)); then
+                curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$port/api/status" || true
+            fi
             sleep 1
         done
     ) &

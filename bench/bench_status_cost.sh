@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# What the status server costs the program at full load: vigsystem4 records 32 simulated monitors
+# with the line 100% busy, and its CPU time (perf's task-clock of the process) is taken in windows
+# of N seconds, in turn with no client and with a client asking for /metrics as fast as it can.
+# The extra CPU per request, times one Prometheus scrape a second and an open page's JSON every
+# 3 s, is the cost of watching the rig; the flood makes it stand well above the noise of the tick.
+#
+#   bench/bench_status_cost.sh [--seconds N] [--rounds N] [--build DIR]
+#
+# Needs perf and curl. By default a Release build is made in build/release.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# shellcheck source=bench/lib/run_programs.sh
+source bench/lib/run_programs.sh
+
+seconds=20 rounds=3 build=""
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+        --seconds) seconds=$2; shift 2 ;;
+        --rounds) rounds=$2; shift 2 ;;
+        --build) build=$2; shift 2 ;;
+        -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+        *) echo "bench_status_cost.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+done
+if [[ -z $build ]]; then
+    build=build/release
+    build_programs "$build"
+fi
+
+dir=$(mktemp -d /tmp/vig_bench_status_XXXXXX)
+flood_pid=""
+cleanup() {
+    if [[ -n $flood_pid ]]; then kill "$flood_pid" 2> /dev/null || true; fi
+    stop_programs
+    wait 2> /dev/null || true
+    rm -rf "$dir"
+}
+trap cleanup EXIT
+
+port=8466
+prepare_folder "$dir" "$build" 10 32 111111
+start_sim "$dir" "$build" --monitors 1-32 --seed 5
+start_program "$dir" --listen "127.0.0.1:$port"
+sleep 10
+
+flood() {
+    while true; do
+        curl -s -o /dev/null "http://127.0.0.1:$port/metrics" && echo >> "$dir/requests"
+    done
+}
+# task-clock of the program over one window, in ms.
+window_ms() {
+    perf stat -x, -e task-clock -p "$program_pid" -- sleep "$seconds" 2>&1 |
+        awk -F, '/task-clock/ {print $1}'
+}
+
+quiet=() busy=() counts=()
+for ((r = 0; r < rounds; ++r)); do
+    quiet+=("$(window_ms)")
+    rm -f "$dir/requests"
+    flood &
+    flood_pid=$!
+    busy+=("$(window_ms)")
+    kill "$flood_pid"
+    wait "$flood_pid" 2> /dev/null || true
+    flood_pid=""
+    counts+=("$(wc -l < "$dir/requests")")
+done
+
+python3 - "$seconds" "${#quiet[@]}" "${quiet[@]}" "${busy[@]}" "${counts[@]}" <<'PY'
+import sys
+seconds, n = float(sys.argv[1]), int(sys.argv[2])
+v = list(map(float, sys.argv[3:]))
+quiet, busy, counts = v[:n], v[n:2 * n], v[2 * n:]
+q, b, c = sum(quiet) / n, sum(busy) / n, sum(counts) / n
+per = (b - q) / c
+print(f"no client: {100 * q / 1000 / seconds:.2f}% of one core; flooded: {c / seconds:.0f} "
+      f"requests/s, {100 * b / 1000 / seconds:.2f}%")
+print(f"per /metrics request: {per:.3f} ms of the program's CPU")
+print(f"one scrape a second and a page's JSON every 3 s: {100 * per * (1 + 1 / 3) / 1000:.3f}% "
+      f"of one core")
+PY
