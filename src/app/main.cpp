@@ -113,11 +113,9 @@ struct StatusService {
 StatusService MakeStatusService(vig::Acquisition& model, const vig::app::Options& options) {
     StatusService service;
     if (options.listen_address.empty()) return service;
-    const std::string name = options.rig_name.empty()
-                                 ? QSysInfo::machineHostName().toStdString()
-                                 : options.rig_name;
-    service.board =
-        std::make_unique<vig::status::StatusBoard>(model, VIG_VERSION, name, FreeBytes);
+    const std::string name =
+        options.rig_name.empty() ? QSysInfo::machineHostName().toStdString() : options.rig_name;
+    service.board = std::make_unique<vig::status::StatusBoard>(model, VIG_VERSION, name, FreeBytes);
     service.server = std::make_unique<vig::qt::StatusServer>(
         [board = service.board.get()] { return board->Snapshot(); });
     service.server->on_error = [&model](const std::string& why) {
@@ -140,8 +138,7 @@ void ListenStatusService(StatusService& service, vig::Acquisition& model,
         std::fprintf(stderr, "Status server off: %s\n", why.c_str());
         model.WriteFaultLog("Status server off: " + why);
         service.server.reset();
-    } else if (service.server->Listen(address, static_cast<quint16>(options.listen_port),
-                                      token)) {
+    } else if (service.server->Listen(address, static_cast<quint16>(options.listen_port), token)) {
         const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
         std::fprintf(stderr, "Status page: http://%s%s%s:%u/%s\n", v6 ? "[" : "",
                      options.listen_address.c_str(), v6 ? "]" : "",

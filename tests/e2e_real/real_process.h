@@ -53,9 +53,8 @@ inline pid_t Spawn(std::vector<std::string> argv, const std::string& out_path,
                    const std::string& runtime_dir,
                    const std::vector<std::pair<std::string, std::string>>& env = {}) {
     const bool vigsystem4 = fs::path(argv.at(0)).filename() == "vigsystem4";
-    const bool listen_given = std::any_of(argv.begin(), argv.end(), [](const std::string& a) {
-        return a.rfind("--listen", 0) == 0;
-    });
+    const bool listen_given = std::any_of(
+        argv.begin(), argv.end(), [](const std::string& a) { return a.rfind("--listen", 0) == 0; });
     if (vigsystem4 && !listen_given) {
         argv.emplace_back("--listen");
         argv.emplace_back("127.0.0.1:0");
