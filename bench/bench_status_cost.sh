@@ -4,6 +4,8 @@
 # of N seconds, in turn with no client and with a client asking for /metrics as fast as it can.
 # The extra CPU per request, times one Prometheus scrape a second and an open page's JSON every
 # 3 s, is the cost of watching the rig; the flood makes it stand well above the noise of the tick.
+# The requests the unit received a second (one a tick: 25 while no tick is lost) show whether the
+# clients held the tick up.
 #
 #   bench/bench_status_cost.sh [--seconds N] [--rounds N] [--build DIR]
 #
@@ -40,7 +42,7 @@ trap cleanup EXIT
 
 port=8466
 prepare_folder "$dir" "$build" 10 32 111111
-start_sim "$dir" "$build" --monitors 1-32 --seed 5
+start_sim "$dir" "$build" --monitors 1-32 --seed 5 --report 1
 start_program "$dir" --listen "127.0.0.1:$port"
 sleep 10
 
@@ -49,30 +51,42 @@ flood() {
         curl -s -o /dev/null "http://127.0.0.1:$port/metrics" && echo >> "$dir/requests"
     done
 }
-# task-clock of the program over one window, in ms.
+# The unit's latest report: its time and the requests it has received.
+unit_requests() {
+    grep 'report' "$dir/hbox-sim.out" | tail -n 1 | sed -E 's/.* t=([0-9.]+)s requests=([0-9]+).*/\1 \2/'
+}
+# task-clock of the program over one window, in ms, then the requests the unit got a second.
 window_ms() {
-    perf stat -x, -e task-clock -p "$program_pid" -- sleep "$seconds" 2>&1 |
-        awk -F, '/task-clock/ {print $1}'
+    local t0 r0 t1 r1 ms
+    read -r t0 r0 < <(unit_requests)
+    ms=$(perf stat -x, -e task-clock -p "$program_pid" -- sleep "$seconds" 2>&1 |
+        awk -F, '/task-clock/ {print $1}')
+    read -r t1 r1 < <(unit_requests)
+    echo "$ms $(awk -v a="$r0" -v b="$r1" -v s="$t0" -v e="$t1" 'BEGIN { printf "%.2f", (b - a) / (e - s) }')"
 }
 
-quiet=() busy=() counts=()
+quiet=() busy=() counts=() quiet_rate=() busy_rate=()
 for ((r = 0; r < rounds; ++r)); do
-    quiet+=("$(window_ms)")
+    read -r ms rate < <(window_ms)
+    quiet+=("$ms") quiet_rate+=("$rate")
     rm -f "$dir/requests"
     flood &
     flood_pid=$!
-    busy+=("$(window_ms)")
+    read -r ms rate < <(window_ms)
+    busy+=("$ms") busy_rate+=("$rate")
     kill "$flood_pid"
     wait "$flood_pid" 2> /dev/null || true
     flood_pid=""
     counts+=("$(wc -l < "$dir/requests")")
 done
 
-python3 - "$seconds" "${#quiet[@]}" "${quiet[@]}" "${busy[@]}" "${counts[@]}" <<'PY'
+python3 - "$seconds" "${#quiet[@]}" "${quiet[@]}" "${busy[@]}" "${counts[@]}" \
+    "${quiet_rate[@]}" "${busy_rate[@]}" <<'PY'
 import sys
 seconds, n = float(sys.argv[1]), int(sys.argv[2])
 v = list(map(float, sys.argv[3:]))
-quiet, busy, counts = v[:n], v[n:2 * n], v[2 * n:]
+quiet, busy, counts = v[:n], v[n:2 * n], v[2 * n:3 * n]
+quiet_rate, busy_rate = v[3 * n:4 * n], v[4 * n:5 * n]
 q, b, c = sum(quiet) / n, sum(busy) / n, sum(counts) / n
 per = (b - q) / c
 print(f"no client: {100 * q / 1000 / seconds:.2f}% of one core; flooded: {c / seconds:.0f} "
@@ -80,4 +94,7 @@ print(f"no client: {100 * q / 1000 / seconds:.2f}% of one core; flooded: {c / se
 print(f"per /metrics request: {per:.3f} ms of the program's CPU")
 print(f"one scrape a second and a page's JSON every 3 s: {100 * per * (1 + 1 / 3) / 1000:.3f}% "
       f"of one core")
+print(f"requests the unit got a second (25 a second when no tick is lost): without a client "
+      f"{min(quiet_rate):.2f} to {max(quiet_rate):.2f}, flooded {min(busy_rate):.2f} to "
+      f"{max(busy_rate):.2f}")
 PY

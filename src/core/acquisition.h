@@ -34,7 +34,7 @@ class Acquisition {
     explicit Acquisition(platform::Machine machine);
     Acquisition(const Acquisition&) = delete;
     Acquisition& operator=(const Acquisition&) = delete;
-    ~Acquisition();
+    virtual ~Acquisition();
 
     // The serial port, files and clocks the program runs on.
     platform::Machine Host;
