@@ -22,7 +22,9 @@ using platform::Label;
 using platform::Line;
 using platform::RoundRect;
 
-class MainWindow : public Acquisition, public AcquisitionListener {
+// The listener comes first: the model is megabytes, and a polymorphic base placed after it would
+// stand too far from the object's start for the sanitizer's check of dynamic types.
+class MainWindow : public AcquisitionListener, public Acquisition {
   public:
     explicit MainWindow(platform::Platform platform);
     MainWindow(const MainWindow&) = delete;
