@@ -153,7 +153,8 @@ done
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$tmp/runtime" \
     "$root/usr/bin/vigsystem4" --headless --folder "$folder" 2> "$tmp/stderr" &
 program_pid=$!
-reading='^Reading [1-9][0-9]* [0-9]+ [A-Z][a-z][a-z] [0-9][0-9] [0-9:]{8} M1 [0-9]+ M2 [0-9]+$'
+# A reading taken before the port opened says so after the statuses ("; no port open (...)").
+reading='^Reading [1-9][0-9]* [0-9]+ [A-Z][a-z][a-z] [0-9][0-9] [0-9:]{8} M1 [0-9]+ M2 [0-9]+(; .*)?$'
 for _ in $(seq 300); do
     [ "$(grep -cE "$reading" "$tmp/stderr" || true)" -ge 3 ] && break
     kill -0 "$program_pid" 2> /dev/null || break
