@@ -14,7 +14,7 @@ build=build/test
 # The benchmarks are built too (not run: they are timed by hand, in Release), so that none of
 # them falls behind the code it measures.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVIG_SANITIZE=ON -DVIG_QT=ON \
-    -DVIG_TESTS=ON -DVIG_BENCH=ON > /dev/null
+    -DVIG_TESTS=ON -DVIG_WERROR=ON -DVIG_BENCH=ON > /dev/null
 cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

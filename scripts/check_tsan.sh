@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/test-tsan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVIG_TSAN=ON -DVIG_SANITIZE=OFF \
-    -DVIG_QT=ON -DVIG_TESTS=ON -DVIG_BENCH=OFF > /dev/null
+    -DVIG_QT=ON -DVIG_TESTS=ON -DVIG_WERROR=ON -DVIG_BENCH=OFF > /dev/null
 cmake --build "$build" -j "$(nproc)" --target vig_tsan_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 QT_QPA_PLATFORM=offscreen "$build/vig_tsan_tests"
