@@ -117,10 +117,11 @@ write_settings() {
         echo "Keeping the existing settings file: $SETTINGS_FILE"
         return 0
     fi
-    echo "Writing $SETTINGS_FILE: port OrbelanHBOX, monitors 1 to 8, a reading every 10 s."
+    echo "Writing $SETTINGS_FILE: port OrbelanHBOX, monitors 1 to 8, a reading every 10 s," \
+        "standard-time stamps."
     printf '%s\r\n' "VIGSystem4 Settings File" "Update Interval: 10" "Monitor Min: 1" \
         "Monitor Max: 8" "Comm Port: OrbelanHBOX" "Output File Checkboxes: 100000" \
-        "End of File" > "$SETTINGS_FILE"
+        "Time Stamps: Standard" "End of File" > "$SETTINGS_FILE"
 }
 
 start_simulator() {
