@@ -263,17 +263,20 @@ void Acquisition::TakeStopReading() {
         }
         TakeReading(true);
         while (SaveMonitorIndex > 0) SaveMonitorData();
+        // That reading holds everything up to the stop: nothing came in after it.
+        return;
     }
     // What came in since the last reading is written as a reading of part of an interval,
-    // stamped with the stop's second and marked so that readers of whole intervals skip it. In
-    // the very second of a reading there is nothing to add, and a stamp must not repeat.
-    if (ReadingIndex > 0 && SecondsNow == ReadingTime) return;
+    // stamped with the stop's second and marked so that readers of whole intervals skip it.
+    // A stop in the very second of the last reading still has that second's crossings to keep,
+    // but the readers of the files drop a repeated stamp without a word: a reading is stamped
+    // at the end of what it holds, and this part ends within the next second, so it takes that.
     for (int m = ClampAddress(MonitorMin); m <= ClampAddress(MonitorMax); ++m) {
         if (MonitorStatusBin[m] == line::kStatusComplete) {
             MonitorStatusBin[m] = line::kStatusPartAtStop;
         }
     }
-    ReadingTime = SecondsNow;
+    ReadingTime = (ReadingIndex > 0 && SecondsNow == ReadingTime) ? SecondsNow + 1 : SecondsNow;
     ++ReadingIndex;
     StampReading();
     FreezeMonitorData();

@@ -391,7 +391,9 @@ TEST(ReadingSchedule, StopWritesThePartIntervalOnce) {
     }
 }
 
-TEST(ReadingSchedule, StopInTheSecondOfAReadingAddsNothing) {
+// A stop in the very second of a reading keeps what came in after it, stamped with the next
+// second (where that part ends), so that the file never holds one stamp twice.
+TEST(ReadingSchedule, StopInTheSecondOfAReadingKeepsItStampedWithTheNextSecond) {
     Rig rig;
     AddDataFolder(rig);
     MainWindow& w = *rig.w;
@@ -399,9 +401,25 @@ TEST(ReadingSchedule, StopInTheSecondOfAReadingAddsNothing) {
     rig.clock.seconds = At(2010, 3, 5, 7, 4, 50);
     TickUntil(rig, At(2010, 3, 5, 7, 5, 0));
     ASSERT_EQ(w.ReadingIndex, 1);
+    rig.Ticks(12);  // half a second on, the same second still
+    ASSERT_EQ(rig.clock.seconds, At(2010, 3, 5, 7, 5, 0));
+    w.Counts[1][1][0] = 9;
+    w.MonitorStatusBin[1] = 1;
     w.Event_Close();
-    EXPECT_EQ(w.ReadingIndex, 1);
-    EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor1.txt").size(), 1u);
+    EXPECT_EQ(w.ReadingIndex, 2);
+    std::vector<std::string> readings;  // "number time status count"
+    for (const auto& line : rig.files.lines("VIGSystem4 Data/Monitor1.txt")) {
+        std::vector<std::string> f;
+        for (std::size_t pos = 0, tab = 0; tab != std::string::npos; pos = tab + 1) {
+            tab = line.find('\t', pos);
+            f.push_back(line.substr(pos, tab - pos));
+        }
+        ASSERT_EQ(f.size(), 42u);
+        readings.push_back(f[0] + " " + f[2] + " " + f[3] + " " + f[10]);
+    }
+    ASSERT_EQ(readings.size(), 2u);
+    EXPECT_EQ(readings[0].substr(0, 11), "1 07:05:00 ");
+    EXPECT_EQ(readings[1], "2 07:05:01 2 9");
 }
 
 // The countdown as the operator sees it, second by second after a reading.

@@ -75,6 +75,77 @@ TEST(DataFilesEndToEnd, ClockChangesLoseNoCountAndNoSecondOfDwell) {
                                         "Clock set forward 3600 s"}));
 }
 
+// A stop keeps everything that came in since the last reading, whatever the moment of the
+// interval, with the animals moving up to a fifth of a second before it (the time a pass and its
+// frames take to arrive), and no two readings of a file share a stamp. The stops in the very
+// second of a reading are the ones a stamp could repeat on.
+TEST(DataFilesEndToEnd, StopKeepsEveryCrossingWhateverItsMomentInTheInterval) {
+    const struct {
+        const char* name;
+        int interval;
+        int moving_ticks;  // after the reading was taken, before the animals keep still
+        bool in_reading_second;
+    } cases[] = {
+        {"0.4 s after a reading", 2, 5, true},
+        {"two thirds of a second after a reading", 2, 12, true},
+        {"in the second after a reading", 5, 30, false},
+        {"in the last second of an interval", 5, 95, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Options o;
+        o.SetAnswering(1, 8);
+        o.seed = 41;
+        o.start_time_of_day = 8 * 3600;  // lights-on, the busiest hour
+        SimRig rig(o);
+        rig.output_boxes = "111111";
+        rig.Open(1, 8, c.interval);
+        MainWindow& w = *rig.w;
+        const auto sent = [&rig] {
+            std::uint64_t n = 0;
+            for (int m = 1; m <= 8; ++m) {
+                for (int t = 1; t <= 16; ++t) n += rig.unit.Sent(m, t, 0);
+            }
+            return n;
+        };
+        // Three readings in, the stop comes at the case's moment after the next one.
+        while (w.ReadingIndex < 4) rig.Tick();
+        const int last_stamp = w.ReadingTime;
+        const std::uint64_t sent_before_stop_part = sent();
+        rig.Ticks(c.moving_ticks);
+        rig.unit.SetStill(true);
+        rig.Ticks(5);
+        ASSERT_EQ(w.ReadingIndex, 4) << "no other reading before the stop";
+        ASSERT_EQ(rig.clock.seconds == last_stamp, c.in_reading_second);
+        const std::int64_t stop_second = rig.clock.seconds;
+        w.Event_Close();
+        EXPECT_GT(sent(), sent_before_stop_part) << "crossings came in after the last reading";
+
+        for (int m = 1; m <= 8; ++m) {
+            const std::string text =
+                rig.FileText("VIGSystem4 Data/Monitor" + std::to_string(m) + ".txt");
+            const datafile::Checked file = datafile::CheckAllKindsFile(text, m);
+            EXPECT_EQ(file.problem_count, 0u) << file.Problems();
+            ASSERT_EQ(file.readings.size(), 5u) << "monitor " << m;
+            const datafile::Reading& last = file.readings.back();
+            EXPECT_EQ(last.status, 2) << "monitor " << m;
+            std::string date;
+            const std::string time =
+                datafile::MarchTimeText(c.in_reading_second ? stop_second + 1 : stop_second, date);
+            EXPECT_EQ(last.date + " " + last.time, date + " " + time) << "monitor " << m;
+            for (std::size_t k = 1; k < file.readings.size(); ++k) {
+                const auto& a = file.readings[k - 1];
+                const auto& b = file.readings[k];
+                EXPECT_NE(a.date + " " + a.time, b.date + " " + b.time)
+                    << "monitor " << m << ": readings " << a.index << " and " << b.index;
+            }
+            datafile::RunResult counts;
+            datafile::CheckCountsAgainstUnit(counts, rig, m, file, "monitor " + std::to_string(m));
+            EXPECT_EQ(counts.mismatches, 0u) << counts.report;
+        }
+    }
+}
+
 // The check above can fail: a lost line, a changed count, a partial last line, a reading of
 // one monitor missing.
 TEST(DataFilesEndToEnd, CheckFindsDamagedFiles) {
