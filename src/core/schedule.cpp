@@ -90,7 +90,14 @@ void Acquisition::WatchClockSteps() {
         // turned, is the elapsed time since the anchor modulo a second.
         const std::int64_t since_anchor = ElapsedMs - WallAnchorMs;
         const std::int64_t step_ms = drift_ms + since_anchor % 1000;
-        const std::int64_t step = (step_ms >= 0 ? step_ms + 500 : step_ms - 500) / 1000;
+        std::int64_t step = (step_ms >= 0 ? step_ms + 500 : step_ms - 500) / 1000;
+        // With local stamps a change of daylight saving is a step too. Measured against the
+        // elapsed clock it can come out a second off (a tick held up as the hour turned), but
+        // the zone's offset tells it exactly, and the entry after it names the change.
+        if (SavingSeen) {
+            const std::int64_t change = SavingNow() - *SavingSeen;
+            if (change != 0 && std::llabs(step - change) <= 2) step = change;
+        }
         WriteFaultLog(step > 0 ? "Clock set forward " + std::to_string(step) + " s"
                                : "Clock set back " + std::to_string(-step) + " s");
         // A changed clock is not elapsed time: the interval under way goes on collecting and ends

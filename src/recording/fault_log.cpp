@@ -10,7 +10,7 @@
 // fails and recovers over and over writes a few entries an hour, not one each time.
 //
 // Monitors that fail together (a full disk fails all 32 at every reading) share their entries:
-// "M1-M32: File write error", "File write error on M1-M32: 3600 more times". Their entries wait
+// "M1-M32: File write error", "M1-M32: File write error: 3600 more times". Their entries wait
 // for the end of the saving pass, when every monitor of the pass has had its turn, and the hour of
 // their summaries is counted from there, so monitors that fail at every reading count alike.
 //
@@ -36,7 +36,7 @@ bool AlwaysWritten(const std::string& text) {
            text.ends_with(" reading dropped") || text.ends_with(" readings dropped") ||
            text.ends_with(" not saved before shutdown") || text.starts_with("Clock set forward ") ||
            text.starts_with("Clock set back ") || text.starts_with("Summer time ") ||
-           text.starts_with("Time stamps: ");
+           text.starts_with("Time stamps: ") || text == "Clock before 2000";
 }
 
 // The tick clock counts 60 a second and folds back every 2^30 ticks; it keeps running when the
@@ -79,14 +79,11 @@ std::string WhatFailed(const Key& key) {
 }
 
 // One entry for the monitors that share a fault, with a number for each (how often it came back,
-// or in all): "File write error on M1-M31: 3600 more times, on M32: 1800 more times". A monitor
-// alone keeps the entry of its own, "M3: File write error: 3600 more times".
+// or in all), the monitors first, as every entry of a monitor's fault begins: "M3: File write
+// error: 3600 more times", "M1-M31: File write error: 3600 more times; M32: File write error:
+// 1800 more times".
 std::string SharedEntry(const std::string& what, const std::map<int, int>& numbers,
                         std::string (*say)(int)) {
-    if (numbers.size() == 1) {
-        const auto& [m, n] = *numbers.begin();
-        return "M" + std::to_string(m) + ": " + what + ": " + say(n);
-    }
     std::map<int, std::vector<int>> by_number;
     for (const auto& [m, n] : numbers) by_number[n].push_back(m);
     std::vector<std::pair<std::vector<int>, int>> parts;
@@ -94,10 +91,10 @@ std::string SharedEntry(const std::string& what, const std::map<int, int>& numbe
     for (auto& [n, monitors] : by_number) parts.emplace_back(std::move(monitors), n);
     std::sort(parts.begin(), parts.end(),
               [](const auto& a, const auto& b) { return a.first.front() < b.first.front(); });
-    std::string out = what;
+    std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        out += (i == 0 ? " on " : ", on ") + MonitorRanges(parts[i].first) + ": " +
-               say(parts[i].second);
+        if (i > 0) out += "; ";
+        out += MonitorRanges(parts[i].first) + ": " + what + ": " + say(parts[i].second);
     }
     return out;
 }

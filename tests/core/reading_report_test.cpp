@@ -188,7 +188,9 @@ TEST(ReadingReport, SaysWhichLinesWaitForTheirFilesAndWhy) {
         const std::string logged = c.logged;
         EXPECT_EQ(has("M1: " + logged), 1);
         EXPECT_EQ(has("M2: " + logged), 1);
-        EXPECT_EQ(has(logged + " on M1: cleared after 4 times, on M2: cleared after 3 times"), 1);
+        EXPECT_EQ(has("M1: " + logged + ": cleared after 4 times; M2: " + logged +
+                      ": cleared after 3 times"),
+                  1);
     }
 }
 

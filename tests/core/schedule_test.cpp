@@ -102,7 +102,8 @@ TEST(ReadingSchedule, LateAndSkippedReadings) {
 // Clock changes as a lab meets them: the wall clock stepped by a time server or an operator,
 // daylight saving, a flat battery, a shorter interval chosen mid-interval, a suspended machine.
 struct ClockEvent {
-    enum What { kStep, kDaylightSaving, kSuspend, kInterval } what;
+    // kHold: the tick that begins the second comes `value` ms late (the machine busy).
+    enum What { kStep, kDaylightSaving, kSuspend, kInterval, kHold } what;
     int at;  // seconds of running: the event comes with the tick that begins that second
     int value;
 };
@@ -170,6 +171,18 @@ std::vector<ClockCase> ClockCases() {
          false,
          600,
          {{E::kDaylightSaving, 900, 3600}},  // at 01:00 GMT the clock reads 02:00 BST
+         3600,
+         {"00:50:00", "02:00:00", "02:10:00", "02:20:00", "02:30:00", "02:40:00"},
+         0,
+         {"Clock set forward 3600 s", "Summer time began after reading 1"}},
+        {"spring change, local time, a tick held up just before",
+         At(2026, 3, 29, 0, 45, 0),
+         0,
+         false,
+         600,
+         // Measured on the elapsed clock alone, this step comes out a second long.
+         // The tick that begins 00:59:59 comes 0.6 s late, the one of the change on time.
+         {{E::kHold, 899, 600}, {E::kDaylightSaving, 900, 3600}},
          3600,
          {"00:50:00", "02:00:00", "02:10:00", "02:20:00", "02:30:00", "02:40:00"},
          0,
@@ -251,14 +264,18 @@ TEST(ReadingSchedule, ClockChangesNeverStopSkipOrFalsifyReadings) {
                 }
                 if (e.what == ClockEvent::kSuspend) rig.clock.Advance(e.value * 1000LL);
                 if (e.what == ClockEvent::kInterval) w.UpdateInt = e.value;
-                if (e.what != ClockEvent::kInterval) step = std::max(step, std::abs(e.value));
+                if (e.what == ClockEvent::kHold) rig.clock.Advance(e.value);
+                if (e.what != ClockEvent::kInterval && e.what != ClockEvent::kHold) {
+                    step = std::max(step, std::abs(e.value));
+                }
             }
         };
+        int turned = 0;  // wall-clock seconds begun by a tick
         for (int second = 0; second < c.run; ++second) {
             for (int t = 0; t < 25; ++t) {
                 // The change lands between two ticks, as it does in the real clock: the tick that
                 // begins the second already reads the changed clock.
-                if (t == 24) apply(second + 1);
+                if (rig.clock.WallMs() + 40 >= 1000) apply(++turned);
                 const int index = w.ReadingIndex;
                 rig.Tick();
                 if (w.ReadingIndex == index) continue;

@@ -253,9 +253,7 @@ TEST(SaveMonitorData, ThreeFailedSavesThenAGoodOneAppendEveryReadingOnce) {
         // A fault of both monitors is one entry for both.
         const std::string logged = std::string(fault.text) + fault.reason;
         const std::string entry = std::string(fault.both_monitors ? "M3-M4" : "M3") + ": " + logged;
-        const std::string cleared = fault.both_monitors
-                                        ? logged + " on M3-M4: cleared after 3 times"
-                                        : entry + ": cleared after 3 times";
+        const std::string cleared = entry + ": cleared after 3 times";
         for (int reading = 1; reading <= 3; ++reading) {
             NextReading(w);
             NextReading(*reference.w);
@@ -515,7 +513,7 @@ TEST(SaveMonitorData, FolderReplacedByAFileDoesNotFillTheLog) {
     log = Logged(rig);
     ASSERT_EQ(log.size(), before + 4);
     EXPECT_EQ(log[before + 2], "Create data folder: cleared after 1281 times");
-    EXPECT_EQ(log[before + 3], "Unable to create data folder on M1-M32: cleared after 40 times");
+    EXPECT_EQ(log[before + 3], "M1-M32: Unable to create data folder: cleared after 40 times");
     for (int m = 1; m <= 32; ++m) EXPECT_EQ(ReadingsOf(rig, m).size(), 41u) << m;
 }
 

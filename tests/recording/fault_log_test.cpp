@@ -166,13 +166,15 @@ TEST(FaultLog, MonitorsWithTheSameFaultShareItsEntries) {
              return all;
          }(),
          9000,
-         {"M1-M32: " + e, e + " on M1-M32: 3600 more times", e + " on M1-M32: 3600 more times",
-          e + " on M1-M32: cleared after 9000 times"}},
+         {"M1-M32: " + e, "M1-M32: " + e + ": 3600 more times",
+          "M1-M32: " + e + ": 3600 more times", "M1-M32: " + e + ": cleared after 9000 times"}},
         {"gaps in the range, one monitor later",
          {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {6, 0}, {8, 1800}},
          3601,
-         {"M1-M4,M6: " + e, "M8: " + e, e + " on M1-M4,M6: 3600 more times, on M8: 1800 more times",
-          e + " on M1-M4,M6: cleared after 3601 times, on M8: cleared after 1801 times"}},
+         {"M1-M4,M6: " + e, "M8: " + e,
+          "M1-M4,M6: " + e + ": 3600 more times; M8: " + e + ": 1800 more times",
+          "M1-M4,M6: " + e + ": cleared after 3601 times; M8: " + e +
+              ": cleared after 1801 times"}},
         {"one monitor keeps its own entries",
          {{7, 0}},
          3601,
@@ -264,7 +266,8 @@ TEST(FaultLog, LossesAndClockStepsAreWrittenPastTheLimit) {
         {"Clock set forward 3600 s", true},
         {"Clock set back 90 s", true},
         {"M3: File write error", false},
-        {"File write error on M1-M32: cleared after 9000 times", false},
+        {"M1-M32: File write error: cleared after 9000 times", false},
+        {"Clock before 2000", true},
         {"Port open exception", false},
     };
     LogRig rig;

@@ -97,7 +97,7 @@ void DiskFull(Rig& rig, bool full) {
 int TimesLogged(const std::vector<std::string>& entries, const std::string& monitors,
                 const std::string& what) {
     const std::string started = monitors + ": " + what;
-    const std::string shared = what + " on " + monitors + ": ";
+    const std::string shared = monitors + ": " + what + ": ";
     int before = 0, now = 0;
     for (const std::string& entry : entries) {
         if (entry == started) {
@@ -138,12 +138,12 @@ TEST(LongOutage, FullDiskForFortyHoursEndsWithItsLossesInTheLog) {
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "M1-M32: " + what), 1);
     // An entry an hour for all 32 monitors, the last when the disk took the lines again.
     const auto hourly = std::count_if(entries.begin(), entries.end(), [&](const std::string& e) {
-        return e.rfind(what + " on M1-M32: ", 0) == 0 && e.ends_with(" more times");
+        return e.rfind("M1-M32: " + what + ": ", 0) == 0 && e.ends_with(" more times");
     });
     EXPECT_GE(hourly, 38);
     EXPECT_LE(hourly, 40);
     EXPECT_EQ(entries.back(),
-              what + " on M1-M32: cleared after " + std::to_string(outage) + " times");
+              "M1-M32: " + what + ": cleared after " + std::to_string(outage) + " times");
     EXPECT_EQ(TimesLogged(entries, "M1-M32", what), outage);
     // Every monitor's loss, as many readings as are missing from its file.
     for (int m = 1; m <= 32; ++m) {
