@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/rules.h"
 #include "support/fake_platform.h"
 
 namespace vig {
@@ -58,6 +60,71 @@ TEST(ReadingSchedule, FirstTickPlacesTheGridAndTheFirstReadingFallsOnIt) {
     EXPECT_EQ(w.Time2Go, 1799);
     EXPECT_EQ(rig.controls.label("Time2GoLabel").text, "Next Reading in:");
     EXPECT_EQ(rig.controls.label("Time2GoNumber").text, "30");
+}
+
+// Every interval the operator can choose, ticked at 40 ms from part-way through an interval to
+// past the next day's first boundary, across an ordinary midnight, the end of a leap year's
+// February and a year's end: exactly one reading on every boundary of the interval's grid, taken
+// in the boundary's own second, stamped with it (date and time, in the window and in the file),
+// none between and none late or skipped.
+TEST(ReadingSchedule, OneReadingOnEveryBoundaryOfEveryIntervalAcrossMidnight) {
+    const struct {
+        const char* name;
+        std::int64_t midnight;
+        const char* day_before;
+        const char* day_after;
+    } days[] = {
+        {"midnight", At(2010, 3, 6, 0, 0, 0), "5 Mar 10", "6 Mar 10"},
+        {"leap day", At(2012, 2, 29, 0, 0, 0), "28 Feb 12", "29 Feb 12"},
+        {"year end", At(2011, 1, 1, 0, 0, 0), "31 Dec 10", "1 Jan 11"},
+    };
+    for (const auto& day : days) {
+        for (const int n : kReadingIntervals) {
+            SCOPED_TRACE(std::string(day.name) + ", interval " + std::to_string(n));
+            Rig rig;
+            AddDataFolder(rig);
+            MainWindow& w = *rig.w;
+            w.UpdateInt = n;
+            // The grid is laid at the first tick, half an interval before the boundary that
+            // precedes midnight; the boundaries due are that one, midnight and the one after.
+            rig.clock.seconds = day.midnight - n - std::max(n / 2, 1);
+            const std::vector<std::int64_t> due = {day.midnight - n, day.midnight,
+                                                   day.midnight + n};
+            std::vector<std::int64_t> taken;
+            int index = 0;
+            // On to the last tick before the next boundary, so that a reading between would show.
+            while (rig.clock.seconds * 1000 + rig.clock.WallMs() + 40 < (due.back() + n) * 1000) {
+                rig.Tick();
+                if (w.ReadingIndex == index) continue;
+                ASSERT_EQ(w.ReadingIndex, index + 1) << "two readings in one tick";
+                index = w.ReadingIndex;
+                taken.push_back(w.ReadingTime);
+                EXPECT_EQ(w.ReadingTime, rig.clock.seconds) << "taken in another second";
+                EXPECT_EQ(w.ErrorTextNext, "") << "reading at " << w.ReadingStringTime;
+            }
+            EXPECT_EQ(taken, due);
+            EXPECT_EQ(w.StatusAt(0, cells::kReadingsSkipped), 0);
+
+            // The stamps in the file, one line (counts per monitor) a reading.
+            std::vector<std::string> stamps, expected;
+            for (const std::string& line : rig.files.lines("VIGSystem4 Data/Monitor1.txt")) {
+                const auto a = line.find('\t');
+                const auto b = line.find('\t', a + 1);
+                const auto c = line.find('\t', b + 1);
+                stamps.push_back(line.substr(a + 1, c - a - 1));
+            }
+            for (const std::int64_t s : due) {
+                const std::int64_t of_day = ((s - day.midnight) % 86400 + 86400) % 86400;
+                char text[64];
+                std::snprintf(text, sizeof text, "%s\t%02d:%02d:%02d",
+                              s < day.midnight ? day.day_before : day.day_after,
+                              static_cast<int>(of_day / 3600), static_cast<int>(of_day / 60 % 60),
+                              static_cast<int>(of_day % 60));
+                expected.push_back(text);
+            }
+            EXPECT_EQ(stamps, expected);
+        }
+    }
 }
 
 struct LateCase {

@@ -2,10 +2,12 @@
 // operations know, whatever the operator does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <vector>
 
+#include "core/rules.h"
 #include "display/display_helpers.h"
 
 namespace vig::test {
@@ -37,8 +39,10 @@ void CheckInvariants(Rig& rig, const std::string& where) {
                                         104,  105,  106,  107,  -1,   -2,   -3,  -4,
                                         -100, -102, -103, -104, -105, -106, -107};
     ASSERT_TRUE(codes.count(w.MouseGo)) << where << " MouseGo " << w.MouseGo;
-    ASSERT_GE(w.UpdateInt, 1) << where;
-    ASSERT_LE(w.UpdateInt, 3600) << where;
+    // Only an interval the operator can choose: the grid and the settings file know no other.
+    ASSERT_NE(std::find(kReadingIntervals.begin(), kReadingIntervals.end(), w.UpdateInt),
+              kReadingIntervals.end())
+        << where << " UpdateInt " << w.UpdateInt;
 }
 
 TEST(Monkey, RandomClicksAndKeysBetweenTicks) {
@@ -74,6 +78,7 @@ TEST(Monkey, RandomClicksAndKeysBetweenTicks) {
         ASSERT_EQ(rig.w->TestMode, -1);
 
         std::set<int> visited;
+        std::set<int> intervals;  // every reading interval the clicks chose
         std::vector<std::pair<int, std::pair<int, int>>> held;  // target, press position
         for (int step = 0; step < 4000; ++step) {
             const std::string where =
@@ -123,6 +128,7 @@ TEST(Monkey, RandomClicksAndKeysBetweenTicks) {
             }
             CheckInvariants(rig, where);
             visited.insert(rig.w->ShowSelect);
+            intervals.insert(rig.w->UpdateInt);
             if (HasFatalFailure()) return;
         }
         for (const auto& [i, pos] : held) targets[i].up(pos.first, pos.second);
@@ -137,6 +143,8 @@ TEST(Monkey, RandomClicksAndKeysBetweenTicks) {
         }
         EXPECT_EQ(underlined, 1);
         EXPECT_EQ(visited.size(), 8u) << ::testing::PrintToString(visited);  // every screen reached
+        // The interval was moved along its choices, so that their check above was put to work.
+        EXPECT_GE(intervals.size(), 3u) << ::testing::PrintToString(intervals);
         EXPECT_EQ(Cell(rig, 1, 1).Visible(), rig.w->ShowSelect != kScreenPrefs);
         EXPECT_EQ(rig.files.at("VIGSystem4 Log.txt").find("MouseGo State Fault"),
                   std::string::npos);

@@ -99,8 +99,10 @@ inline bool ParseNumber(std::string_view s, long long& value) {
     return true;
 }
 
-// Checks the text of the data file of `monitor` written with all six kinds ticked.
-inline Checked CheckAllKindsFile(const std::string& text, int monitor) {
+// Checks the text of the data file of `monitor` written with all six kinds ticked, its readings
+// numbered on from `first_index` (the number of the first reading taken with the monitor in the
+// range).
+inline Checked CheckAllKindsFile(const std::string& text, int monitor, int first_index = 1) {
     static const std::regex date(
         R"(([1-9]|[12][0-9]|3[01]) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d\d)");
     static const std::regex time(R"(([01]\d|2[0-3]):[0-5]\d:[0-5]\d)");
@@ -248,9 +250,9 @@ inline Checked CheckAllKindsFile(const std::string& text, int monitor) {
                     std::to_string(out.readings.back().lines) + " lines");
     }
     for (std::size_t i = 0; i < out.readings.size(); ++i) {
-        if (out.readings[i].index != static_cast<int>(i) + 1) {
+        if (out.readings[i].index != first_index + static_cast<int>(i)) {
             out.Problem("monitor " + std::to_string(monitor) + ": reading " +
-                        std::to_string(i + 1) + " has index " +
+                        std::to_string(i + 1) + " of the file has index " +
                         std::to_string(out.readings[i].index));
             break;
         }

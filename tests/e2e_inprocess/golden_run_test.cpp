@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_inprocess/data_file_check.h"
 #include "support/sim_serial.h"
 
 namespace vig::simtest {
@@ -96,13 +97,21 @@ class Scenario {
     SimRig rig{Unit()};
     std::string wire, readings, window;
     std::unique_ptr<fake::Listen> listen;
+    // By monitor: the number of the first reading taken with it in the range, and how many were.
+    std::map<int, int> first_reading, readings_in_range;
 
     Scenario() {
         rig.serial.wire = &wire;
         rig.output_boxes = "111111";
         rig.Open(1, 7, 60);
         listen = std::make_unique<fake::Listen>(*rig.w);
-        listen->reading = [this](const Reading&) { readings += rig.w->ReadingReport() + "\n"; };
+        listen->reading = [this](const Reading& r) {
+            readings += rig.w->ReadingReport() + "\n";
+            for (int m = r.first; m <= r.last; ++m) {
+                first_reading.emplace(m, r.index);
+                ++readings_in_range[m];
+            }
+        };
     }
 
     // Ticks until `seconds` of simulated time have passed, looking at the window every minute.
@@ -316,6 +325,46 @@ TEST(GoldenRun, EveryOutputIsAsRecorded) {
     if (!differences.empty() && kept.empty()) kept = WriteOutputs(outputs, "");
     EXPECT_TRUE(differences.empty()) << "Outputs unlike the recorded ones:\n"
                                      << differences << "The outputs of this run are in " << kept;
+
+    // The table was recorded from a run: renewed, it would approve whatever that run did. What
+    // any run must hold is checked apart from it. Every data file reads back as an analysis reads
+    // it (whole lines, every reading of six kinds complete, totals that agree with their parts,
+    // numbered on from the first reading taken with the monitor in the range) and holds one
+    // reading for each taken while the monitor was in the range; and every crossing the unit
+    // delivered whole is in the files once, with nothing else (what a corrupted frame that
+    // passed every check claimed, the reader could not tell apart, so it counts as delivered).
+    ASSERT_FALSE(rig.serial.open) << "the stop closes the port";
+    rig.serial.ReadAll();  // what the unit sent after the port closed is lost unread
+    rig.unit.ledger().Close();
+    for (int m = 1; m <= 8; ++m) {
+        const std::string name = "VIGSystem4 Data/Monitor" + std::to_string(m) + ".txt";
+        SCOPED_TRACE(name);
+        ASSERT_EQ(run.first_reading.count(m), 1u);
+        const datafile::Checked file =
+            datafile::CheckAllKindsFile(outputs.at(name), m, run.first_reading[m]);
+        EXPECT_EQ(file.problem_count, 0u) << file.Problems();
+        EXPECT_EQ(static_cast<int>(file.readings.size()), run.readings_in_range[m]);
+        std::uint64_t delivered = 0;
+        for (int t = 1; t <= 16; ++t) {
+            for (int b = 1; b <= 17; ++b) {
+                const std::uint64_t sent =
+                    rig.unit.ledger().Delivered(m, t, b) + rig.unit.ledger().Garbled(m, t, b);
+                delivered += sent;
+                // Monitor 1 leaves the range part-way through an interval: what it delivered
+                // since its last reading is written nowhere today (some 30 crossings of this
+                // run), so it is held only to nothing invented.
+                if (m == 1) {
+                    EXPECT_LE(file.counts[t][b], sent) << "tube " << t << " beam " << b;
+                } else {
+                    EXPECT_EQ(file.counts[t][b], sent) << "tube " << t << " beam " << b;
+                }
+            }
+        }
+        // Every monitor that answers delivered crossings: the comparison had something to hold.
+        if (m != 7) {
+            EXPECT_GT(delivered, 0u);
+        }
+    }
 }
 
 }  // namespace

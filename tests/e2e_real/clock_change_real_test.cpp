@@ -61,28 +61,47 @@ TEST(RealProgramClock, StepsBackAndForwardKeepTheReadingsComing) {
     const auto readings = [&] {
         return datafile::CheckAllKindsFile(ReadFile(data), 1).readings.size();
     };
-    ASSERT_TRUE(WaitUntil(40, [&] { return readings() >= 3; }))
-        << ReadFile(dir + "/vigsystem4.out");
+    const std::string log_path = dir + "/VIGSystem4 Log.txt";
+    // Each step is seen (the log names it) and a few readings come after it, however slow the
+    // machine: the first of them may be due to the wall clock before the step.
+    const auto stepped = [&](const char* entry, std::size_t from) {
+        return WaitUntil(60, [&] {
+            return ReadFile(log_path).find(entry) != std::string::npos && readings() >= from + 4;
+        });
+    };
+    const bool started = WaitUntil(60, [&] { return readings() >= 3; });
 
     // An hour back, then, a few readings later, forward again.
-    SetOffset(offset, "-3600");
-    const std::size_t before_back = readings();
-    std::this_thread::sleep_for(std::chrono::seconds(9));
-    const std::size_t after_back = readings();
-    SetOffset(offset, "+0");
-    std::this_thread::sleep_for(std::chrono::seconds(9));
-    const std::size_t after_forward = readings();
+    bool stepped_back = false, stepped_forward = false;
+    std::size_t before_back = 0, after_back = 0;
+    if (started) {
+        SetOffset(offset, "-3600");
+        before_back = readings();
+        stepped_back = stepped("Clock set back 3600 s", before_back);
+    }
+    if (stepped_back) {
+        after_back = readings();
+        SetOffset(offset, "+0");
+        stepped_forward = stepped("Clock set forward 3600 s", after_back);
+    }
 
     const int program_status = Stop(program, 30);
     Stop(sim, 10);
-    const std::string log = ReadFile(dir + "/VIGSystem4 Log.txt");
+    const std::string log = ReadFile(log_path);
+    ASSERT_TRUE(started) << "no 3 readings within a minute\n"
+                         << ReadFile(dir + "/vigsystem4.out") << log;
     EXPECT_TRUE(ExitedWithZero(program_status)) << program_status << "\n"
                                                 << ReadFile(dir + "/vigsystem4.out") << log;
-    // A reading every 2 s through both steps (a little slack for a slow, sanitized start).
-    EXPECT_GE(after_back - before_back, 3u) << log;
-    EXPECT_GE(after_forward - after_back, 3u) << log;
-    EXPECT_NE(log.find("Clock set back 3600 s"), std::string::npos) << log;
-    EXPECT_NE(log.find("Clock set forward 3600 s"), std::string::npos) << log;
+    // Readings go on through both steps, each of which the log names once.
+    EXPECT_TRUE(stepped_back) << "no 4 readings after the step back within a minute\n" << log;
+    EXPECT_TRUE(stepped_forward) << "no 4 readings after the step forward within a minute\n" << log;
+    const auto entries = [&log](const std::string& entry) {
+        int n = 0;
+        for (auto at = log.find(entry); at != std::string::npos; at = log.find(entry, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(entries("Clock set back 3600 s"), 1) << log;
+    EXPECT_EQ(entries("Clock set forward 3600 s"), 1) << log;
 
     for (int m = 1; m <= 2; ++m) {
         SCOPED_TRACE("Monitor" + std::to_string(m) + ".txt");

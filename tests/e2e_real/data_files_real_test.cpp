@@ -4,7 +4,9 @@
 // that answered every pass.
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <chrono>
+#include <random>
+#include <thread>
 
 #include "e2e_inprocess/data_file_check.h"
 #include "e2e_real/real_process.h"
@@ -33,15 +35,22 @@ TEST(RealProgramDataFiles, WholeLinesInTheFormatAfterSigterm) {
     const pid_t program = Spawn({dir + "/vigsystem4"}, dir + "/vigsystem4.out", dir);
     ASSERT_GT(program, 0);
     const std::string data = dir + "/VIGSystem4 Data/Monitor";
-    std::this_thread::sleep_for(std::chrono::seconds(12));
-    // A slow start (sanitizers, a busy machine) gets a little longer to record a few readings.
-    WaitUntil(20, [&] {
+    // Four readings in the last file of the pass, however slow the start (sanitizers, a busy
+    // machine).
+    const bool recorded = WaitUntil(60, [&] {
         return datafile::CheckAllKindsFile(ReadFile(data + "3.txt"), 3).readings.size() >= 4;
     });
+    // Then the stop at a moment drawn from the interval, so that runs meet every point of a
+    // saving pass and of the interval between two.
+    const int stop_after_ms = static_cast<int>(std::random_device{}() % 2000);
+    SCOPED_TRACE("stopped " + std::to_string(stop_after_ms) + " ms after the 4th reading");
+    if (recorded) std::this_thread::sleep_for(std::chrono::milliseconds(stop_after_ms));
 
     const int program_status = Stop(program, 30);
     const int sim_status = Stop(sim, 10);
     const std::string log = ReadFile(dir + "/VIGSystem4 Log.txt");
+    ASSERT_TRUE(recorded) << "no 4 readings within a minute\n"
+                          << log << ReadFile(dir + "/vigsystem4.out");
     EXPECT_TRUE(ExitedWithZero(program_status)) << program_status << "\n"
                                                 << ReadFile(dir + "/vigsystem4.out") << log;
     EXPECT_TRUE(ExitedWithZero(sim_status)) << sim_status << "\n" << ReadFile(sim_out);
@@ -98,18 +107,27 @@ TEST(RealProgramDataFiles, StopMidIntervalKeepsThePartInterval) {
         dir + "/hbox-sim.out", dir);
     ASSERT_GT(sim, 0);
     ASSERT_TRUE(WaitUntil(10, [&] { return fs::is_symlink(link); }));
-    // The run must not meet a full hour, where the hourly reading would fall due.
-    const std::time_t now = std::time(nullptr);
-    if (now % 3600 > 3600 - 20)
-        std::this_thread::sleep_for(std::chrono::seconds(3600 - now % 3600 + 1));
+    // The run must not meet a full hour of the local clock the stamps are in, where the hourly
+    // reading would fall due: a run near one waits for it to pass. The margin holds the longest
+    // the run may take (the wait for the port, the polling, the stop).
+    constexpr int kLongestRun = 30 + 4 + 30;
+    if (const int to_hour = SecondsToLocalHour(); to_hour <= kLongestRun + 5) {
+        std::this_thread::sleep_for(std::chrono::seconds(to_hour + 1));
+    }
+    const int hour_ahead = SecondsToLocalHour();
+    const auto started = Clock::now();
     const pid_t program = Spawn({dir + "/vigsystem4", "--headless"}, dir + "/vigsystem4.out", dir);
     ASSERT_GT(program, 0);
     const std::string log_path = dir + "/VIGSystem4 Log.txt";
-    // Polling has run a while once the port is open and a few seconds have passed.
-    std::this_thread::sleep_for(std::chrono::seconds(8));
+    // Polling runs a few seconds with the port open, the animals moving.
+    const bool port_open = WaitForText(log_path, "Port open: ", 30);
+    if (port_open) std::this_thread::sleep_for(std::chrono::seconds(4));
     const int program_status = Stop(program, 30);
     Stop(sim, 10);
     const std::string out = ReadFile(dir + "/vigsystem4.out");
+    ASSERT_LT(Clock::now() - started, std::chrono::seconds(hour_ahead))
+        << "the run met a full hour";
+    ASSERT_TRUE(port_open) << ReadFile(log_path) << out;
     ASSERT_TRUE(ExitedWithZero(program_status)) << program_status << "\n" << out;
 
     const datafile::Checked file =

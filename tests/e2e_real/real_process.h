@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -125,6 +126,22 @@ inline bool WaitUntil(int seconds, const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return done();
+}
+
+// True as soon as the file at `path` holds `text` (an entry of the fault log, a line of a
+// program's output), false if it still does not after `seconds`. A test waits for what it needs
+// to have happened rather than for a time that is enough on a quiet machine.
+inline bool WaitForText(const std::string& path, const std::string& text, int seconds) {
+    return WaitUntil(seconds, [&] { return ReadFile(path).find(text) != std::string::npos; });
+}
+
+// Seconds from now to the next full hour of the local wall clock, in the machine's time zone
+// (a zone half an hour or 45 minutes off UTC has its hours at other UTC minutes).
+inline int SecondsToLocalHour() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) == nullptr) return 3600;
+    return 3600 - (local.tm_min * 60 + std::min(local.tm_sec, 59));
 }
 
 // Debian's libfaketime, which moves a program's wall clock from a file the test writes; "" when

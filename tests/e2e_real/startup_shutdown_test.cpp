@@ -5,13 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e_real/real_process.h"
@@ -45,13 +43,17 @@ TEST(RealProgram, StartsAndShutsDownInOrderOnASignal) {
         const pid_t pid =
             Spawn({folder.path + "/vigsystem4"}, folder.path + "/vigsystem4.out", folder.path);
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        // The port search has run once the log says no port is chosen: the event loop is
+        // turning, and the quit signals are watched.
+        const std::string log = folder.path + "/VIGSystem4 Log.txt";
+        const bool running = WaitForText(log, "No port chosen", 30);
         const int status = Stop(pid, 30, sig);
+        ASSERT_TRUE(running) << ReadFile(log) << ReadFile(folder.path + "/vigsystem4.out");
         ASSERT_NE(status, -1) << "the program did not end after the signal";
         ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
 
-        const auto lines = LogLines(folder.path + "/VIGSystem4 Log.txt");
+        const auto lines = LogLines(log);
         ASSERT_GE(lines.size(), 2u);
         const std::regex stamped(
             R"(([1-9]|[12][0-9]|3[01]) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) )"

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Builds every libFuzzer target of tests/fuzz with clang (AddressSanitizer and UndefinedBehavior-
-# Sanitizer on) into build/fuzz and runs each for a bounded time. Exits non-zero on any finding.
+# Sanitizer on) into build/fuzz and runs each for a bounded time, its corpus started from the seeds
+# in tests/fuzz/seeds/TARGET (made by tests/fuzz/seeds/make_seeds.py). Exits non-zero on any
+# finding.
 #
 #   tests/fuzz/run_fuzzers.sh [seconds per target, default 30]
 #
@@ -42,6 +44,11 @@ for t in $targets; do
     corpus="$build/corpus/$t"
     artifacts="$build/artifacts/$t/"
     mkdir -p "$corpus" "$artifacts"
+    # The target's seeds start the corpus: copied, since libFuzzer adds what it finds to the
+    # corpus folder and the tree is never written to.
+    if [ -d "$root/tests/fuzz/seeds/$t" ]; then
+        cp "$root/tests/fuzz/seeds/$t"/* "$corpus"/
+    fi
     echo "run_fuzzers: $t for ${seconds}s"
     if ! "$build/$t" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
             -artifact_prefix="$artifacts" "$corpus" >"$build/$t.log" 2>&1; then

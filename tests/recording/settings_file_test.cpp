@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -271,13 +272,18 @@ TEST(SettingsFile, RoundTripOfTheProgramsOwnFiles) {
         {17, 40, "/dev/ttyUSB0", "000001"},
     };
     int n = 0;
-    // Every interval, each with one of the ranges, ports and boxes, in either time base.
+    // Every interval, each with one of the ranges, ports and boxes, in either time base: the
+    // rows go round once in each time base before the next round, so that every row is read
+    // back in both.
+    std::set<std::pair<int, bool>> combinations;
     for (const int interval : {1,   2,   3,   4,   5,   6,   10,  12,  15,   20,   30,  60,
                                120, 180, 240, 300, 360, 600, 720, 900, 1200, 1800, 3600}) {
-        const auto& s = settings[n % 6];
-        const bool standard = n % 2 == 1;
+        const int row = n % 6;
+        const auto& s = settings[row];
+        const bool standard = n / 6 % 2 == 1;
         ++n;
-        SCOPED_TRACE(interval);
+        combinations.insert({row, standard});
+        SCOPED_TRACE(std::to_string(interval) + (standard ? " standard" : " local"));
         Rig rig;
         MainWindow& w = *rig.w;
         w.UpdateInt = interval;
@@ -301,7 +307,13 @@ TEST(SettingsFile, RoundTripOfTheProgramsOwnFiles) {
         EXPECT_EQ(again.w->TimeStampsStandard, standard);
         EXPECT_TRUE(PrefsEntries(again).empty());
         EXPECT_EQ(again.w->ErrorTextNext, "");
+
+        // What was read, written again, is the same file byte for byte.
+        again.files.files.erase(kPath);
+        again.w->ReadWriteSettingFile(true);
+        EXPECT_EQ(again.files.files[kPath], rig.files.files[kPath]);
     }
+    EXPECT_EQ(combinations.size(), 12u);
 }
 
 // The example a person starts from documents every key and reads back to the defaults it shows,
