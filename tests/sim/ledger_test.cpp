@@ -244,3 +244,51 @@ TEST(SimLedger, BytesLeftUnreadWhenTheTerminalClosesAreLostNotDelivered) {
 
 }  // namespace
 }  // namespace vig::simtest
+
+namespace vig::simtest {
+namespace {
+
+// A corrupted counts frame whose bytes still pass every check is taken by a reader for what it
+// claims, but only when the reader gets all of it: one left in the terminal at the close, cut by
+// the plug or never written claims nothing.
+TEST(SimLedger, CorruptedFrameThatPassesChecksClaimsOnlyWhenRead) {
+    std::string bytes(64, '\0');
+    bytes[0] = '\xff';
+    bytes[1] = 5;  // claims monitor 5
+    bytes[2] = 8;  // tubes 9 to 12
+    bytes[3] = '\x80';
+    bytes[10] = 0x40;  // beam 1 of tube 9 broken once
+    int sum = 0;
+    for (int i = 0; i < 63; ++i) sum += static_cast<unsigned char>(bytes[i]);
+    bytes[63] = static_cast<char>((sum % 256) % 255);
+    const struct {
+        const char* name;
+        int bytes_out;
+        std::function<void(sim::Ledger&)> then;
+        std::uint64_t garbled;
+    } cases[] = {
+        {"read whole", 64, [](sim::Ledger& l) { l.Read(64); }, 1},
+        {"left unread at the close", 64, [](sim::Ledger& l) { l.Lost(0, 64, sim::Loss::kUnread); },
+         0},
+        {"half of it unwritten", 32, [](sim::Ledger& l) { l.Lost(32, 64, sim::Loss::kUnwritten); },
+         0},
+        {"cut by the plug", 20, [](sim::Ledger& l) { l.LoseCurrent(sim::Loss::kCut); }, 0},
+        {"cut by the end of the stream", 40, [](sim::Ledger&) {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Ledger ledger;
+        sim::FrameIncrements real{};
+        real[0][3] = 1;  // what the monitor really sent: another beam of monitor 2
+        ledger.FrameOnLine(0, 1, 2, 0, real, bytes, true);
+        ledger.BytesOut(static_cast<std::uint64_t>(c.bytes_out));
+        c.then(ledger);
+        ledger.Close();
+        EXPECT_EQ(ledger.Garbled(5, 9, 1), c.garbled);
+        EXPECT_EQ(ledger.Delivered(2, 1, 3), 0u);
+        EXPECT_EQ(ledger.LostCrossings(2, 1, 3), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace vig::simtest
