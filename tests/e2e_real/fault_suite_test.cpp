@@ -100,8 +100,26 @@ struct Rig {
     }
     bool StartProgram() {
         readings_before_run = Readings(1);
+        const std::string log_path = dir + "/VIGSystem4 Log.txt";
+        const auto starts = [&] {
+            const std::string log = ReadFile(log_path);
+            std::size_t n = 0;
+            for (auto at = log.find("System 1 startup"); at != std::string::npos;
+                 at = log.find("System 1 startup", at + 1)) {
+                ++n;
+            }
+            return n;
+        };
+        const std::size_t before = starts();
         runs.emplace_back(WallNow(), 0);
         program = Spawn({dir + "/vigsystem4"}, dir + "/vigsystem4.out", dir, env);
+        // Readings are due from the program's first tick, which comes right after its start-up
+        // entry: on a loaded machine a sanitized program takes seconds to get there, and those
+        // seconds are the machine's, not a reading the program missed. (A log that cannot be
+        // written leaves the run counted from the spawn.)
+        if (program > 0 && WaitUntil(30, [&] { return starts() > before; })) {
+            runs.back().first = WallNow();
+        }
         return program > 0;
     }
     // Ends the program with `sig`: its wait status. The run ends when the program is told to
