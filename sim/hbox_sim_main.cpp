@@ -3,11 +3,8 @@
 // The terminal does not pace anything, so the unit's own line model does: bytes are written as
 // the simulated line would carry them at 230400 baud. We keep our own end of the slave side open
 // the whole time; otherwise the master sees a hang-up whenever the program closes the port.
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,8 +20,16 @@
 #include <vector>
 
 #include "hbox_sim.h"
+#include "terminal.h"
 
 namespace {
+
+using vig::sim::CloseTerminal;
+using vig::sim::OpenTerminal;
+using vig::sim::Terminal;
+
+// How long the reader gets to take what is already in the terminal before it closes.
+constexpr int kSettleMs = 300;
 
 volatile std::sig_atomic_t g_stop = 0;
 volatile std::sig_atomic_t g_still = -1;  // -1: as it is; 0 or 1: asked for by a signal
@@ -35,55 +40,6 @@ void OnSignal(int) {
 
 void OnStillSignal(int sig) {
     g_still = sig == SIGUSR1 ? 1 : 0;
-}
-
-struct Terminal {
-    int master = -1;
-    int slave = -1;
-    std::string slave_path;
-};
-
-void CloseTerminal(Terminal& t) {
-    if (t.master >= 0) close(t.master);
-    if (t.slave >= 0) close(t.slave);
-    t = Terminal{};
-}
-
-bool OpenTerminal(Terminal& t, std::string& why) {
-    t.master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (t.master < 0) {
-        why = std::string("posix_openpt: ") + std::strerror(errno);
-        return false;
-    }
-    if (grantpt(t.master) != 0 || unlockpt(t.master) != 0) {
-        why = std::string("grantpt/unlockpt: ") + std::strerror(errno);
-        CloseTerminal(t);
-        return false;
-    }
-    const char* name = ptsname(t.master);
-    if (name == nullptr) {
-        why = "ptsname failed";
-        CloseTerminal(t);
-        return false;
-    }
-    t.slave_path = name;
-    t.slave = open(name, O_RDWR | O_NOCTTY);
-    if (t.slave < 0) {
-        why = "open " + t.slave_path + ": " + std::strerror(errno);
-        CloseTerminal(t);
-        return false;
-    }
-    // Raw bytes both ways: no echo, no line editing, no translation of CR or LF.
-    termios tio{};
-    if (tcgetattr(t.slave, &tio) == 0) {
-        cfmakeraw(&tio);
-        cfsetispeed(&tio, B230400);
-        cfsetospeed(&tio, B230400);
-        tcsetattr(t.slave, TCSANOW, &tio);
-    }
-    const int flags = fcntl(t.master, F_GETFL);
-    fcntl(t.master, F_SETFL, flags | O_NONBLOCK);
-    return true;
 }
 
 // The link is the operator's path: we make it, and replace only a symbolic link there.
@@ -120,13 +76,6 @@ int LocalTimeOfDay() {
     std::tm tm{};
     localtime_r(&now, &tm);
     return tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
-}
-
-// Bytes written to the terminal and not yet read by the other side.
-std::uint64_t Unread(const Terminal& t) {
-    int n = 0;
-    if (t.slave < 0 || ioctl(t.slave, FIONREAD, &n) != 0 || n < 0) return 0;
-    return static_cast<std::uint64_t>(n);
 }
 
 // The ledger file: the header first, then records appended as they settle (a second at most
@@ -170,24 +119,6 @@ class LedgerFile {
     }
     std::FILE* file_ = nullptr;
 };
-
-// The reader gets a moment to take what is already in the terminal (as bytes on the wire still
-// arrive when a plug comes out); what it leaves there is lost with the terminal.
-//
-// Bytes written to the master reach the reader's side through a kernel worker, so an empty
-// input queue may only mean that the last bytes have not got there yet (on a loaded machine,
-// for milliseconds). They would be lost with the terminal but counted as read; the queue must
-// therefore stay empty for a while before the reader is taken to have everything.
-void SettleBeforeClosing(vig::sim::Unit& unit, const Terminal& term, std::uint64_t written) {
-    int empty = 0;
-    for (int i = 0; i < 150 && empty < 10; ++i) {
-        empty = Unread(term) > 0 ? 0 : empty + 1;
-        usleep(2000);
-    }
-    const std::uint64_t unread = std::min<std::uint64_t>(Unread(term), written);
-    unit.ledger().Lost(written - unread, written, vig::sim::Loss::kUnread);
-    unit.ledger().Read(written);
-}
 
 void Report(const vig::sim::Unit& unit, const char* what) {
     const auto& s = unit.stats();
@@ -289,9 +220,7 @@ int main(int argc, char** argv) {
         } else {
             usleep(2000);
         }
-        // Measured after the wait, so that what was written last time has reached the reader's
-        // side of the terminal.
-        if (term.master >= 0) unit.ledger().Read(written - std::min(Unread(term), written));
+        if (term.master >= 0) vig::sim::NoteWhatWasRead(unit.ledger(), term, written);
         if (g_still >= 0) {
             unit.SetStill(g_still == 1);
             g_still = -1;
@@ -306,7 +235,7 @@ int main(int argc, char** argv) {
         // The pulled plug: the terminal and its link vanish, and come back later as a new
         // terminal under the same link, as a USB converter does.
         if (!unit.PlugIn() && term.master >= 0) {
-            SettleBeforeClosing(unit, term, written);
+            vig::sim::SettleBeforeClosing(unit.ledger(), term, written, kSettleMs);
             written = unit.OutputTaken();
             RemoveLink(cl.link, linked_to);
             CloseTerminal(term);
@@ -346,7 +275,7 @@ int main(int argc, char** argv) {
         }
     }
     if (term.master >= 0) {
-        SettleBeforeClosing(unit, term, written);
+        vig::sim::SettleBeforeClosing(unit.ledger(), term, written, kSettleMs);
         RemoveLink(cl.link, linked_to);
     }
     CloseTerminal(term);

@@ -131,7 +131,7 @@ void Ledger::Push(OpenFrame f, std::string_view bytes, bool corrupted) {
 void Ledger::LoseCurrent(Loss why) {
     if (open_.empty()) return;
     OpenFrame& f = open_.back();
-    if (f.offset + 64 > line_end_ && f.loss == Loss::kNone) f.loss = why;
+    if (f.offset + 64 > line_end_) NeverRead(f, why);
 }
 
 void Ledger::FrameUnsent(std::int64_t t_us, std::uint64_t pass, int monitor, int group,
@@ -152,8 +152,15 @@ void Ledger::Event(std::int64_t t_us, const std::string& what) {
 void Ledger::Lost(std::uint64_t from, std::uint64_t to, Loss why) {
     if (from >= to) return;
     for (OpenFrame& f : open_) {
-        if (f.offset < to && from < f.offset + 64 && f.loss == Loss::kNone) f.loss = why;
+        if (f.offset < to && from < f.offset + 64) NeverRead(f, why);
     }
+}
+
+void Ledger::NeverRead(OpenFrame& f, Loss why) {
+    if (f.loss == Loss::kNone) f.loss = why;
+    // A corrupted frame that would have passed every check is taken only by a reader that
+    // gets all of it: left unread, cut or unwritten, it claims nothing.
+    f.passes_checks = false;
 }
 
 void Ledger::Read(std::uint64_t offset) {
@@ -175,7 +182,7 @@ void Ledger::Close() {
     Read(line_end_);
     if (!open_.empty()) {
         OpenFrame& f = open_.front();
-        if (f.loss == Loss::kNone && f.offset + 64 > line_end_) f.loss = Loss::kCut;
+        if (f.offset + 64 > line_end_) NeverRead(f, Loss::kCut);
         Settle(f);
         open_.pop_front();
     }

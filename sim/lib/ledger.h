@@ -100,6 +100,7 @@ class Ledger {
     };
     std::uint64_t Sum(const std::vector<std::uint64_t>& v, int m, int t, int b) const;
     void Settle(OpenFrame& f);
+    static void NeverRead(OpenFrame& f, Loss why);
     void Push(OpenFrame f, std::string_view bytes, bool corrupted);
     void Record(const std::string& line);
 

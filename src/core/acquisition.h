@@ -183,9 +183,11 @@ class Acquisition {
     int SaveMonitorMin = 1;
     int SaveMonitorMax = 1;
     // The bytes allocated for each buffer (its size()); WriteBufferIndex of them are pending,
-    // always whole lines, oldest first.
+    // always whole lines, oldest first, from WriteBufferStart on and running on from the
+    // buffer's beginning when they reach its end (a ring: the oldest reading leaves for nothing).
     Array1<std::vector<std::uint8_t>, kWriteBuffers> WriteBuffer{};
     Array1<int, kWriteBuffers> WriteBufferIndex{};
+    Array1<std::size_t, kWriteBuffers> WriteBufferStart{};
     // Pending lines belong to a monitor, not to a place in the range: the address whose lines a
     // buffer holds (meaningful while it holds any).
     Array1<int, kWriteBuffers> WriteBufferMonitor{};

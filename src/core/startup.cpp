@@ -62,6 +62,7 @@ void Acquisition::Open() {
     for (std::size_t slot = 0; slot < kWriteBuffers; ++slot) {
         WriteBuffer[slot].assign(kWriteBufferStartBytes, 0);
         WriteBufferIndex[slot] = 0;
+        WriteBufferStart[slot] = 0;
         WriteBufferDropped[slot] = 0;
     }
     ReadingLines.reserve(16 * 1024);  // a reading of every kind is about 12 KB

@@ -133,46 +133,123 @@ void ReportFailure(Acquisition& w, int m, const std::string& e, int code = 0) {
     w.FileFailureReason = reason.empty() ? e : reason;
 }
 
-// Where byte `ch` first stands in buffer[from, n), or n.
-std::size_t Find(const std::uint8_t* buffer, std::size_t from, std::size_t n, int ch) {
-    const void* at = std::memchr(buffer + from, ch, n - from);
-    return at == nullptr ? n
-                         : static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - buffer);
+// The pending lines of a write buffer, kept as a ring: they begin WriteBufferStart bytes into the
+// buffer and, on reaching its end, run on from its beginning. Giving up the oldest reading only
+// moves the start, so a full buffer drops a reading for the cost of finding where it ends rather
+// than moving up to 16 MiB a reading (32 monitors read every second move half a gigabyte a
+// second that way for as long as the disk is gone). Positions below count from the oldest
+// pending byte.
+struct Pending {
+    const std::uint8_t* data;
+    std::size_t size;   // the buffer's bytes
+    std::size_t start;  // where in them the oldest pending byte is
+    std::size_t n;      // the pending bytes
+
+    // Where pending byte i is in the buffer (i <= size).
+    std::size_t At(std::size_t i) const {
+        const std::size_t at = start + i;
+        return at >= size ? at - size : at;
+    }
+    std::uint8_t operator[](std::size_t i) const { return data[At(i)]; }
+    // How many of the pending bytes [from, to) follow each other in the buffer from `from` on.
+    std::size_t Run(std::size_t from, std::size_t to) const {
+        return std::min(to - from, size - At(from));
+    }
+    // Where byte `ch` first stands in [from, to), or to.
+    std::size_t Find(std::size_t from, std::size_t to, int ch) const {
+        while (from < to) {
+            const std::size_t run = Run(from, to);
+            const std::uint8_t* piece = data + At(from);
+            const void* hit = std::memchr(piece, ch, run);
+            if (hit != nullptr) {
+                return from +
+                       static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - piece);
+            }
+            from += run;
+        }
+        return to;
+    }
+    // Whether the pending bytes [from, from + length) are `text`.
+    bool Equals(std::size_t from, const void* text, std::size_t length) const {
+        const auto* bytes = static_cast<const std::uint8_t*>(text);
+        while (length > 0) {
+            const std::size_t run = Run(from, from + length);
+            if (std::memcmp(data + At(from), bytes, run) != 0) return false;
+            from += run;
+            bytes += run;
+            length -= run;
+        }
+        return true;
+    }
+    // The pending bytes [from, to) in one piece: where they stand, or copied into `scratch` when
+    // they run on from the buffer's end to its beginning.
+    std::string_view View(std::size_t from, std::size_t to, std::string& scratch) const {
+        if (from == to) return {};
+        if (Run(from, to) == to - from) {
+            return {reinterpret_cast<const char*>(data + At(from)), to - from};
+        }
+        scratch.clear();
+        while (from < to) {
+            const std::size_t run = Run(from, to);
+            scratch.append(reinterpret_cast<const char*>(data + At(from)), run);
+            from += run;
+        }
+        return scratch;
+    }
+};
+
+Pending PendingOf(const Acquisition& w, int b) {
+    return {w.WriteBuffer[b].data(), w.WriteBuffer[b].size(), w.WriteBufferStart[b],
+            static_cast<std::size_t>(w.WriteBufferIndex[b])};
 }
 
-// Where the reading that begins at `start` of buffer[0, n) ends. Every line begins with its
-// reading's number and a tab, and the lines of one reading follow each other, so a reading ends
-// where that beginning changes.
-std::size_t ReadingEnd(const std::uint8_t* buffer, std::size_t start, std::size_t n) {
-    const std::size_t key = std::min(Find(buffer, start, n, '\t') + 1, n) - start;
+// Takes the oldest `bytes` pending bytes off buffer b.
+void TakeOff(Acquisition& w, int b, std::size_t bytes) {
+    const Pending pending = PendingOf(w, b);
+    const std::size_t left = pending.n - bytes;
+    w.WriteBufferIndex[b] = static_cast<int>(left);
+    w.WriteBufferStart[b] = left == 0 ? 0 : pending.At(bytes);
+}
+
+// Where the reading that begins at `start` of the pending bytes [0, n) ends. Every line begins
+// with its reading's number and a tab, and the lines of one reading follow each other, so a
+// reading ends where that beginning changes.
+std::size_t ReadingEnd(const Pending& pending, std::size_t start, std::size_t n) {
+    const std::size_t key = std::min(pending.Find(start, n, '\t') + 1, n) - start;
+    const auto same_key = [&](std::size_t next) {
+        for (std::size_t i = 0; i < key; ++i) {
+            if (pending[next + i] != pending[start + i]) return false;
+        }
+        return true;
+    };
     std::size_t next = start;
     do {
-        next = std::min(Find(buffer, next, n, '\n') + 1, n);
-    } while (next < n && n - next >= key && std::memcmp(buffer + next, buffer + start, key) == 0);
+        next = std::min(pending.Find(next, n, '\n') + 1, n);
+    } while (next < n && n - next >= key && same_key(next));
     return next;
 }
 
 int ReadingsPending(const Acquisition& w, int b) {
-    const std::uint8_t* buffer = w.WriteBuffer[b].data();
-    const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
+    const Pending pending = PendingOf(w, b);
     int readings = 0;
-    for (std::size_t start = 0; start < n; start = ReadingEnd(buffer, start, n)) ++readings;
+    for (std::size_t start = 0; start < pending.n; start = ReadingEnd(pending, start, pending.n)) {
+        ++readings;
+    }
     return readings;
 }
 
 // Drops the oldest whole readings of buffer b until `room` more bytes fit within `limit`; gives
 // how many readings went.
 int DropOldestReadings(Acquisition& w, int b, std::size_t limit, std::size_t room) {
-    std::uint8_t* buffer = w.WriteBuffer[b].data();
-    const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
+    const Pending pending = PendingOf(w, b);
+    const std::size_t n = pending.n;
     std::size_t start = 0;
     int dropped = 0;
     while (start < n && n - start + room > limit) {
-        start = ReadingEnd(buffer, start, n);
+        start = ReadingEnd(pending, start, n);
         ++dropped;
     }
-    std::memmove(buffer, buffer + start, n - start);
-    w.WriteBufferIndex[b] = static_cast<int>(n - start);
+    TakeOff(w, b, start);
     return dropped;
 }
 
@@ -188,6 +265,16 @@ void LogDropped(Acquisition& w, int b, int m) {
                     (dropped == 1 ? " reading" : " readings") + " dropped");
 }
 
+// Brings the pending lines of buffer b to its beginning, where the buffer can grow behind them.
+// Only before it grows: a few times in an outage.
+void Straighten(Acquisition& w, int b) {
+    std::vector<std::uint8_t>& buffer = w.WriteBuffer[b];
+    const auto start = static_cast<std::ptrdiff_t>(w.WriteBufferStart[b]);
+    if (start == 0) return;
+    std::rotate(buffer.begin(), buffer.begin() + start, buffer.end());
+    w.WriteBufferStart[b] = 0;
+}
+
 // Puts this reading's lines behind the pending lines of buffer b. The buffer grows up to its
 // limit; when that is not enough, or memory runs out, the oldest whole readings make room.
 bool AddReading(Acquisition& w, int b) {
@@ -199,17 +286,24 @@ bool AddReading(Acquisition& w, int b) {
     }
     const auto needed = static_cast<std::size_t>(w.WriteBufferIndex[b]) + lines.size();
     if (needed > buffer.size()) {
+        Straighten(w, b);
         try {
             buffer.resize(std::min(kWriteBufferBytes, std::max(needed, 2 * buffer.size())));
         } catch (const std::bad_alloc&) {
             dropped += DropOldestReadings(w, b, buffer.size(), lines.size());
         }
     }
-    const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
-    const bool added = n + lines.size() <= buffer.size();
+    const Pending pending = PendingOf(w, b);
+    const bool added = pending.n + lines.size() <= pending.size;
     if (added) {
-        if (!lines.empty()) std::memcpy(buffer.data() + n, lines.data(), lines.size());
-        w.WriteBufferIndex[b] = static_cast<int>(n + lines.size());
+        if (!lines.empty()) {
+            // Behind the last pending byte, running on at the buffer's beginning if need be.
+            const std::size_t at = pending.At(pending.n);
+            const std::size_t first = std::min(lines.size(), pending.size - at);
+            std::memcpy(buffer.data() + at, lines.data(), first);
+            std::memcpy(buffer.data(), lines.data() + first, lines.size() - first);
+        }
+        w.WriteBufferIndex[b] = static_cast<int>(pending.n + lines.size());
     } else {
         ++dropped;  // not even this reading fits
     }
@@ -218,10 +312,12 @@ bool AddReading(Acquisition& w, int b) {
 }
 
 // After an outage the buffer goes back to its first size, so memory does not stay taken.
-void ShrinkEmptyBuffer(std::vector<std::uint8_t>& buffer) {
-    if (buffer.size() <= kWriteBufferStartBytes) return;
+void ShrinkEmptyBuffer(Acquisition& w, int b) {
+    std::vector<std::uint8_t>& buffer = w.WriteBuffer[b];
+    if (w.WriteBufferIndex[b] != 0 || buffer.size() <= kWriteBufferStartBytes) return;
     try {
         std::vector<std::uint8_t>(kWriteBufferStartBytes).swap(buffer);
+        w.WriteBufferStart[b] = 0;
     } catch (const std::bad_alloc&) {
     }
 }
@@ -277,22 +373,19 @@ std::string DropLinesInFile(Acquisition& w, int b, int m, const std::string& pat
     const auto before = bytes.rfind("\r\n", bytes.size() - 3);
     const std::size_t last_start = before == std::string::npos ? 0 : before + 2;
     const std::string_view last(bytes.data() + last_start, bytes.size() - last_start);
-    const std::uint8_t* buffer = w.WriteBuffer[b].data();
+    const Pending pending = PendingOf(w, b);
     std::size_t in_file = 0;
     for (std::size_t start = 0; start < bound;) {
-        const std::size_t end = std::min(Find(buffer, start, n, '\n') + 1, n);
+        const std::size_t end = std::min(pending.Find(start, n, '\n') + 1, n);
         if (end > bound) break;
         if (end - start == last.size() && end <= bytes.size() &&
-            std::memcmp(buffer + start, last.data(), last.size()) == 0 &&
-            std::memcmp(buffer, bytes.data() + bytes.size() - end, end) == 0) {
+            pending.Equals(start, last.data(), last.size()) &&
+            pending.Equals(0, bytes.data() + bytes.size() - end, end)) {
             in_file = end;
         }
         start = end;
     }
-    if (in_file > 0) {
-        std::memmove(w.WriteBuffer[b].data(), buffer + in_file, n - in_file);
-        w.WriteBufferIndex[b] = static_cast<int>(n - in_file);
-    }
+    if (in_file > 0) TakeOff(w, b, in_file);
     return {};
 }
 
@@ -327,14 +420,13 @@ struct Appended {
 // at all, so a full disk never leaves part of a reading in the file, and a disk with room for
 // some of a backlog takes those. Even after a failed write, what did get in goes to the disk.
 // False when the sync failed: what was written may or may not be in the file.
-bool WriteReadings(platform::TextStream& stream, const std::uint8_t* buffer, std::size_t n,
-                   Appended& out) {
+bool WriteReadings(platform::TextStream& stream, const Pending& pending, Appended& out) {
+    const std::size_t n = pending.n;
+    std::string scratch;  // a reading that runs on from the buffer's end to its beginning
     while (out.written < n) {
-        const std::size_t end = ReadingEnd(buffer, out.written, n);
+        const std::size_t end = ReadingEnd(pending, out.written, n);
         const std::size_t wrote =
-            std::min(stream.Write(std::string_view(
-                         reinterpret_cast<const char*>(buffer) + out.written, end - out.written)),
-                     end - out.written);
+            std::min(stream.Write(pending.View(out.written, end, scratch)), end - out.written);
         const bool whole = wrote == end - out.written;
         out.written += wrote;
         if (!whole || stream.LastError() != 0) break;
@@ -389,7 +481,7 @@ Appended AppendPending(Acquisition& w, int b, int m) {
     bool confirmed = true;  // what was written is known to be in the file
     if (out.error.empty()) {
         try {
-            confirmed = WriteReadings(*stream, w.WriteBuffer[b].data(), n, out);
+            confirmed = WriteReadings(*stream, PendingOf(w, b), out);
         } catch (...) {
             out.written = 0;
             out.error = "File write exception";
@@ -423,14 +515,10 @@ Appended AppendPending(Acquisition& w, int b, int m) {
 // Whole lines that reached the file leave the buffer; the line a failed write stopped in stays
 // whole, to be written again once the file's end is repaired.
 void DropWritten(Acquisition& w, int b, std::size_t written) {
-    const auto n = static_cast<std::size_t>(w.WriteBufferIndex[b]);
-    std::uint8_t* buffer = w.WriteBuffer[b].data();
+    const Pending pending = PendingOf(w, b);
     std::size_t done = written;
-    while (done > 0 && done < n && buffer[done - 1] != '\n') --done;
-    if (done > 0) {
-        std::memmove(buffer, buffer + done, n - done);
-        w.WriteBufferIndex[b] = static_cast<int>(n - done);
-    }
+    while (done > 0 && done < pending.n && pending[done - 1] != '\n') --done;
+    if (done > 0) TakeOff(w, b, done);
 }
 
 void WritePending(Acquisition& w, int b, int m) {
@@ -444,7 +532,7 @@ void WritePending(Acquisition& w, int b, int m) {
     }
     w.ClearFault(Source(m));
     LogDropped(w, b, m);
-    ShrinkEmptyBuffer(w.WriteBuffer[b]);
+    ShrinkEmptyBuffer(w, b);
 }
 
 bool InRange(const Acquisition& w, int m) {

@@ -99,8 +99,27 @@ struct Rig {
         return sim > 0 && WaitUntil(10, [&] { return fs::is_symlink(link); });
     }
     bool StartProgram() {
+        readings_before_run = Readings(1);
+        const std::string log_path = dir + "/VIGSystem4 Log.txt";
+        const auto starts = [&] {
+            const std::string log = ReadFile(log_path);
+            std::size_t n = 0;
+            for (auto at = log.find("System 1 startup"); at != std::string::npos;
+                 at = log.find("System 1 startup", at + 1)) {
+                ++n;
+            }
+            return n;
+        };
+        const std::size_t before = starts();
         runs.emplace_back(WallNow(), 0);
         program = Spawn({dir + "/vigsystem4"}, dir + "/vigsystem4.out", dir, env);
+        // Readings are due from the program's first tick, which comes right after its start-up
+        // entry: on a loaded machine a sanitized program takes seconds to get there, and those
+        // seconds are the machine's, not a reading the program missed. (A log that cannot be
+        // written leaves the run counted from the spawn.)
+        if (program > 0 && WaitUntil(30, [&] { return starts() > before; })) {
+            runs.back().first = WallNow();
+        }
         return program > 0;
     }
     // Ends the program with `sig`: its wait status. The run ends when the program is told to
@@ -120,6 +139,16 @@ struct Rig {
         const std::size_t now = Readings(1);
         WaitUntil(n * interval + 20, [&] { return Readings(1) >= now + n; });
     }
+    // Lets the copy just started record about `seconds` of readings: waits until its readings
+    // in the first monitor's file are those of that long after the start (less the first, which
+    // a slow start may miss), however long a loaded machine takes to get there.
+    void RecordFor(int seconds) {
+        const std::size_t n = static_cast<std::size_t>(std::max(1, seconds / interval - 1));
+        EXPECT_TRUE(WaitUntil(seconds + 30, [&] { return Readings(1) >= readings_before_run + n; }))
+            << "no " << n << " readings after " << seconds + 30 << " s\n"
+            << ReadFile(dir + "/VIGSystem4 Log.txt");
+    }
+    std::size_t readings_before_run = 0;  // in the first monitor's file when this copy started
     // True once every monitor's last two readings say that every pass was answered.
     bool LastReadingsAnswered() const {
         for (int m = 1; m <= kMonitors; ++m) {
@@ -439,14 +468,14 @@ TEST_P(FaultSuite, RecordsWhatTheLedgerSaysWasDelivered) {
 // Restarts the program after `how` ended it, the animals still meanwhile so that nothing
 // delivered is lost with the killed copy's live sums.
 void KillMidSaveAndRestart(Rig& rig) {
-    Sleep(6);
+    rig.RecordFor(6);
     rig.Still();
     rig.WaitForReadings(2);
     rig.SleepToMidSave();
     rig.StopProgram(SIGKILL);
     ASSERT_TRUE(rig.StartProgram());
     rig.Moving();
-    Sleep(6);
+    rig.RecordFor(6);
 }
 
 const FaultCase kCases[] = {
@@ -461,7 +490,7 @@ const FaultCase kCases[] = {
      {},
      20,
      [](Rig& rig) {
-         Sleep(6);
+         rig.RecordFor(6);
          rig.MoveAside(rig.data);
      }},
     {"data folder replaced by a file",
@@ -469,7 +498,7 @@ const FaultCase kCases[] = {
      {},
      24,
      [](Rig& rig) {
-         Sleep(6);
+         rig.RecordFor(6);
          rig.MoveAside(rig.data);
          std::ofstream(rig.data) << "not a folder";
          Sleep(8);
@@ -480,7 +509,7 @@ const FaultCase kCases[] = {
      {},
      24,
      [](Rig& rig) {
-         Sleep(6);
+         rig.RecordFor(6);
          rig.MoveAside(rig.File(2));
          fs::create_directories(rig.File(2));
          Sleep(8);
@@ -491,7 +520,7 @@ const FaultCase kCases[] = {
      {},
      26,
      [](Rig& rig) {
-         Sleep(5);
+         rig.RecordFor(5);
          rig.FillDisk();
          Sleep(14);
          rig.FreeDisk();
@@ -505,22 +534,28 @@ const FaultCase kCases[] = {
      {},
      0,
      [](Rig& rig) {
-         Sleep(5);
+         rig.RecordFor(5);
          rig.Still();
          rig.WaitForReadings(2);
          rig.FillDisk();
-         Sleep(3.5);
+         const double filled = WallNow();
+         // Readings taken while the disk is full: 3.5 s of them, and at least one that failed.
+         EXPECT_TRUE(WaitUntil(30, [&] {
+             return ReadFile(rig.dir + "/VIGSystem4 Log.txt").find("No space left on device") !=
+                    std::string::npos;
+         }));
+         Sleep(std::max(0.0, filled + 3.5 - WallNow()));
          const int status = rig.StopProgram(SIGTERM);
          EXPECT_TRUE(ExitedWithZero(status)) << status;
          // Readings taken while the disk was full could not be kept by a copy that quit, and
          // the log says so; none of them is in a file in part.
-         rig.runs.back().second -= 3.5;
+         rig.runs.back().second = filled;
          EXPECT_NE(ReadFile(rig.dir + "/VIGSystem4 Log.txt").find("not saved before shutdown"),
                    std::string::npos);
          rig.FreeDisk();
          ASSERT_TRUE(rig.StartProgram());
          rig.Moving();
-         Sleep(6);
+         rig.RecordFor(6);
      },
      false,
      false,
@@ -530,7 +565,7 @@ const FaultCase kCases[] = {
      {},
      14,
      [](Rig& rig) {
-         Sleep(5);
+         rig.RecordFor(5);
          const pid_t second = Spawn({rig.dir + "/vigsystem4"}, rig.dir + "/second.out", rig.dir);
          const int status = WaitExit(second, 30);
          EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1)
@@ -541,7 +576,7 @@ const FaultCase kCases[] = {
      {},
      22,
      [](Rig& rig) {
-         Sleep(6);
+         rig.RecordFor(6);
          std::ofstream(rig.dir + "/faketime.offset") << "-3600\n";
          Sleep(7);
          std::ofstream(rig.dir + "/faketime.offset") << "+0\n";

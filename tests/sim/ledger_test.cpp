@@ -1,9 +1,14 @@
 // The unit's ledger after seeded runs with faults: its text says what the unit's own counters
 // say, and its delivered crossings are exactly what a reader takes from the byte stream.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "sim/sim_test_support.h"
 #include "support/ledger_file.h"
+#include "terminal.h"
 
 namespace vig::simtest {
 namespace {
@@ -134,6 +139,154 @@ TEST(SimLedger, TextAgreesWithTheUnitAndWithWhatAReaderTakes) {
             EXPECT_EQ(events,
                       (std::vector<std::string>{"plug-out", "plug-in", "silent", "answering"}));
         }
+    }
+}
+
+// The unit served on a real pseudo-terminal as hbox-sim serves it, and a reader that stops
+// taking bytes some way before the end. The bytes it leaves in the terminal go with it when it
+// closes: their frames, whole or in part, are lost, and the ledger's delivered crossings are
+// exactly those of the bytes the reader took. Beyond the terminal's input queue (4095 bytes) the
+// bytes wait inside the kernel, where the queue's count does not see them.
+TEST(SimLedger, BytesLeftUnreadWhenTheTerminalClosesAreLostNotDelivered) {
+    // A pseudo-terminal takes about 22 KB that nobody reads before it refuses more: every case
+    // stays below that, so that every byte is written.
+    struct Case {
+        const char* name;
+        std::size_t left;  // bytes the reader leaves, at most
+        int steps;         // of 40 ms of the line, about 920 bytes each
+    };
+    const Case cases[] = {{"all read", 0, 38},
+                          {"a frame and a half left", 100, 38},
+                          {"three times the input queue left", 12000, 38},
+                          {"nothing read", std::string::npos, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options o;
+        o.seed = 23;
+        o.start_time_of_day = 8 * 3600;
+        sim::Unit unit(o);
+        sim::Terminal term;
+        std::string why;
+        ASSERT_TRUE(sim::OpenTerminal(term, why)) << why;
+        // The reader as the program opens it: no minimum, no timeout, never waiting.
+        const int reader = open(term.slave_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        termios tio{};
+        ASSERT_EQ(tcgetattr(reader, &tio), 0);
+        tio.c_cc[VMIN] = 0;
+        tio.c_cc[VTIME] = 0;
+        ASSERT_EQ(tcsetattr(reader, TCSANOW, &tio), 0);
+
+        const std::string request = Request(1, 8, 128);
+        std::string stream, taken;
+        const auto read_up_to = [&](std::size_t target) {
+            char buffer[4096];
+            while (taken.size() < target) {
+                const ssize_t n =
+                    read(reader, buffer, std::min(sizeof buffer, target - taken.size()));
+                if (n > 0) {
+                    taken.append(buffer, static_cast<std::size_t>(n));
+                    continue;
+                }
+                pollfd p{reader, POLLIN, 0};
+                if (poll(&p, 1, 2000) <= 0) return;
+            }
+        };
+        for (int step = 0; step < c.steps; ++step) {
+            unit.Receive(request);
+            unit.Advance(40000);
+            const std::string out = unit.TakeOutput();
+            ASSERT_EQ(write(term.master, out.data(), out.size()), static_cast<ssize_t>(out.size()));
+            stream += out;
+            if (c.left != std::string::npos && stream.size() > c.left) {
+                read_up_to(stream.size() - c.left);
+            }
+            sim::NoteWhatWasRead(unit.ledger(), term, unit.OutputTaken());
+        }
+        ASSERT_EQ(unit.OutputTaken(), stream.size());
+        ASSERT_GT(stream.size(), 10000u);
+        sim::SettleBeforeClosing(unit.ledger(), term, unit.OutputTaken(), 0);
+        close(reader);
+        sim::CloseTerminal(term);
+        unit.ledger().Close();
+
+        ASSERT_EQ(stream.compare(0, taken.size(), taken), 0);
+        const std::size_t left = stream.size() - taken.size();
+        EXPECT_EQ(left, std::min(c.left, stream.size()));
+        Carried carried = WhatAReaderTakes(taken);
+        std::uint64_t delivered = 0, lost = 0;
+        for (int m = 1; m <= 8; ++m) {
+            for (int t = 1; t <= 16; ++t) {
+                for (int b = 1; b <= 17; ++b) {
+                    ASSERT_EQ(unit.ledger().Delivered(m, t, b), carried.at(m, t, b))
+                        << "monitor " << m << " tube " << t << " beam " << b;
+                    delivered += unit.ledger().Delivered(m, t, b);
+                    lost += unit.ledger().LostCrossings(m, t, b);
+                }
+            }
+        }
+        // Frames left behind, whole or in part, are lost in the terminal; only the last frame
+        // written may be cut instead, had the run ended in it.
+        const std::uint64_t frames_left = (left + 63) / 64;
+        EXPECT_GE(unit.ledger().Losses(sim::Loss::kUnread) + 1, frames_left);
+        EXPECT_LE(unit.ledger().Losses(sim::Loss::kUnread), frames_left + 1);
+        if (left == 0) {
+            EXPECT_EQ(unit.ledger().Losses(sim::Loss::kUnread), 0u);
+        }
+        if (taken.size() > 5000) {
+            EXPECT_GT(delivered, 0u);
+        }
+        if (left > 5000) {
+            EXPECT_GT(lost, 0u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vig::simtest
+
+namespace vig::simtest {
+namespace {
+
+// A corrupted counts frame whose bytes still pass every check is taken by a reader for what it
+// claims, but only when the reader gets all of it: one left in the terminal at the close, cut by
+// the plug or never written claims nothing.
+TEST(SimLedger, CorruptedFrameThatPassesChecksClaimsOnlyWhenRead) {
+    std::string bytes(64, '\0');
+    bytes[0] = '\xff';
+    bytes[1] = 5;  // claims monitor 5
+    bytes[2] = 8;  // tubes 9 to 12
+    bytes[3] = '\x80';
+    bytes[10] = 0x40;  // beam 1 of tube 9 broken once
+    int sum = 0;
+    for (int i = 0; i < 63; ++i) sum += static_cast<unsigned char>(bytes[i]);
+    bytes[63] = static_cast<char>((sum % 256) % 255);
+    const struct {
+        const char* name;
+        int bytes_out;
+        std::function<void(sim::Ledger&)> then;
+        std::uint64_t garbled;
+    } cases[] = {
+        {"read whole", 64, [](sim::Ledger& l) { l.Read(64); }, 1},
+        {"left unread at the close", 64, [](sim::Ledger& l) { l.Lost(0, 64, sim::Loss::kUnread); },
+         0},
+        {"half of it unwritten", 32, [](sim::Ledger& l) { l.Lost(32, 64, sim::Loss::kUnwritten); },
+         0},
+        {"cut by the plug", 20, [](sim::Ledger& l) { l.LoseCurrent(sim::Loss::kCut); }, 0},
+        {"cut by the end of the stream", 40, [](sim::Ledger&) {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Ledger ledger;
+        sim::FrameIncrements real{};
+        real[0][3] = 1;  // what the monitor really sent: another beam of monitor 2
+        ledger.FrameOnLine(0, 1, 2, 0, real, bytes, true);
+        ledger.BytesOut(static_cast<std::uint64_t>(c.bytes_out));
+        c.then(ledger);
+        ledger.Close();
+        EXPECT_EQ(ledger.Garbled(5, 9, 1), c.garbled);
+        EXPECT_EQ(ledger.Delivered(2, 1, 3), 0u);
+        EXPECT_EQ(ledger.LostCrossings(2, 1, 3), 1u);
     }
 }
 
