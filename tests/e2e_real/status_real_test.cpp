@@ -83,13 +83,15 @@ struct Answer {
     }
 };
 
-// GET `target` over HTTP/1.1 and the whole answer (by its Content-Length, or up to the close).
-Answer Get(int port, const std::string& target) {
+// GET `target` over HTTP/1.1 with `host` as Host (over HTTP/1.0 without a Host when it is empty),
+// and the whole answer (by its Content-Length, or up to the close).
+Answer Get(int port, const std::string& target, const std::string& host = "127.0.0.1") {
     Answer a;
     const int fd = Connect(port);
     if (fd < 0) return a;
-    const std::string request =
-        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    const std::string request = host.empty() ? "GET " + target + " HTTP/1.0\r\n\r\n"
+                                             : "GET " + target + " HTTP/1.1\r\nHost: " + host +
+                                                   "\r\nConnection: close\r\n\r\n";
     std::string got;
     if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
         static_cast<ssize_t>(request.size())) {
@@ -167,9 +169,9 @@ struct StatusRig {
         argv.insert(argv.end(), sim_options.begin(), sim_options.end());
         sim = Spawn(argv, sim_out, dir);
         if (sim <= 0 || !WaitUntil(10, [&] { return fs::is_symlink(link); })) return false;
-        program = Spawn(
-            {dir + "/vigsystem4", "--headless", "--listen", "127.0.0.1:0", "--rig-name", "rig-7"},
-            err, dir);
+        program = Spawn({dir + "/vigsystem4", "--headless", "--listen", "127.0.0.1:0", "--rig-name",
+                         "rig-7", "--listen-name", "status.lab.example"},
+                        err, dir);
         static const std::regex page("Status page: http://127\\.0\\.0\\.1:([0-9]+)/\n");
         return program > 0 && WaitUntil(30, [&] {
                    std::smatch m;
@@ -243,6 +245,30 @@ TEST(StatusServerReal, PageJsonAndMetricsOverHttpAndRecordingUnderIdleClients) {
     // It works offline: nothing of it comes from another address.
     EXPECT_FALSE(std::regex_search(page.body, std::regex(R"((https?:)?//[A-Za-z0-9])")))
         << page.body;
+
+    // Only the program's own names are answered: a page of another site whose name was made to
+    // resolve to 127.0.0.1 ("DNS rebinding") gets 421 and nothing of the rig.
+    char host_name[256] = {};
+    gethostname(host_name, sizeof host_name - 1);
+    const std::string port = ":" + std::to_string(rig.port);
+    const std::string other_port = ":" + std::to_string(rig.port == 65535 ? 1 : rig.port + 1);
+    const std::vector<std::string> own = {
+        "127.0.0.1" + port, "localhost" + port,          "LocalHost",      "[::1]" + port,
+        "rig-7" + port,     "status.lab.example" + port, host_name + port, ""};
+    for (const std::string& host : own) {
+        SCOPED_TRACE("Host: " + host);
+        const Answer a = Get(rig.port, "/api/status", host);
+        EXPECT_EQ(a.status, 200) << a.head << a.body;
+        EXPECT_EQ(Json(a.body)["rig"].toString(), "rig-7");
+    }
+    for (const std::string& host : {"evil.example" + port, "127.0.0.1.evil.example" + port,
+                                    std::string("rig-7.evil.example"), "localhost" + other_port}) {
+        SCOPED_TRACE("Host: " + host);
+        const Answer a = Get(rig.port, "/api/status", host);
+        EXPECT_EQ(a.status, 421) << a.head;
+        EXPECT_EQ(a.body.rfind("421 Misdirected Request: ", 0), 0U) << a.body;
+        EXPECT_EQ(a.body.find("rig-7\""), std::string::npos) << a.body;
+    }
 
     // The JSON: every monitor of the range; the three on the chain answered, the fourth did not.
     const QJsonObject first = rig.Status();

@@ -78,7 +78,7 @@ TEST_F(StatusServerTest, AnswersEachRouteAndRefusesTheRest) {
         const char* has;
     };
     const Case cases[] = {
-        {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK", "<!DOCTYPE html>"},
+        {"GET / HTTP/1.1\r\nHost: localhost\r\n\r\n", "HTTP/1.1 200 OK", "<!DOCTYPE html>"},
         {"GET /api/status HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK", "\"schema_version\":1"},
         {"GET /metrics HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK", "vigsystem4_link_open 1\n"},
         {"HEAD /metrics HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK", "version=0.0.4"},
@@ -219,6 +219,38 @@ TEST_F(StatusServerTest, IdleClientsAreDroppedAndAnswersStillGo) {
     // Every idle one goes at its deadline.
     EXPECT_TRUE(RunEventsFor(10000, [&] { return closed == 50; })) << closed;
     EXPECT_EQ(server_->OpenConnections(), 0);
+}
+
+// Only the server's names are answered, with its real port when it took a free one.
+TEST_F(StatusServerTest, AnswersOnlyItsOwnNames) {
+    ASSERT_TRUE(server_->Listen(QHostAddress::LocalHost, 0, "", {"rig-7", "status.lab.example"}));
+    port_ = server_->Port();
+    const std::string port = ":" + std::to_string(server_->Port());
+    const std::string other =
+        ":" + std::to_string(server_->Port() == 65535 ? 1 : server_->Port() + 1);
+    struct Case {
+        std::string host;  // empty: none, over HTTP/1.0
+        const char* status_line;
+    };
+    const Case cases[] = {
+        {"127.0.0.1" + port, "HTTP/1.1 200 OK"},
+        {"localhost" + port, "HTTP/1.1 200 OK"},
+        {"[::1]" + port, "HTTP/1.1 200 OK"},
+        {"Rig-7" + port, "HTTP/1.1 200 OK"},
+        {"status.lab.example", "HTTP/1.1 200 OK"},
+        {"", "HTTP/1.1 200 OK"},
+        {"evil.example" + port, "HTTP/1.1 421 Misdirected Request"},
+        {"localhost" + other, "HTTP/1.1 421 Misdirected Request"},
+        {"127.0.0.1:0", "HTTP/1.1 421 Misdirected Request"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        const std::string request =
+            c.host.empty() ? std::string("GET /api/status HTTP/1.0\r\n\r\n")
+                           : "GET /api/status HTTP/1.1\r\nHost: " + c.host + "\r\n\r\n";
+        const Answer a = Exchange(port_, request);
+        EXPECT_EQ(a.status_line, c.status_line) << a.body;
+    }
 }
 
 TEST_F(StatusServerTest, ABusyPortIsToldOnce) {

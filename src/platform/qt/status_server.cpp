@@ -12,8 +12,6 @@
 #include <cstring>
 #include <memory>
 
-#include "status/http_request.h"
-
 namespace vig::qt {
 
 namespace {
@@ -47,9 +45,13 @@ StatusServer::~StatusServer() {
     server_.close();
 }
 
-bool StatusServer::Listen(const QHostAddress& address, quint16 port, const std::string& token) {
-    token_ = token;
-    if (server_.listen(address, port)) return true;
+bool StatusServer::Listen(const QHostAddress& address, quint16 port, const std::string& token,
+                          const std::vector<std::string>& names) {
+    if (server_.listen(address, port)) {
+        access_ = status::Access(
+            token, status::NamesOf(address.toString().toStdString(), server_.serverPort(), names));
+        return true;
+    }
     if (on_error) {
         on_error("Status server: cannot listen on " + address.toString().toStdString() + ":" +
                  std::to_string(port) + ": " + server_.errorString().toStdString());
@@ -117,7 +119,7 @@ void StatusServer::Read(QTcpSocket* socket) {
     if (parse.state == status::HeadParse::State::kRefused) {
         wire = status::Refusal(parse.status).Serialize(false);
     } else {
-        wire = status::Respond(parse.request, status::Access{token_}, snapshot_)
+        wire = status::Respond(parse.request, access_, snapshot_)
                    .Serialize(parse.request.method == "HEAD");
     }
     socket->write(wire.data(), static_cast<qint64>(wire.size()));

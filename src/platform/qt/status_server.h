@@ -10,7 +10,9 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <vector>
 
+#include "status/http_request.h"
 #include "status/status_snapshot.h"
 
 namespace vig::qt {
@@ -33,8 +35,11 @@ class StatusServer : public QObject {
     ~StatusServer() override;
 
     // Listens on `address`:`port` (0: a free port); a non-empty `token` is then asked of every
-    // request. False when it cannot (a busy port): the reason has gone to `on_error`.
-    bool Listen(const QHostAddress& address, quint16 port, const std::string& token);
+    // request. A request's Host must be one of the server's names: its address, the loopback's
+    // and `names` (the host name, the rig's, the operator's). False when it cannot listen (a busy
+    // port): the reason has gone to `on_error`.
+    bool Listen(const QHostAddress& address, quint16 port, const std::string& token,
+                const std::vector<std::string>& names = {});
     quint16 Port() const { return server_.serverPort(); }
     int OpenConnections() const { return static_cast<int>(connections_.size()); }
     void SetLimits(Limits limits) { limits_ = limits; }
@@ -56,7 +61,7 @@ class StatusServer : public QObject {
 
     Snapshot snapshot_;
     QTcpServer server_;
-    std::string token_;
+    status::Access access_;
     Limits limits_;
     std::list<Connection> connections_;  // oldest first
     bool accept_error_told_ = false;
