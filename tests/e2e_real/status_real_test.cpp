@@ -60,17 +60,35 @@ int Connect(int port) {
     return fd;
 }
 
-// A loopback port nobody listens on just now.
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
+// The port that process `pid` listens on at 127.0.0.1, from the system's tables (its socket
+// files matched with the listening sockets of /proc/net/tcp); 0 while it listens on none. The
+// process is asked to take any free port (":0") and its choice read back here: a free port found
+// beforehand could be taken by anyone before the process binds it.
+int ListeningPort(pid_t pid) {
+    std::vector<std::string> inodes;
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const std::string target = fs::read_symlink(fd.path(), ec).string();
+        if (!ec && target.rfind("socket:[", 0) == 0) {
+            inodes.push_back(target.substr(8, target.size() - 9));
+        }
+    }
+    std::stringstream rows(ReadFile("/proc/net/tcp"));
+    std::string row;
+    std::getline(rows, row);  // the titles
+    while (std::getline(rows, row)) {
+        // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode
+        std::stringstream f(row);
+        std::string sl, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        f >> sl >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+            inode;
+        const bool ours = std::find(inodes.begin(), inodes.end(), inode) != inodes.end();
+        // 0100007F: 127.0.0.1 as the kernel prints it; 0A: listening.
+        if (ours && state == "0A" && local.rfind("0100007F:", 0) == 0) {
+            return std::stoi(local.substr(9), nullptr, 16);
+        }
+    }
+    return 0;
 }
 
 struct Answer {
@@ -444,11 +462,10 @@ TEST(StatusServerReal, PrometheusScrapesAndTheLinkDownAlertFires) {
         << "rule_files:\n  - " << rules << "\n"
         << "scrape_configs:\n  - job_name: vigsystem4\n    static_configs:\n"
         << "      - targets: ['127.0.0.1:" << rig.port << "']\n";
-    const int web = FreePort();
     const std::string log = rig.dir + "/prometheus.out";
     const pid_t server =
         Spawn({prometheus, "--config.file=" + config, "--storage.tsdb.path=" + rig.dir + "/tsdb",
-               "--web.listen-address=127.0.0.1:" + std::to_string(web)},
+               "--web.listen-address=127.0.0.1:0"},
               log, rig.dir);
     ASSERT_GT(server, 0);
     struct Stopper {
@@ -457,6 +474,8 @@ TEST(StatusServerReal, PrometheusScrapesAndTheLinkDownAlertFires) {
             if (pid > 0) Stop(pid, 30);
         }
     } stopper{server};
+    int web = 0;
+    ASSERT_TRUE(WaitUntil(30, [&] { return (web = ListeningPort(server)) > 0; })) << ReadFile(log);
 
     // Before the plug is pulled: monitor 1 answered, the link is open, no link-down alert.
     const bool answered = WaitUntil(
