@@ -7,7 +7,10 @@
 # The requests the unit received a second (one a tick: 25 while no tick is lost) show whether the
 # clients held the tick up.
 #
-#   bench/bench_status_cost.sh [--seconds N] [--rounds N] [--build DIR]
+# With --rate N the client asks N requests a second instead: nearer the few a second of a real
+# scrape and page, where each request finds the program asleep.
+#
+#   bench/bench_status_cost.sh [--seconds N] [--rounds N] [--rate N] [--build DIR]
 #
 # Needs perf and curl. By default a Release build is made in build/release.
 set -euo pipefail
@@ -15,13 +18,14 @@ cd "$(dirname "$0")/.."
 # shellcheck source=bench/lib/run_programs.sh
 source bench/lib/run_programs.sh
 
-seconds=20 rounds=3 build=""
+seconds=20 rounds=3 ask_rate="" build=""
 while [[ $# -gt 0 ]]; do
     case "$1" in
         --seconds) seconds=$2; shift 2 ;;
         --rounds) rounds=$2; shift 2 ;;
+        --rate) ask_rate=$2; shift 2 ;;
         --build) build=$2; shift 2 ;;
-        -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
         *) echo "bench_status_cost.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -53,6 +57,7 @@ sleep 10
 # once told to stop.
 flood() {
     local args=()
+    if [[ -n $ask_rate ]]; then args+=(--rate "$ask_rate/s"); fi
     for _ in $(seq 20); do args+=(-o /dev/null "http://127.0.0.1:$port/metrics"); done
     while [[ ! -e $dir/stop ]]; do
         curl -s -w '%{http_code}\n' "${args[@]}" | grep -x 200 >> "$dir/requests" || true
