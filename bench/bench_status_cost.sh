@@ -7,7 +7,10 @@
 # The requests the unit received a second (one a tick: 25 while no tick is lost) show whether the
 # clients held the tick up.
 #
-#   bench/bench_status_cost.sh [--seconds N] [--rounds N] [--build DIR]
+# With --rate N the client asks N requests a second instead: nearer the few a second of a real
+# scrape and page, where each request finds the program asleep.
+#
+#   bench/bench_status_cost.sh [--seconds N] [--rounds N] [--rate N] [--build DIR]
 #
 # Needs perf and curl. By default a Release build is made in build/release.
 set -euo pipefail
@@ -15,13 +18,14 @@ cd "$(dirname "$0")/.."
 # shellcheck source=bench/lib/run_programs.sh
 source bench/lib/run_programs.sh
 
-seconds=20 rounds=3 build=""
+seconds=20 rounds=3 ask_rate="" build=""
 while [[ $# -gt 0 ]]; do
     case "$1" in
         --seconds) seconds=$2; shift 2 ;;
         --rounds) rounds=$2; shift 2 ;;
+        --rate) ask_rate=$2; shift 2 ;;
         --build) build=$2; shift 2 ;;
-        -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
         *) echo "bench_status_cost.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -33,6 +37,7 @@ fi
 dir=$(mktemp -d /tmp/vig_bench_status_XXXXXX)
 flood_pid=""
 cleanup() {
+    touch "$dir/stop" 2> /dev/null || true
     if [[ -n $flood_pid ]]; then kill "$flood_pid" 2> /dev/null || true; fi
     stop_programs
     wait 2> /dev/null || true
@@ -46,9 +51,16 @@ start_sim "$dir" "$build" --monitors 1-32 --seed 5 --report 1
 start_program "$dir" --listen "127.0.0.1:$port"
 sleep 10
 
+# One curl for twenty requests, each on a connection of its own (the server closes every one):
+# starting a curl a request held the flood to a few requests a second on a busy machine, too few
+# to stand above the noise. Each answered request writes a line; the flood ends its last batch
+# once told to stop.
 flood() {
-    while true; do
-        curl -s -o /dev/null "http://127.0.0.1:$port/metrics" && echo >> "$dir/requests"
+    local args=()
+    if [[ -n $ask_rate ]]; then args+=(--rate "$ask_rate/s"); fi
+    for _ in $(seq 20); do args+=(-o /dev/null "http://127.0.0.1:$port/metrics"); done
+    while [[ ! -e $dir/stop ]]; do
+        curl -s -w '%{http_code}\n' "${args[@]}" | grep -x 200 >> "$dir/requests" || true
     done
 }
 # The unit's latest report: its time and the requests it has received.
@@ -69,12 +81,12 @@ quiet=() busy=() counts=() quiet_rate=() busy_rate=()
 for ((r = 0; r < rounds; ++r)); do
     read -r ms rate < <(window_ms)
     quiet+=("$ms") quiet_rate+=("$rate")
-    rm -f "$dir/requests"
+    rm -f "$dir/requests" "$dir/stop"
     flood &
     flood_pid=$!
     read -r ms rate < <(window_ms)
     busy+=("$ms") busy_rate+=("$rate")
-    kill "$flood_pid"
+    touch "$dir/stop"
     wait "$flood_pid" 2> /dev/null || true
     flood_pid=""
     counts+=("$(wc -l < "$dir/requests")")

@@ -7,10 +7,12 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "recording/settings_file.h"
@@ -94,6 +96,34 @@ std::string ParseListen(const std::string& text, Options& options) {
     return "";
 }
 
+// Whether `name` can be given with --listen-name: a host name (letters, digits and hyphens in
+// labels of at most 63, separated by dots, at most 253 in all), an IPv4 address or an IPv6
+// address in brackets; without port. Only what a browser may send as Host: anything else could
+// never be matched.
+bool IsServerName(const std::string& name) {
+    unsigned char buf[16];
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
+        return ::inet_pton(AF_INET6, name.substr(1, name.size() - 2).c_str(), buf) == 1;
+    }
+    if (::inet_pton(AF_INET, name.c_str(), buf) == 1) return true;
+    if (name.empty() || name.size() > 253) return false;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = std::min(name.find('.', start), name.size());
+        const std::string_view label = std::string_view(name).substr(start, dot - start);
+        for (const char c : label) {
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                (c >= '0' && c <= '9') || c == '-';
+            if (!letter) return false;
+        }
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
+            return false;
+        }
+        if (dot == name.size()) return true;
+        start = dot + 1;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -128,6 +158,13 @@ struct OptionTable {
             ". Off the loopback every request needs the token of 'VIGSystem4 Token.txt' in "
             "the folder.",
         "ADDR:PORT|off"};
+    QCommandLineOption listen_name{
+        "listen-name",
+        "Answer the status page under NAME too (a host name, an IPv4 address or an IPv6 address "
+        "in brackets; may be given more than once). A request is answered only when its Host is "
+        "one of the server's names: the --listen address, localhost, 127.0.0.1, [::1], the "
+        "machine's host name, the rig's name and these; any other gets 421.",
+        "NAME"};
     QCommandLineOption rig_name{
         "rig-name",
         "The name of this rig on the status page and in the metrics (at most 64 characters). "
@@ -135,8 +172,8 @@ struct OptionTable {
         "NAME"};
 
     void AddTo(QCommandLineParser& parser) const {
-        for (const QCommandLineOption* o :
-             {&help, &show_version, &folder, &headless, &write_settings, &listen, &rig_name}) {
+        for (const QCommandLineOption* o : {&help, &show_version, &folder, &headless,
+                                            &write_settings, &listen, &listen_name, &rig_name}) {
             parser.addOption(*o);
         }
     }
@@ -159,6 +196,15 @@ std::string TakeRunOptions(const QCommandLineParser& parser, const OptionTable& 
             !why.empty()) {
             return why;
         }
+    }
+    for (const QString& value : parser.values(o.listen_name)) {
+        const std::string name = value.toStdString();
+        if (!IsServerName(name)) {
+            return "--listen-name wants a host name, an IPv4 address or an IPv6 address in "
+                   "brackets, without port, not '" +
+                   name + "'.";
+        }
+        options.listen_names.push_back(name);
     }
     if (parser.isSet(o.rig_name)) {
         options.rig_name = parser.value(o.rig_name).toStdString();

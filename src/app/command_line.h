@@ -30,6 +30,9 @@ struct Options {
     std::string listen_address = "127.0.0.1";
     int listen_port = kDefaultStatusPort;
     std::string rig_name;  // on the status page and in the metrics; empty: the host name
+    // More names the status server is reached by (a name in the lab's DNS, an address a router
+    // forwards), besides its address, the loopback's, the host name and the rig's name.
+    std::vector<std::string> listen_names;
     // kHelp: the help text; kVersion: the version line; kWriteSettings: a commented settings
     // file with the defaults, for standard output; kError: the reason, one line, then the usage.
     std::string text;

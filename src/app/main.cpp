@@ -125,6 +125,15 @@ StatusService MakeStatusService(vig::Acquisition& model, const vig::app::Options
     return service;
 }
 
+// The names the status server answers to besides its address and the loopback's: the machine's
+// host name (as `hostname` says it), the rig's name and those of --listen-name.
+std::vector<std::string> ServerNames(const vig::app::Options& options) {
+    std::vector<std::string> names = {QSysInfo::machineHostName().toStdString()};
+    if (!options.rig_name.empty()) names.push_back(options.rig_name);
+    names.insert(names.end(), options.listen_names.begin(), options.listen_names.end());
+    return names;
+}
+
 void ListenStatusService(StatusService& service, vig::Acquisition& model,
                          const vig::app::Options& options, const std::string& folder) {
     if (!service.server) return;
@@ -138,7 +147,8 @@ void ListenStatusService(StatusService& service, vig::Acquisition& model,
         std::fprintf(stderr, "Status server off: %s\n", why.c_str());
         model.WriteFaultLog("Status server off: " + why);
         service.server.reset();
-    } else if (service.server->Listen(address, static_cast<quint16>(options.listen_port), token)) {
+    } else if (service.server->Listen(address, static_cast<quint16>(options.listen_port), token,
+                                      ServerNames(options))) {
         const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
         std::fprintf(stderr, "Status page: http://%s%s%s:%u/%s\n", v6 ? "[" : "",
                      options.listen_address.c_str(), v6 ? "]" : "",

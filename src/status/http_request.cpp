@@ -1,7 +1,10 @@
 #include "status/http_request.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "status/status_render.h"
 
@@ -145,6 +148,8 @@ std::string_view Reason(int status) {
             return "Content Too Large";
         case 414:
             return "URI Too Long";
+        case 421:
+            return "Misdirected Request";
         case 431:
             return "Request Header Fields Too Large";
         case 503:
@@ -166,7 +171,109 @@ HttpResponse Plain(int status, std::string body) {
     return r;
 }
 
+// An IP address as one text whatever way it was written ("::1" and "0:0::1"), IPv6 in
+// brackets; nullopt when `name` is no address. An IPv6 address is taken in brackets only, as a
+// Host header and a URL write it.
+std::optional<std::string> CanonicalAddress(std::string_view name) {
+    char text[INET6_ADDRSTRLEN] = {};
+    unsigned char bytes[16] = {};
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
+        const std::string inside(name.substr(1, name.size() - 2));
+        if (::inet_pton(AF_INET6, inside.c_str(), bytes) != 1) return std::nullopt;
+        ::inet_ntop(AF_INET6, bytes, text, sizeof text);
+        return "[" + std::string(text) + "]";
+    }
+    const std::string plain(name);
+    if (::inet_pton(AF_INET, plain.c_str(), bytes) != 1) return std::nullopt;
+    ::inet_ntop(AF_INET, bytes, text, sizeof text);
+    return std::string(text);
+}
+
+// A name as it is compared: lower case, an address in its one form, a host name without the
+// dot that may end a fully qualified one.
+std::string ComparableName(std::string_view name) {
+    if (const auto address = CanonicalAddress(name)) return *address;
+    std::string out = Lower(name);
+    if (out.size() > 1 && out.back() == '.') out.pop_back();
+    return out;
+}
+
+// A client's text in a one-line reason: printable ASCII only, and not much of it.
+std::string Shown(std::string_view s) {
+    std::string out;
+    for (const char c : s.substr(0, 80)) out += c >= 0x20 && c < 0x7F ? c : '?';
+    if (s.size() > 80) out += "...";
+    return out;
+}
+
+HttpResponse Misdirected(const std::string& why) {
+    return Plain(421, "421 Misdirected Request: " + why + "\n");
+}
+
 }  // namespace
+
+HostNames NamesOf(const std::string& address, int port, const std::vector<std::string>& more) {
+    HostNames h;
+    h.port = port;
+    unsigned char bytes[16] = {};
+    if (::inet_pton(AF_INET, address.c_str(), bytes) == 1) {
+        h.on_loopback = bytes[0] == 127;
+        h.any_address = std::all_of(bytes, bytes + 4, [](unsigned char b) { return b == 0; });
+        h.names.push_back(address);
+    } else if (::inet_pton(AF_INET6, address.c_str(), bytes) == 1) {
+        static const unsigned char kLoopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+        static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+        h.on_loopback = std::equal(bytes, bytes + 16, kLoopback) ||
+                        (std::equal(bytes, bytes + 12, kMapped) && bytes[12] == 127);
+        h.any_address = std::all_of(bytes, bytes + 16, [](unsigned char b) { return b == 0; });
+        h.names.push_back("[" + address + "]");
+    } else {
+        h.on_loopback = false;  // no address: nothing is taken for granted
+    }
+    for (const std::string& name : more) {
+        if (!name.empty()) h.names.push_back(ComparableName(name));
+    }
+    return h;
+}
+
+std::string MisdirectedWhy(const std::string* host, const HostNames& names) {
+    // A Host header may be empty when the target has no authority: the same as none.
+    if (host == nullptr || host->empty()) {
+        if (names.on_loopback) return "";  // an HTTP/1.0 client on this machine
+        return "a request from another machine must name this server in a Host header";
+    }
+    std::string_view h = *host;
+    std::string_view name = h;
+    std::string_view port;
+    if (h.front() == '[') {
+        const std::size_t close = h.find(']');
+        if (close == std::string_view::npos) return "'" + Shown(h) + "' is not a host name";
+        name = h.substr(0, close + 1);
+        const std::string_view rest = h.substr(close + 1);
+        if (!rest.empty() && rest.front() != ':') return "'" + Shown(h) + "' is not a host name";
+        if (!rest.empty()) port = rest.substr(1);
+    } else if (const std::size_t colon = h.find(':'); colon != std::string_view::npos) {
+        name = h.substr(0, colon);
+        port = h.substr(colon + 1);
+    }
+    if (!port.empty()) {
+        const bool digits = port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) {
+                                return c >= '0' && c <= '9';
+                            });
+        if (!digits) return "'" + Shown(h) + "' does not end in a port";
+        const int number = std::stoi(std::string(port));
+        if (names.port != 0 && number != names.port) {
+            return "port " + std::to_string(number) + " is not the port this server listens on (" +
+                   std::to_string(names.port) + ")";
+        }
+    }
+    const std::string wanted = ComparableName(name);
+    if (names.any_address && CanonicalAddress(wanted)) return "";
+    for (const std::string& n : names.names) {
+        if (ComparableName(n) == wanted) return "";
+    }
+    return "'" + Shown(name) + "' is not a name of this server (see --listen-name)";
+}
 
 const std::string* HttpRequest::Header(std::string_view name) const {
     for (const auto& [n, v] : headers) {
@@ -243,6 +350,12 @@ HttpResponse Refusal(int status) {
 
 HttpResponse Respond(const HttpRequest& request, const Access& access,
                      const std::function<StatusSnapshot()>& snapshot) {
+    // First of all: a page of another site learns nothing, not even which methods or paths
+    // exist.
+    if (const std::string why = MisdirectedWhy(request.Header("host"), access.hosts);
+        !why.empty()) {
+        return Misdirected(why);
+    }
     if (request.method != "GET" && request.method != "HEAD") {
         HttpResponse r = Refusal(405);
         r.headers.emplace_back("Allow", "GET, HEAD");

@@ -46,10 +46,34 @@ struct HttpResponse {
     std::string Serialize(bool head_only) const;
 };
 
-// Who may read: off the loopback a request must carry the token, as "Authorization: Bearer
-// TOKEN" or "?token=TOKEN"; an empty token lets everyone read.
+// The names a server is reached by, which a request's Host header must give. A web page of
+// another site whose name was made to resolve to this machine ("DNS rebinding") gets its own name
+// in Host: refusing unknown names keeps such pages from reading the rig.
+struct HostNames {
+    // Host names and IP addresses in lower case, an IPv6 address in brackets.
+    std::vector<std::string> names = {"localhost", "127.0.0.1", "[::1]"};
+    int port = 0;              // the listening port, which a Host that gives one must give; 0: any
+    bool on_loopback = true;   // only this machine can connect: a request without Host is answered
+    bool any_address = false;  // listening on every address: any IP address is one of its names
+};
+
+// The names of a server listening on `address` (an IPv4 or IPv6 address, without brackets) and
+// `port`: the address, localhost, 127.0.0.1, [::1] and `more` (the host name, the rig's name, the
+// names the operator gave). `more` may hold anything: what is no name never matches a Host.
+HostNames NamesOf(const std::string& address, int port, const std::vector<std::string>& more);
+
+// Empty when `host` (the Host header's value; nullptr without one) names this server, with or
+// without the listening port, in any case; else why not, in one line.
+std::string MisdirectedWhy(const std::string* host, const HostNames& names);
+
+// Who may read. A request must name this server in its Host header (421 otherwise, before
+// anything else is looked at); off the loopback it must carry the token, as "Authorization:
+// Bearer TOKEN" or "?token=TOKEN"; an empty token lets everyone read.
 struct Access {
+    Access() = default;
+    explicit Access(std::string t, HostNames h = {}) : token(std::move(t)), hosts(std::move(h)) {}
     std::string token;
+    HostNames hosts;
 };
 
 // The answer to a parsed request. `snapshot` is called only for a route that shows the status.

@@ -47,6 +47,10 @@ TEST(RealCommandLine, AnswersOrRefusesBeforeTouchingAnything) {
     };
     const std::vector<Case> cases = {
         {"unknown option", {"--bogus"}, 2, {"vigsystem4: Unknown option 'bogus'.\nUsage:"}},
+        {"bad status name",
+         {"--headless", "--listen-name", "evil.example:80"},
+         2,
+         {"vigsystem4: --listen-name wants a host name", "not 'evil.example:80'.\nUsage:"}},
         {"folder below a file",
          {"--folder", tmp.path + "/a file/data"},
          3,

@@ -60,17 +60,35 @@ int Connect(int port) {
     return fd;
 }
 
-// A loopback port nobody listens on just now.
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
+// The port that process `pid` listens on at 127.0.0.1, from the system's tables (its socket
+// files matched with the listening sockets of /proc/net/tcp); 0 while it listens on none. The
+// process is asked to take any free port (":0") and its choice read back here: a free port found
+// beforehand could be taken by anyone before the process binds it.
+int ListeningPort(pid_t pid) {
+    std::vector<std::string> inodes;
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const std::string target = fs::read_symlink(fd.path(), ec).string();
+        if (!ec && target.rfind("socket:[", 0) == 0) {
+            inodes.push_back(target.substr(8, target.size() - 9));
+        }
+    }
+    std::stringstream rows(ReadFile("/proc/net/tcp"));
+    std::string row;
+    std::getline(rows, row);  // the titles
+    while (std::getline(rows, row)) {
+        // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode
+        std::stringstream f(row);
+        std::string sl, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        f >> sl >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+            inode;
+        const bool ours = std::find(inodes.begin(), inodes.end(), inode) != inodes.end();
+        // 0100007F: 127.0.0.1 as the kernel prints it; 0A: listening.
+        if (ours && state == "0A" && local.rfind("0100007F:", 0) == 0) {
+            return std::stoi(local.substr(9), nullptr, 16);
+        }
+    }
+    return 0;
 }
 
 struct Answer {
@@ -83,13 +101,15 @@ struct Answer {
     }
 };
 
-// GET `target` over HTTP/1.1 and the whole answer (by its Content-Length, or up to the close).
-Answer Get(int port, const std::string& target) {
+// GET `target` over HTTP/1.1 with `host` as Host (over HTTP/1.0 without a Host when it is empty),
+// and the whole answer (by its Content-Length, or up to the close).
+Answer Get(int port, const std::string& target, const std::string& host = "127.0.0.1") {
     Answer a;
     const int fd = Connect(port);
     if (fd < 0) return a;
-    const std::string request =
-        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    const std::string request = host.empty() ? "GET " + target + " HTTP/1.0\r\n\r\n"
+                                             : "GET " + target + " HTTP/1.1\r\nHost: " + host +
+                                                   "\r\nConnection: close\r\n\r\n";
     std::string got;
     if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
         static_cast<ssize_t>(request.size())) {
@@ -167,9 +187,9 @@ struct StatusRig {
         argv.insert(argv.end(), sim_options.begin(), sim_options.end());
         sim = Spawn(argv, sim_out, dir);
         if (sim <= 0 || !WaitUntil(10, [&] { return fs::is_symlink(link); })) return false;
-        program = Spawn(
-            {dir + "/vigsystem4", "--headless", "--listen", "127.0.0.1:0", "--rig-name", "rig-7"},
-            err, dir);
+        program = Spawn({dir + "/vigsystem4", "--headless", "--listen", "127.0.0.1:0", "--rig-name",
+                         "rig-7", "--listen-name", "status.lab.example"},
+                        err, dir);
         static const std::regex page("Status page: http://127\\.0\\.0\\.1:([0-9]+)/\n");
         return program > 0 && WaitUntil(30, [&] {
                    std::smatch m;
@@ -243,6 +263,30 @@ TEST(StatusServerReal, PageJsonAndMetricsOverHttpAndRecordingUnderIdleClients) {
     // It works offline: nothing of it comes from another address.
     EXPECT_FALSE(std::regex_search(page.body, std::regex(R"((https?:)?//[A-Za-z0-9])")))
         << page.body;
+
+    // Only the program's own names are answered: a page of another site whose name was made to
+    // resolve to 127.0.0.1 ("DNS rebinding") gets 421 and nothing of the rig.
+    char host_name[256] = {};
+    gethostname(host_name, sizeof host_name - 1);
+    const std::string port = ":" + std::to_string(rig.port);
+    const std::string other_port = ":" + std::to_string(rig.port == 65535 ? 1 : rig.port + 1);
+    const std::vector<std::string> own = {
+        "127.0.0.1" + port, "localhost" + port,          "LocalHost",      "[::1]" + port,
+        "rig-7" + port,     "status.lab.example" + port, host_name + port, ""};
+    for (const std::string& host : own) {
+        SCOPED_TRACE("Host: " + host);
+        const Answer a = Get(rig.port, "/api/status", host);
+        EXPECT_EQ(a.status, 200) << a.head << a.body;
+        EXPECT_EQ(Json(a.body)["rig"].toString(), "rig-7");
+    }
+    for (const std::string& host : {"evil.example" + port, "127.0.0.1.evil.example" + port,
+                                    std::string("rig-7.evil.example"), "localhost" + other_port}) {
+        SCOPED_TRACE("Host: " + host);
+        const Answer a = Get(rig.port, "/api/status", host);
+        EXPECT_EQ(a.status, 421) << a.head;
+        EXPECT_EQ(a.body.rfind("421 Misdirected Request: ", 0), 0U) << a.body;
+        EXPECT_EQ(a.body.find("rig-7\""), std::string::npos) << a.body;
+    }
 
     // The JSON: every monitor of the range; the three on the chain answered, the fourth did not.
     const QJsonObject first = rig.Status();
@@ -418,11 +462,10 @@ TEST(StatusServerReal, PrometheusScrapesAndTheLinkDownAlertFires) {
         << "rule_files:\n  - " << rules << "\n"
         << "scrape_configs:\n  - job_name: vigsystem4\n    static_configs:\n"
         << "      - targets: ['127.0.0.1:" << rig.port << "']\n";
-    const int web = FreePort();
     const std::string log = rig.dir + "/prometheus.out";
     const pid_t server =
         Spawn({prometheus, "--config.file=" + config, "--storage.tsdb.path=" + rig.dir + "/tsdb",
-               "--web.listen-address=127.0.0.1:" + std::to_string(web)},
+               "--web.listen-address=127.0.0.1:0"},
               log, rig.dir);
     ASSERT_GT(server, 0);
     struct Stopper {
@@ -431,6 +474,8 @@ TEST(StatusServerReal, PrometheusScrapesAndTheLinkDownAlertFires) {
             if (pid > 0) Stop(pid, 30);
         }
     } stopper{server};
+    int web = 0;
+    ASSERT_TRUE(WaitUntil(30, [&] { return (web = ListeningPort(server)) > 0; })) << ReadFile(log);
 
     // Before the plug is pulled: monitor 1 answered, the link is open, no link-down alert.
     const bool answered = WaitUntil(

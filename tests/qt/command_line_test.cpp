@@ -155,6 +155,62 @@ TEST(CommandLine, ListenTakesAnAddressAndPortOrOff) {
     }
 }
 
+TEST(CommandLine, ListenNameIsRepeatableAndTakesOnlyHostNames) {
+    using Action = app::Options::Action;
+    struct Case {
+        std::vector<std::string> args;  // after the program's name
+        Action action;
+        std::vector<std::string> names;  // kRun
+        const char* text_has;
+    };
+    const std::string label63(63, 'a');
+    const std::string long_name = label63 + "." + label63 + "." + label63 + "." + label63;
+    const Case cases[] = {
+        {{}, Action::kRun, {}, ""},
+        {{"--listen-name", "rig-1.lab.example"}, Action::kRun, {"rig-1.lab.example"}, ""},
+        {{"--listen-name", "Rig-1", "--listen-name=10.0.0.7", "--listen-name", "[fe80::1]"},
+         Action::kRun,
+         {"Rig-1", "10.0.0.7", "[fe80::1]"},
+         ""},
+        {{"--listen-name", label63 + ".example"}, Action::kRun, {label63 + ".example"}, ""},
+        {{"--help"}, Action::kHelp, {}, "--listen-name <NAME>"},
+        {{"--listen-name", ""}, Action::kError, {}, "not ''"},
+        {{"--listen-name", "rig-1:8464"}, Action::kError, {}, "without port"},
+        {{"--listen-name", "[::1]:8464"}, Action::kError, {}, "not '[::1]:8464'"},
+        {{"--listen-name", "::1"}, Action::kError, {}, "in brackets"},
+        {{"--listen-name", "rig 1"}, Action::kError, {}, "not 'rig 1'"},
+        {{"--listen-name", "rig_1"}, Action::kError, {}, "host name"},
+        {{"--listen-name", "-rig"}, Action::kError, {}, "host name"},
+        {{"--listen-name", "rig-"}, Action::kError, {}, "host name"},
+        {{"--listen-name", "rig..lab"}, Action::kError, {}, "host name"},
+        {{"--listen-name", "rig.lab."}, Action::kError, {}, "host name"},
+        {{"--listen-name", ".rig"}, Action::kError, {}, "host name"},
+        {{"--listen-name", label63 + "a.example"}, Action::kError, {}, "host name"},
+        {{"--listen-name", long_name}, Action::kError, {}, "host name"},
+        {{"--listen-name", "r\xC3\xAFg"}, Action::kError, {}, "host name"},
+        {{"--listen-name", "ok", "--listen-name", "not/ok"}, Action::kError, {}, "not 'not/ok'"},
+        {{"--listen-name"}, Action::kError, {}, "Missing value after '--listen-name'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"vigsystem4"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string name;
+        for (const auto& a : args) name += a + " ";
+        SCOPED_TRACE(name);
+        const app::Options o = app::ParseCommandLine(args, "1.2.3");
+        EXPECT_EQ(o.action, c.action) << o.text;
+        if (c.action == Action::kRun) {
+            EXPECT_EQ(o.listen_names, c.names);
+        }
+        EXPECT_TRUE(Contains(o.text, c.text_has)) << o.text;
+        if (c.action == Action::kError) {
+            // One line of reason, then the usage.
+            EXPECT_TRUE(Contains(o.text.substr(o.text.find('\n') + 1), "Usage:")) << o.text;
+            EXPECT_FALSE(Contains(o.text.substr(0, o.text.find('\n')), "Usage:")) << o.text;
+        }
+    }
+}
+
 TEST(CommandLine, FolderGivenIsMadeWhenMissingAndMustTakeFiles) {
     TempFolder tmp("vig_cmdline_");
     ASSERT_FALSE(tmp.path.empty());

@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -78,7 +80,7 @@ TEST_F(StatusServerTest, AnswersEachRouteAndRefusesTheRest) {
         const char* has;
     };
     const Case cases[] = {
-        {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK", "<!DOCTYPE html>"},
+        {"GET / HTTP/1.1\r\nHost: localhost\r\n\r\n", "HTTP/1.1 200 OK", "<!DOCTYPE html>"},
         {"GET /api/status HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK", "\"schema_version\":1"},
         {"GET /metrics HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK", "vigsystem4_link_open 1\n"},
         {"HEAD /metrics HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK", "version=0.0.4"},
@@ -218,6 +220,116 @@ TEST_F(StatusServerTest, IdleClientsAreDroppedAndAnswersStillGo) {
     EXPECT_EQ(a.status_line, "HTTP/1.1 200 OK");
     // Every idle one goes at its deadline.
     EXPECT_TRUE(RunEventsFor(10000, [&] { return closed == 50; })) << closed;
+    EXPECT_EQ(server_->OpenConnections(), 0);
+}
+
+// A head that comes in several pieces is answered once it is whole, and only then; each piece
+// is flushed and the loop run before the next, so the server sees them one by one.
+TEST_F(StatusServerTest, AHeadInPiecesIsAnsweredWhenWhole) {
+    Start();
+    const std::string request = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::size_t end = request.size() - 4;  // where "\r\n\r\n" begins
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> cuts;  // where a piece ends
+    };
+    std::vector<std::size_t> every_byte;
+    for (std::size_t i = 1; i < request.size(); ++i) every_byte.push_back(i);
+    const Case cases[] = {
+        {"byte by byte", every_byte},
+        {"halves across the blank line: CR LF CR | LF", {end + 3}},
+        {"halves across the blank line: CR LF | CR LF", {end + 2}},
+        {"halves across the blank line: CR | LF CR LF", {end + 1}},
+        {"the head, then its blank line", {end}},
+        {"in the request line", {5, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpSocket socket;
+        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        Answer a;
+        QObject::connect(&socket, &QTcpSocket::readyRead,
+                         [&] { a.text += socket.readAll().toStdString(); });
+        QObject::connect(&socket, &QTcpSocket::disconnected, [&] { a.closed = true; });
+        socket.connectToHost(QHostAddress::LocalHost, port_);
+        ASSERT_TRUE(
+            RunEventsFor(10000, [&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+        std::size_t from = 0;
+        std::vector<std::size_t> cuts = c.cuts;
+        cuts.push_back(request.size());
+        for (const std::size_t to : cuts) {
+            // Nothing comes back before the head is whole.
+            EXPECT_EQ(a.text, "") << "answered after " << from << " bytes";
+            EXPECT_FALSE(a.closed);
+            socket.write(request.data() + from, static_cast<qint64>(to - from));
+            socket.flush();
+            from = to;
+            RunEventsFor(to == request.size() ? 10000 : 3, [&] { return a.closed; });
+        }
+        EXPECT_TRUE(a.closed);
+        EXPECT_EQ(a.text.substr(0, a.text.find("\r\n")), "HTTP/1.1 200 OK");
+        EXPECT_NE(a.text.find("vigsystem4_link_open 1\n"), std::string::npos);
+    }
+    EXPECT_EQ(server_->OpenConnections(), 0);
+}
+
+// Only the server's names are answered, with its real port when it took a free one.
+TEST_F(StatusServerTest, AnswersOnlyItsOwnNames) {
+    ASSERT_TRUE(server_->Listen(QHostAddress::LocalHost, 0, "", {"rig-7", "status.lab.example"}));
+    port_ = server_->Port();
+    const std::string port = ":" + std::to_string(server_->Port());
+    const std::string other =
+        ":" + std::to_string(server_->Port() == 65535 ? 1 : server_->Port() + 1);
+    struct Case {
+        std::string host;  // empty: none, over HTTP/1.0
+        const char* status_line;
+    };
+    const Case cases[] = {
+        {"127.0.0.1" + port, "HTTP/1.1 200 OK"},
+        {"localhost" + port, "HTTP/1.1 200 OK"},
+        {"[::1]" + port, "HTTP/1.1 200 OK"},
+        {"Rig-7" + port, "HTTP/1.1 200 OK"},
+        {"status.lab.example", "HTTP/1.1 200 OK"},
+        {"", "HTTP/1.1 200 OK"},
+        {"evil.example" + port, "HTTP/1.1 421 Misdirected Request"},
+        {"localhost" + other, "HTTP/1.1 421 Misdirected Request"},
+        {"127.0.0.1:0", "HTTP/1.1 421 Misdirected Request"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        const std::string request =
+            c.host.empty() ? std::string("GET /api/status HTTP/1.0\r\n\r\n")
+                           : "GET /api/status HTTP/1.1\r\nHost: " + c.host + "\r\n\r\n";
+        const Answer a = Exchange(port_, request);
+        EXPECT_EQ(a.status_line, c.status_line) << a.body;
+    }
+}
+
+// One timer keeps every deadline: none is dropped before its time, and those that come later
+// are dropped in their turn after the first ones.
+TEST_F(StatusServerTest, EachIdleClientGoesAtItsOwnDeadline) {
+    constexpr int kDeadline = 800;
+    server_->SetLimits({32, kDeadline});
+    Start();
+    struct Idle {
+        std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+        QElapsedTimer since;  // started before connecting: never shorter than the server's view
+        qint64 closed_after = -1;
+    };
+    std::vector<Idle> idle(3);
+    for (Idle& c : idle) {
+        QObject::connect(c.socket.get(), &QTcpSocket::disconnected,
+                         [&c] { c.closed_after = c.since.elapsed(); });
+        c.since.start();
+        c.socket->connectToHost(QHostAddress::LocalHost, port_);
+        RunEventsFor(10000, [&] { return c.socket->state() == QAbstractSocket::ConnectedState; });
+        RunEventsFor(kDeadline / 3);
+    }
+    EXPECT_TRUE(RunEventsFor(20000, [&] {
+        return std::all_of(idle.begin(), idle.end(),
+                           [](const Idle& c) { return c.closed_after >= 0; });
+    }));
+    for (const Idle& c : idle) EXPECT_GE(c.closed_after, kDeadline);
     EXPECT_EQ(server_->OpenConnections(), 0);
 }
 

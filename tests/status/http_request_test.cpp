@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "status/status_fixtures.h"
 #include "status/status_render.h"
@@ -99,10 +100,10 @@ struct Wire {
     std::string text;
 };
 
-Wire Ask(const std::string& head, const std::string& token, int* snapshots) {
+Wire Ask(const std::string& head, const status::Access& access, int* snapshots) {
     const HeadParse p = status::ParseRequestHead(head);
     EXPECT_EQ(p.state, State::kComplete) << head;
-    const status::HttpResponse r = status::Respond(p.request, status::Access{token}, [snapshots] {
+    const status::HttpResponse r = status::Respond(p.request, access, [snapshots] {
         ++*snapshots;
         return statustest::GoodRig();
     });
@@ -173,7 +174,7 @@ TEST(HttpRespond, RoutesMethodsAndTokens) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int snapshots = 0;
-        const Wire w = Ask(c.head, c.token, &snapshots);
+        const Wire w = Ask(c.head, status::Access{c.token}, &snapshots);
         EXPECT_EQ(w.status_line, c.status_line);
         EXPECT_NE(w.text.find(c.has), std::string::npos) << w.text.substr(0, 600);
         EXPECT_NE(w.text.find("\r\nConnection: close\r\n"), std::string::npos);
@@ -183,12 +184,116 @@ TEST(HttpRespond, RoutesMethodsAndTokens) {
     }
 }
 
+// A page of another site whose name resolves here sends its own name as Host: only the server's
+// names are answered, however written, and anything else gets 421 before the token or the method
+// is looked at.
+TEST(HttpRespond, AnswersOnlyRequestsThatNameTheServer) {
+    const std::string token = "0123456789abcdef";
+    const std::vector<std::string> more = {"rig-host", "Rig-7", "status.lab.example"};
+    const status::HostNames loopback = status::NamesOf("127.0.0.1", 8464, more);
+    const status::HostNames v6_loopback = status::NamesOf("::1", 8464, {});
+    const status::HostNames mapped_loopback = status::NamesOf("::ffff:127.0.0.1", 8464, {});
+    const status::HostNames everywhere = status::NamesOf("0.0.0.0", 8464, {"rig-host"});
+    const status::HostNames v6_everywhere = status::NamesOf("::", 8464, {});
+    const status::HostNames one_address = status::NamesOf("192.168.1.20", 8464, {});
+    const std::string with_token = "Authorization: Bearer " + token + "\r\n";
+    struct Case {
+        const char* name;
+        std::string head;  // after the request line
+        const status::HostNames* hosts;
+        std::string token;  // the listener's
+        int status;
+    };
+    const Case cases[] = {
+        {"the listen address and port", "Host: 127.0.0.1:8464\r\n", &loopback, "", 200},
+        {"localhost", "Host: localhost:8464\r\n", &loopback, "", 200},
+        {"localhost in capitals, no port", "Host: LOCALHOST\r\n", &loopback, "", 200},
+        {"IPv6 loopback", "Host: [::1]:8464\r\n", &loopback, "", 200},
+        {"IPv6 loopback written long", "Host: [0:0:0::1]:8464\r\n", &loopback, "", 200},
+        {"host name", "Host: rig-host:8464\r\n", &loopback, "", 200},
+        {"host name in another case", "Host: RIG-Host\r\n", &loopback, "", 200},
+        {"rig name", "Host: rig-7:8464\r\n", &loopback, "", 200},
+        {"given name", "Host: status.lab.example:8464\r\n", &loopback, "", 200},
+        {"given name fully qualified", "Host: status.lab.example.:8464\r\n", &loopback, "", 200},
+        {"empty port", "Host: localhost:\r\n", &loopback, "", 200},
+        {"port with a leading zero", "Host: localhost:08464\r\n", &loopback, "", 200},
+        {"no Host on the loopback", "", &loopback, "", 200},
+        {"empty Host on the loopback", "Host:\r\n", &loopback, "", 200},
+        {"no Host on the IPv6 loopback", "", &v6_loopback, "", 200},
+        {"no Host on the mapped loopback", "", &mapped_loopback, "", 200},
+        {"foreign name", "Host: evil.example:8464\r\n", &loopback, "", 421},
+        {"foreign name without port", "Host: evil.example\r\n", &loopback, "", 421},
+        {"own name as a prefix", "Host: localhost.evil.example:8464\r\n", &loopback, "", 421},
+        {"own address as a prefix", "Host: 127.0.0.1.nip.io:8464\r\n", &loopback, "", 421},
+        {"own name as a suffix", "Host: evil-localhost:8464\r\n", &loopback, "", 421},
+        {"another port", "Host: 127.0.0.1:8080\r\n", &loopback, "", 421},
+        {"a longer port", "Host: localhost:84640\r\n", &loopback, "", 421},
+        {"two ports", "Host: localhost:8464:8464\r\n", &loopback, "", 421},
+        {"port not a number", "Host: localhost:http\r\n", &loopback, "", 421},
+        {"unclosed bracket", "Host: [::1:8464\r\n", &loopback, "", 421},
+        {"text after the bracket", "Host: [::1]x\r\n", &loopback, "", 421},
+        {"another address on the loopback", "Host: 192.168.1.20:8464\r\n", &loopback, "", 421},
+        {"foreign name, POST", "Host: evil.example\r\nContent-Length: 9\r\n", &loopback, "", 421},
+        {"any address of the machine", "Host: 192.168.1.20:8464\r\n" + with_token, &everywhere,
+         token, 200},
+        {"any IPv6 address of the machine", "Host: [fe80::2]:8464\r\n" + with_token, &v6_everywhere,
+         token, 200},
+        {"host name, everywhere", "Host: rig-host:8464\r\n" + with_token, &everywhere, token, 200},
+        {"foreign name with the token", "Host: evil.example:8464\r\n" + with_token, &everywhere,
+         token, 421},
+        {"foreign name without the token", "Host: evil.example:8464\r\n", &everywhere, token, 421},
+        {"own name without the token", "Host: rig-host:8464\r\n", &everywhere, token, 401},
+        {"no Host off the loopback", with_token, &everywhere, token, 421},
+        {"the one address", "Host: 192.168.1.20:8464\r\n" + with_token, &one_address, token, 200},
+        {"another address", "Host: 10.0.0.1:8464\r\n" + with_token, &one_address, token, 421},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int snapshots = 0;
+        const bool post = std::string(c.name).find("POST") != std::string::npos;
+        const Wire w =
+            Ask(std::string(post ? "POST" : "GET") + " /api/status HTTP/1.1\r\n" + c.head + "\r\n",
+                status::Access(c.token, *c.hosts), &snapshots);
+        EXPECT_EQ(w.status_line.substr(0, 12), "HTTP/1.1 " + std::to_string(c.status));
+        EXPECT_EQ(snapshots, c.status == 200 ? 1 : 0);
+        if (c.status == 421) {
+            // One line that says why, and nothing of the rig.
+            EXPECT_EQ(w.body.rfind("421 Misdirected Request: ", 0), 0U) << w.body;
+            EXPECT_EQ(w.body.find('\n'), w.body.size() - 1) << w.body;
+        }
+    }
+}
+
+TEST(HttpRespond, AMisdirectedRequestIsToldWhy) {
+    const status::HostNames names = status::NamesOf("127.0.0.1", 8464, {});
+    struct Case {
+        const char* host;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"evil.example:8464", "'evil.example' is not a name of this server"},
+        {"localhost:80", "port 80 is not the port this server listens on (8464)"},
+        {"ev\xC3\xAFl.example", "'ev??l.example'"},
+        {"[::1", "is not a host name"},
+    };
+    for (const Case& c : cases) {
+        const std::string host = c.host;
+        const std::string why = status::MisdirectedWhy(&host, names);
+        EXPECT_NE(why.find(c.says), std::string::npos) << c.host << ": " << why;
+    }
+    // Off the loopback a request must name the server.
+    EXPECT_NE(status::MisdirectedWhy(nullptr, status::NamesOf("0.0.0.0", 8464, {})), "");
+    EXPECT_EQ(status::MisdirectedWhy(nullptr, names), "");
+}
+
 TEST(HttpRespond, HeadGetsTheHeadOfGetWithoutTheBody) {
     for (const char* path : {"/", "/api/status", "/metrics", "/none"}) {
         SCOPED_TRACE(path);
         int snapshots = 0;
-        const Wire get = Ask(std::string("GET ") + path + " HTTP/1.1\r\n\r\n", "", &snapshots);
-        const Wire head = Ask(std::string("HEAD ") + path + " HTTP/1.1\r\n\r\n", "", &snapshots);
+        const Wire get =
+            Ask(std::string("GET ") + path + " HTTP/1.1\r\n\r\n", status::Access{}, &snapshots);
+        const Wire head =
+            Ask(std::string("HEAD ") + path + " HTTP/1.1\r\n\r\n", status::Access{}, &snapshots);
         EXPECT_FALSE(get.body.empty());
         EXPECT_EQ(head.body, "");
         EXPECT_EQ(head.text, get.text.substr(0, get.text.size() - get.body.size()));

@@ -1,18 +1,16 @@
 #include "platform/qt/status_server.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QRandomGenerator>
-#include <QTcpSocket>
-#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
-
-#include "status/http_request.h"
+#include <vector>
 
 namespace vig::qt {
 
@@ -32,24 +30,29 @@ std::string Trimmed(std::string s) {
 
 StatusServer::StatusServer(Snapshot snapshot, QObject* parent)
     : QObject(parent), snapshot_(std::move(snapshot)) {
-    connect(&server_, &QTcpServer::newConnection, this, [this] { Accept(); });
     connect(&server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         // Out of file descriptors, most likely: said once, not at every try.
         if (accept_error_told_) return;
         accept_error_told_ = true;
         if (on_error) on_error("Status server: " + server_.errorString().toStdString());
     });
+    clock_.start();
+    sweep_.setSingleShot(true);
+    connect(&sweep_, &QTimer::timeout, this, [this] { Sweep(); });
 }
 
 StatusServer::~StatusServer() {
-    // The sockets go with the server, after this object: none may call back into it.
-    for (const Connection& c : connections_) c.socket->disconnect(this);
     server_.close();
+    while (!connections_.empty()) Drop(connections_.front().fd);
 }
 
-bool StatusServer::Listen(const QHostAddress& address, quint16 port, const std::string& token) {
-    token_ = token;
-    if (server_.listen(address, port)) return true;
+bool StatusServer::Listen(const QHostAddress& address, quint16 port, const std::string& token,
+                          const std::vector<std::string>& names) {
+    if (server_.listen(address, port)) {
+        access_ = status::Access(
+            token, status::NamesOf(address.toString().toStdString(), server_.serverPort(), names));
+        return true;
+    }
     if (on_error) {
         on_error("Status server: cannot listen on " + address.toString().toStdString() + ":" +
                  std::to_string(port) + ": " + server_.errorString().toStdString());
@@ -57,72 +60,131 @@ bool StatusServer::Listen(const QHostAddress& address, quint16 port, const std::
     return false;
 }
 
-std::list<StatusServer::Connection>::iterator StatusServer::Find(QTcpSocket* socket) {
+std::list<StatusServer::Connection>::iterator StatusServer::Find(int fd) {
     return std::find_if(connections_.begin(), connections_.end(),
-                        [socket](const Connection& c) { return c.socket == socket; });
+                        [fd](const Connection& c) { return c.fd == fd; });
 }
 
-void StatusServer::Accept() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        if (static_cast<int>(connections_.size()) >= limits_.max_connections) {
-            const auto waiting = std::find_if(connections_.begin(), connections_.end(),
-                                              [](const Connection& c) { return !c.answered; });
-            if (waiting == connections_.end()) {
-                socket->abort();
-                socket->deleteLater();
-                continue;
-            }
-            Drop(waiting->socket);
+void StatusServer::Accept(int fd) {
+    if (static_cast<int>(connections_.size()) >= limits_.max_connections) {
+        const auto waiting = std::find_if(connections_.begin(), connections_.end(),
+                                          [](const Connection& c) { return !c.answered; });
+        if (waiting == connections_.end()) {
+            ::close(fd);
+            return;
         }
-        connections_.push_back(Connection{socket, {}, false});
-        // Qt would otherwise keep whatever a client sends; a head needs no more than this.
-        socket->setReadBufferSize(static_cast<qint64>(status::kMaxHeadBytes) + 1);
-        auto* deadline = new QTimer(socket);
-        deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, this, [this, socket] { Drop(socket); });
-        deadline->start(limits_.deadline_ms);
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Drop(socket); });
-        connect(socket, &QTcpSocket::errorOccurred, this,
-                [this, socket](QAbstractSocket::SocketError) { Drop(socket); });
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
-        // Bytes may have come with the connection itself.
-        if (socket->bytesAvailable() > 0) Read(socket);
+        Drop(waiting->fd);
+    }
+    Connection c;
+    c.fd = fd;
+    c.deadline_ms = clock_.elapsed() + limits_.deadline_ms;
+    connections_.push_back(std::move(c));
+    if (!sweep_.isActive()) sweep_.start(limits_.deadline_ms);
+    // The head has often come with the connection: then it is answered now.
+    Read(fd);
+}
+
+void StatusServer::Watch(Connection& c, QSocketNotifier::Type type) {
+    if (c.notifier != nullptr && c.notifier->type() == type) return;
+    if (c.notifier != nullptr) {
+        c.notifier->setEnabled(false);
+        c.notifier->deleteLater();
+    }
+    c.notifier = new QSocketNotifier(c.fd, type, this);
+    const int fd = c.fd;
+    if (type == QSocketNotifier::Read) {
+        connect(c.notifier, &QSocketNotifier::activated, this, [this, fd] { Read(fd); });
+    } else {
+        connect(c.notifier, &QSocketNotifier::activated, this, [this, fd] { Write(fd); });
     }
 }
 
-void StatusServer::Drop(QTcpSocket* socket) {
-    const auto it = Find(socket);
+void StatusServer::Drop(int fd) {
+    const auto it = Find(fd);
     if (it == connections_.end()) return;
+    // The notifier may be the one whose signal runs now: it goes once that is over, and being
+    // off, it never sees the descriptor again, whatever connection gets its number next.
+    if (it->notifier != nullptr) {
+        it->notifier->setEnabled(false);
+        it->notifier->deleteLater();
+    }
+    ::close(fd);
     connections_.erase(it);
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    if (connections_.empty()) sweep_.stop();
 }
 
-void StatusServer::Read(QTcpSocket* socket) {
-    const auto it = Find(socket);
-    if (it == connections_.end()) return;
+void StatusServer::Sweep() {
+    const qint64 now = clock_.elapsed();
+    std::vector<int> late;
+    qint64 next = -1;
+    for (const Connection& c : connections_) {
+        if (c.deadline_ms <= now) {
+            late.push_back(c.fd);
+        } else if (next < 0 || c.deadline_ms < next) {
+            next = c.deadline_ms;
+        }
+    }
+    for (const int fd : late) Drop(fd);
+    if (next >= 0) sweep_.start(static_cast<int>(next - now));
+}
+
+void StatusServer::Read(int fd) {
+    const auto it = Find(fd);
+    if (it == connections_.end() || it->answered) return;
     Connection& c = *it;
-    if (c.answered) {
-        socket->skip(socket->bytesAvailable());
+    // One more byte than a head may take, so that a longer one is seen as such.
+    const std::size_t had = c.head.size();
+    c.head.resize(status::kMaxHeadBytes + 1);
+    ssize_t n = 0;
+    do {
+        n = ::recv(fd, c.head.data() + had, c.head.size() - had, MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    c.head.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        Drop(fd);
         return;
     }
-    const auto room = static_cast<qint64>(status::kMaxHeadBytes + 1 - c.head.size());
-    const QByteArray bytes = socket->read(room);
-    c.head.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     const status::HeadParse parse = status::ParseRequestHead(c.head);
-    if (parse.state == status::HeadParse::State::kIncomplete) return;
-    c.answered = true;
-    std::string wire;
-    if (parse.state == status::HeadParse::State::kRefused) {
-        wire = status::Refusal(parse.status).Serialize(false);
-    } else {
-        wire = status::Respond(parse.request, status::Access{token_}, snapshot_)
-                   .Serialize(parse.request.method == "HEAD");
+    if (parse.state == status::HeadParse::State::kIncomplete) {
+        // Gone before its head was whole, or still sending it.
+        if (n == 0) {
+            Drop(fd);
+        } else {
+            Watch(c, QSocketNotifier::Read);
+        }
+        return;
     }
-    socket->write(wire.data(), static_cast<qint64>(wire.size()));
-    // Closed once the answer is out; a client that does not take it meets the deadline.
-    socket->disconnectFromHost();
+    c.answered = true;
+    if (parse.state == status::HeadParse::State::kRefused) {
+        c.out = status::Refusal(parse.status).Serialize(false);
+    } else {
+        c.out = status::Respond(parse.request, access_, snapshot_)
+                    .Serialize(parse.request.method == "HEAD");
+    }
+    Write(fd);
+}
+
+void StatusServer::Write(int fd) {
+    const auto it = Find(fd);
+    if (it == connections_.end()) return;
+    Connection& c = *it;
+    while (c.sent < c.out.size()) {
+        const ssize_t n =
+            ::send(fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            c.sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The rest when the client takes it; one that does not meets the deadline.
+            Watch(c, QSocketNotifier::Write);
+            return;
+        } else {
+            Drop(fd);  // the client is gone
+            return;
+        }
+    }
+    Drop(fd);  // all of it is out: every answer closes the connection
 }
 
 bool ReachableFromOtherMachines(const QHostAddress& address) {

@@ -1,16 +1,22 @@
 // The read-only status server on the application's event loop: the page, the JSON status and the
 // metrics, each request answered from a fresh snapshot and the connection closed. Nothing a client
-// does can block the loop: sockets are non-blocking, a head is bounded, connections are few and
-// each has a deadline.
+// does can block the loop: sockets are only read and written when they are ready, a head is
+// bounded, connections are few and each has a deadline. A request whose head is there when its
+// connection is accepted (the usual case) is answered and closed in that same pass of the loop.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTcpServer>
+#include <QTimer>
 #include <functional>
 #include <list>
 #include <string>
+#include <vector>
 
+#include "status/http_request.h"
 #include "status/status_snapshot.h"
 
 namespace vig::qt {
@@ -33,8 +39,11 @@ class StatusServer : public QObject {
     ~StatusServer() override;
 
     // Listens on `address`:`port` (0: a free port); a non-empty `token` is then asked of every
-    // request. False when it cannot (a busy port): the reason has gone to `on_error`.
-    bool Listen(const QHostAddress& address, quint16 port, const std::string& token);
+    // request. A request's Host must be one of the server's names: its address, the loopback's
+    // and `names` (the host name, the rig's, the operator's). False when it cannot listen (a busy
+    // port): the reason has gone to `on_error`.
+    bool Listen(const QHostAddress& address, quint16 port, const std::string& token,
+                const std::vector<std::string>& names = {});
     quint16 Port() const { return server_.serverPort(); }
     int OpenConnections() const { return static_cast<int>(connections_.size()); }
     void SetLimits(Limits limits) { limits_ = limits; }
@@ -43,22 +52,48 @@ class StatusServer : public QObject {
     std::function<void(const std::string&)> on_error;
 
   private:
-    struct Connection {
-        QTcpSocket* socket = nullptr;
-        std::string head;  // the bytes of the request so far
-        bool answered = false;
+    // Hands each accepted connection over as a bare descriptor: a QTcpSocket, its buffers and its
+    // own round trips through the loop cost many times the answer.
+    class Listener : public QTcpServer {
+      public:
+        explicit Listener(StatusServer* owner) : owner_(owner) {}
+
+      protected:
+        void incomingConnection(qintptr fd) override { owner_->Accept(static_cast<int>(fd)); }
+
+      private:
+        StatusServer* owner_;
     };
 
-    void Accept();
-    void Read(QTcpSocket* socket);
-    void Drop(QTcpSocket* socket);
-    std::list<Connection>::iterator Find(QTcpSocket* socket);
+    struct Connection {
+        int fd = -1;
+        std::string head;  // the bytes of the request so far
+        std::string out;   // the answer, once the head is whole
+        std::size_t sent = 0;
+        bool answered = false;
+        qint64 deadline_ms = 0;               // on clock_
+        QSocketNotifier* notifier = nullptr;  // while it waits for the client
+    };
+
+    void Accept(int fd);
+    void Read(int fd);
+    void Write(int fd);
+    void Drop(int fd);
+    // Waits for the client until `fd` can be read or written, as `type` says.
+    void Watch(Connection& c, QSocketNotifier::Type type);
+    // Drops the connections past their deadline and sets the timer for the next one.
+    void Sweep();
+    std::list<Connection>::iterator Find(int fd);
 
     Snapshot snapshot_;
-    QTcpServer server_;
-    std::string token_;
+    Listener server_{this};
+    status::Access access_;
     Limits limits_;
     std::list<Connection> connections_;  // oldest first
+    // One timer for every connection's deadline, set for the earliest while any is open: a
+    // QTimer a connection cost as much as the answer itself.
+    QElapsedTimer clock_;
+    QTimer sweep_;
     bool accept_error_told_ = false;
 };
 
