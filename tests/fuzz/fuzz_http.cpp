@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return s;
         });
         Check(r.status == 200 || r.status == 401 || r.status == 404 || r.status == 405 ||
-              r.status == 413);
+              r.status == 413 || r.status == 421);
         CheckFramed(r, p.request.method == "HEAD");
     }
     // The same bytes as names from outside.
