@@ -433,6 +433,21 @@ TEST(ReadingSchedule, PassUnderWayIsFinishedWhenTheNextReadingFallsDue) {
     EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor32.txt").size(), 2u);
 }
 
+// Monitor 1's readings as "number time status count", one a line of its file (a line that is
+// not 42 fields long shows whole, so the comparison fails on it).
+std::vector<std::string> ReadingsOfMonitor1(Rig& rig) {
+    std::vector<std::string> readings;
+    for (const auto& line : rig.files.lines("VIGSystem4 Data/Monitor1.txt")) {
+        std::vector<std::string> f;
+        for (std::size_t pos = 0, tab = 0; tab != std::string::npos; pos = tab + 1) {
+            tab = line.find('\t', pos);
+            f.push_back(line.substr(pos, tab - pos));
+        }
+        readings.push_back(f.size() == 42 ? f[0] + " " + f[2] + " " + f[3] + " " + f[10] : line);
+    }
+    return readings;
+}
+
 // A normal stop keeps what came in since the last reading: one more reading, stamped with the
 // stop's second and marked 2, so that readers of whole intervals pass it over. A stop on or
 // after a boundary closes that interval as a whole reading instead.
@@ -461,17 +476,7 @@ TEST(ReadingSchedule, StopWritesThePartIntervalOnce) {
         w.MonitorStatusBin[1] = c.status;
         rig.PassTo(c.stop);
         w.Event_Close();
-        std::vector<std::string> readings;
-        for (const auto& line : rig.files.lines("VIGSystem4 Data/Monitor1.txt")) {
-            std::vector<std::string> f;
-            for (std::size_t pos = 0, tab = 0; tab != std::string::npos; pos = tab + 1) {
-                tab = line.find('\t', pos);
-                f.push_back(line.substr(pos, tab - pos));
-            }
-            ASSERT_EQ(f.size(), 42u);
-            readings.push_back(f[0] + " " + f[2] + " " + f[3] + " " + f[10]);
-        }
-        EXPECT_EQ(readings, c.readings);
+        EXPECT_EQ(ReadingsOfMonitor1(rig), c.readings);
     }
 }
 
@@ -491,16 +496,7 @@ TEST(ReadingSchedule, StopInTheSecondOfAReadingKeepsItStampedWithTheNextSecond) 
     w.MonitorStatusBin[1] = 1;
     w.Event_Close();
     EXPECT_EQ(w.ReadingIndex, 2);
-    std::vector<std::string> readings;  // "number time status count"
-    for (const auto& line : rig.files.lines("VIGSystem4 Data/Monitor1.txt")) {
-        std::vector<std::string> f;
-        for (std::size_t pos = 0, tab = 0; tab != std::string::npos; pos = tab + 1) {
-            tab = line.find('\t', pos);
-            f.push_back(line.substr(pos, tab - pos));
-        }
-        ASSERT_EQ(f.size(), 42u);
-        readings.push_back(f[0] + " " + f[2] + " " + f[3] + " " + f[10]);
-    }
+    const std::vector<std::string> readings = ReadingsOfMonitor1(rig);
     ASSERT_EQ(readings.size(), 2u);
     EXPECT_EQ(readings[0].substr(0, 11), "1 07:05:00 ");
     EXPECT_EQ(readings[1], "2 07:05:01 2 9");
