@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "e2e_inprocess/data_file_check.h"
 #include "e2e_real/real_process.h"
@@ -101,24 +102,33 @@ struct Rig {
     bool StartProgram() {
         readings_before_run = Readings(1);
         const std::string log_path = dir + "/VIGSystem4 Log.txt";
+        // The log lines of the program's start-up entries, in order.
         const auto starts = [&] {
-            const std::string log = ReadFile(log_path);
-            std::size_t n = 0;
-            for (auto at = log.find("System 1 startup"); at != std::string::npos;
-                 at = log.find("System 1 startup", at + 1)) {
-                ++n;
+            std::vector<std::string> lines;
+            std::istringstream log(ReadFile(log_path));
+            for (std::string line; std::getline(log, line);) {
+                if (line.find(" System 1 startup") != std::string::npos) lines.push_back(line);
             }
-            return n;
+            return lines;
         };
-        const std::size_t before = starts();
+        const std::size_t before = starts().size();
         runs.emplace_back(WallNow(), 0);
         program = Spawn({dir + "/vigsystem4"}, dir + "/vigsystem4.out", dir, env);
         // Readings are due from the program's first tick, which comes right after its start-up
         // entry: on a loaded machine a sanitized program takes seconds to get there, and those
-        // seconds are the machine's, not a reading the program missed. (A log that cannot be
-        // written leaves the run counted from the spawn.)
-        if (program > 0 && WaitUntil(30, [&] { return starts() > before; })) {
-            runs.back().first = WallNow();
+        // seconds are the machine's, not readings the program missed. The run is counted from
+        // the whole second the entry is stamped with (no boundary lies between it and the first
+        // tick that follows at once). Under a faked clock, or with a log that cannot be written,
+        // the run is counted from the spawn.
+        if (program > 0 && env.empty() && WaitUntil(30, [&] { return starts().size() > before; })) {
+            const std::string line = starts()[before];
+            datafile::Reading stamp;
+            std::istringstream fields(line);
+            std::string day, month, year;
+            fields >> day >> month >> year >> stamp.time;
+            stamp.date = day + " " + month + " " + year;
+            const double at = ReadingWall(stamp);
+            if (at > 0) runs.back().first = std::max(runs.back().first, at);
         }
         return program > 0;
     }
@@ -441,7 +451,16 @@ TEST_P(FaultSuite, RecordsWhatTheLedgerSaysWasDelivered) {
                              " s before the program stopped\n";
         }
         if (!c.faults_persist) {
-            for (std::size_t k = readings.size() - 2; k < readings.size(); ++k) {
+            // A reading that the stop itself closed (a stop just past a boundary, before any
+            // pass of the new interval ended) tells how the stop fell, not whether the program
+            // recovered: the last two readings stamped an interval or more before the stop are
+            // judged.
+            std::size_t end = readings.size();
+            while (!c.needs_faketime && end > 2 &&
+                   ReadingWall(readings[end - 1]) > rig.runs.back().second - n) {
+                --end;
+            }
+            for (std::size_t k = end - 2; k < end; ++k) {
                 if (readings[k].status == 1) continue;
                 recovered = false;
                 not_recovered += "monitor " + std::to_string(m) + ": reading at " +
