@@ -478,7 +478,11 @@ TEST_P(FaultSuite, RecordsWhatTheLedgerSaysWasDelivered) {
     // Readings due: one per interval while a copy ran; the first may be lost to a slow start.
     // A step of the wall clock may end the interval under way early: a reading more a step.
     const long long steps = c.needs_faketime ? 2 * kMonitors : 0;
-    EXPECT_LE(row.recorded, row.expected + steps) << log;
+    // A stop keeps the part of the interval under way as one more reading, marked 2 only where
+    // every pass of that part was answered: a stop soon after a reading, before a pass ended,
+    // writes it with status 0, which counts here like a whole reading. At most one a run.
+    const long long stop_parts = kMonitors * static_cast<long long>(rig.runs.size());
+    EXPECT_LE(row.recorded, row.expected + steps + stop_parts) << log;
     EXPECT_GE(row.recorded, row.expected - static_cast<long long>(kMonitors * 2 * rig.runs.size()))
         << log << rig.notes;
     EXPECT_GT(row.delivered, 0u);
