@@ -198,7 +198,7 @@ TEST(RealCommandLine, HeadlessRunNeedsNoDisplayAndReportsEveryReading) {
                                 {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}});
     ASSERT_GT(program, 0);
     const std::regex reading(
-        R"(Reading [1-9][0-9]* \d{1,2} [A-Z][a-z]{2} \d\d \d\d:\d\d:\d\d M1 (1|51|50|0|2) M2 (1|51|50|0|2))");
+        R"(Reading [1-9][0-9]* \d{1,2} [A-Z][a-z]{2} \d\d \d\d:\d\d:\d\d M1 (1|51|50|0|2) M2 (1|51|50|0|2)(; .+)?)");
     const std::regex answered(R"(Reading [1-9][0-9]* .* M1 1 M2 1)");
     const bool three = WaitUntil(30, [&] { return Lines(ReadFile(err), answered) >= 3; });
     const int status = Stop(program, 30);
