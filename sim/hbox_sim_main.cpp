@@ -255,9 +255,8 @@ int main(int argc, char** argv) {
 
         std::string out = unit.TakeOutput();
         if (term.master >= 0 && !out.empty()) {
-            const ssize_t n = write(term.master, out.data(), out.size());
+            const std::uint64_t put = vig::sim::Put(term, written, out);
             // Nobody reading: the terminal's buffer is full and the bytes are gone, as on a line.
-            const std::uint64_t put = n > 0 ? static_cast<std::uint64_t>(n) : 0;
             if (put < out.size()) {
                 lost_writes += out.size() - put;
                 unit.ledger().Lost(written + put, written + out.size(), vig::sim::Loss::kUnwritten);

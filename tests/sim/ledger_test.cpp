@@ -196,7 +196,7 @@ TEST(SimLedger, BytesLeftUnreadWhenTheTerminalClosesAreLostNotDelivered) {
             unit.Receive(request);
             unit.Advance(40000);
             const std::string out = unit.TakeOutput();
-            ASSERT_EQ(write(term.master, out.data(), out.size()), static_cast<ssize_t>(out.size()));
+            ASSERT_EQ(sim::Put(term, stream.size(), out), out.size());
             stream += out;
             if (c.left != std::string::npos && stream.size() > c.left) {
                 read_up_to(stream.size() - c.left);
@@ -240,6 +240,88 @@ TEST(SimLedger, BytesLeftUnreadWhenTheTerminalClosesAreLostNotDelivered) {
             EXPECT_GT(lost, 0u);
         }
     }
+}
+
+// The bytes taken back at a close are placed by content: the reader may have read between our
+// reads (a held-up program waking just then), so counting them back from the end would lose
+// frames the reader has and keep ones it never got.
+TEST(SimLedger, BytesTakenBackArePlacedWhereverTheReaderReadBetween) {
+    // 64 numbered "frames" of 64 bytes; frame i is 64 bytes of the value i.
+    std::string out;
+    for (int i = 0; i < 64; ++i) out.append(64, static_cast<char>(i));
+    const auto part = [&](std::size_t from, std::size_t to) { return out.substr(from, to - from); };
+    using Ranges = std::vector<sim::SentBytes::Range>;
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        Ranges placed;
+    };
+    const std::vector<Case> cases = {
+        {"one piece up to the end", {part(3000, 4096)}, {{3000, 4096}}},
+        {"the reader read between our pieces",
+         {part(1000, 1500), part(1600, 2500), part(3000, 4096)},
+         {{1000, 1500}, {1600, 2500}, {3000, 4096}}},
+        {"the reader took the tail after our last read", {part(2000, 2100)}, {{2000, 2100}}},
+        {"pieces end to end", {part(100, 2000), part(2000, 4096)}, {{100, 2000}, {2000, 4096}}},
+        {"nothing left", {}, {}},
+    };
+    sim::SentBytes sent;
+    sent.Put(0, out);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto placed = sent.Place(c.pieces);
+        ASSERT_TRUE(placed.has_value());
+        EXPECT_EQ(*placed, c.placed);
+    }
+
+    // Bytes the terminal would not take leave a hole in the offsets.
+    sim::SentBytes holed;
+    holed.Put(0, part(0, 1000));
+    holed.Put(1500, part(1500, 2000));
+    EXPECT_EQ(holed.Place({part(900, 1000) + part(1500, 1600)}), Ranges({{900, 1600}}));
+    EXPECT_EQ(holed.Place({part(1500, 1600)}), Ranges({{1500, 1600}}));
+    // Bytes that were never put cannot be placed.
+    EXPECT_FALSE(holed.Place({part(1200, 1300)}).has_value());
+    // Pieces out of order cannot be either.
+    EXPECT_FALSE(sent.Place({part(3000, 3100), part(1000, 1100)}).has_value());
+
+    // On a real terminal, with the unit's own frames: our end reads, the reader reads, we read
+    // the rest; our pieces are placed around the reader's.
+    Options o;
+    o.seed = 23;
+    sim::Unit unit(o);
+    sim::Terminal term;
+    std::string why;
+    ASSERT_TRUE(sim::OpenTerminal(term, why)) << why;
+    const int reader = open(term.slave_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    unit.Receive(Request(1, 8, 128));
+    unit.Advance(40000);
+    const std::string frames = unit.TakeOutput();
+    ASSERT_GE(frames.size(), 64u * 9);
+    ASSERT_EQ(sim::Put(term, 0, frames), frames.size());
+    // Our end takes the first three frames, the reader the next two, and we the rest.
+    std::vector<std::string> pieces;
+    char buffer[4096];
+    const auto take = [&](int fd, std::size_t n) {
+        std::string got;
+        while (got.size() < n) {
+            pollfd p{fd, POLLIN, 1000};
+            ASSERT_GT(poll(&p, 1, 1000), 0);
+            const ssize_t r = read(fd, buffer, std::min(sizeof buffer, n - got.size()));
+            ASSERT_GT(r, 0);
+            got.append(buffer, static_cast<std::size_t>(r));
+        }
+        if (fd == term.slave) pieces.push_back(got);
+    };
+    take(term.slave, 3 * 64);
+    take(reader, 2 * 64);
+    take(term.slave, frames.size() - 5 * 64);
+    const auto placed = term.sent.Place(pieces);
+    ASSERT_TRUE(placed.has_value());
+    EXPECT_EQ(*placed, Ranges({{0, 3 * 64}, {5 * 64, frames.size()}}));
+    close(reader);
+    sim::CloseTerminal(term);
 }
 
 }  // namespace
