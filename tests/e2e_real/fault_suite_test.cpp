@@ -454,9 +454,9 @@ TEST_P(FaultSuite, RecordsWhatTheLedgerSaysWasDelivered) {
             // A reading that the stop itself closed (a stop just past a boundary, before any
             // pass of the new interval ended) tells how the stop fell, not whether the program
             // recovered: the last two readings stamped an interval or more before the stop are
-            // judged.
+            // judged. (A case that moves the clock sets it right again well before its stop.)
             std::size_t end = readings.size();
-            while (!c.needs_faketime && end > 2 &&
+            while (end > 2 &&
                    ReadingWall(readings[end - 1]) > rig.runs.back().second - n) {
                 --end;
             }
