@@ -253,15 +253,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
 
-        std::string out = unit.TakeOutput();
-        if (term.master >= 0 && !out.empty()) {
-            const std::uint64_t put = vig::sim::Put(term, written, out);
-            // Nobody reading: the terminal's buffer is full and the bytes are gone, as on a line.
-            if (put < out.size()) {
-                lost_writes += out.size() - put;
-                unit.ledger().Lost(written + put, written + out.size(), vig::sim::Loss::kUnwritten);
-            }
-        }
+        lost_writes += vig::sim::PutOutput(unit.ledger(), term, written, unit.TakeOutput());
         written = unit.OutputTaken();
         if (now >= next_ledger) {
             ledger.Append(unit);

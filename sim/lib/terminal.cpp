@@ -114,6 +114,20 @@ std::size_t Put(Terminal& t, std::uint64_t offset, std::string_view bytes) {
     return put;
 }
 
+std::uint64_t PutOutput(Ledger& ledger, Terminal& t, std::uint64_t offset, std::string_view out) {
+    if (out.empty()) return 0;
+    if (t.master < 0) {
+        // The unit sees the plug come out at its next step, but the terminal has gone already:
+        // the frames under way were cut short, one the reader had begun among them.
+        ledger.Lost(offset, offset + out.size(), Loss::kCut);
+        return 0;
+    }
+    const std::uint64_t put = Put(t, offset, out);
+    if (put == out.size()) return 0;
+    ledger.Lost(offset + put, offset + out.size(), Loss::kUnwritten);
+    return out.size() - put;
+}
+
 void SentBytes::Put(std::uint64_t offset, std::string_view bytes) {
     if (bytes.empty()) return;
     if (!segments_.empty() && segments_.back().offset + segments_.back().bytes.size() == offset) {

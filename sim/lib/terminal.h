@@ -64,6 +64,12 @@ struct Terminal {
 // gives how many bytes the terminal took (0 on an error).
 std::size_t Put(Terminal& t, std::uint64_t offset, std::string_view bytes);
 
+// The unit's output from `offset` into the terminal, and into the ledger what never got there:
+// bytes the terminal would not take (nobody reading: gone, as on a line) and, with the terminal
+// closed, bytes the line carried after the plug came out. Gives the bytes refused by an open
+// terminal.
+std::uint64_t PutOutput(Ledger& ledger, Terminal& t, std::uint64_t offset, std::string_view out);
+
 // A raw pseudo-terminal at 230400 baud; false with the reason in `why`.
 bool OpenTerminal(Terminal& t, std::string& why);
 void CloseTerminal(Terminal& t);

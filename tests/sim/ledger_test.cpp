@@ -242,6 +242,61 @@ TEST(SimLedger, BytesLeftUnreadWhenTheTerminalClosesAreLostNotDelivered) {
     }
 }
 
+// hbox-sim closes the terminal as soon as the plug is out by the clock, while the unit sees it
+// at its next step: what the line carried in between reached nobody, including the rest of a
+// frame whose start the reader has.
+TEST(SimLedger, OutputAfterTheTerminalClosedIsCutNotDelivered) {
+    Options o;
+    o.seed = 23;
+    o.start_time_of_day = 20 * 3600;
+    sim::Unit unit(o);
+    sim::Terminal term;
+    std::string why;
+    ASSERT_TRUE(sim::OpenTerminal(term, why)) << why;
+    const int reader = open(term.slave_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    unit.Advance(60'000'000);  // a minute of crossings waiting in the monitors
+    unit.Receive(Request(1, 8, 128));
+    unit.Advance(40000);
+    const std::string out = unit.TakeOutput();
+    ASSERT_GE(out.size(), 64u * 9);
+
+    const std::size_t before = 3 * 64 + 21;  // three frames and the start of a fourth
+    EXPECT_EQ(sim::PutOutput(unit.ledger(), term, 0, out.substr(0, before)), 0u);
+    std::string taken;
+    char buffer[4096];
+    while (taken.size() < before) {
+        pollfd p{reader, POLLIN, 0};
+        ASSERT_GT(poll(&p, 1, 2000), 0);
+        const ssize_t n = read(reader, buffer, sizeof buffer);
+        ASSERT_GT(n, 0);
+        taken.append(buffer, static_cast<std::size_t>(n));
+    }
+    sim::NoteWhatWasRead(unit.ledger(), term, before);
+    close(reader);
+    sim::CloseTerminal(term);
+    EXPECT_EQ(sim::PutOutput(unit.ledger(), term, before, out.substr(before)), 0u);
+    unit.ledger().Close();
+
+    ASSERT_EQ(taken, out.substr(0, before));
+    Carried carried = WhatAReaderTakes(taken);
+    std::uint64_t delivered = 0, sent = 0;
+    for (int m = 1; m <= 8; ++m) {
+        for (int t = 1; t <= 16; ++t) {
+            for (int b = 1; b <= 17; ++b) {
+                ASSERT_EQ(unit.ledger().Delivered(m, t, b), carried.at(m, t, b))
+                    << "monitor " << m << " tube " << t << " beam " << b;
+                delivered += unit.ledger().Delivered(m, t, b);
+                sent += unit.Sent(m, t, b);
+                ASSERT_EQ(unit.ledger().Delivered(m, t, b) + unit.ledger().LostCrossings(m, t, b),
+                          unit.Sent(m, t, b));
+            }
+        }
+    }
+    // The pass carried crossings beyond the reader's part, so some were lost.
+    EXPECT_LT(delivered, sent);
+}
+
 // The bytes taken back at a close are placed by content: the reader may have read between our
 // reads (a held-up program waking just then), so counting them back from the end would lose
 // frames the reader has and keep ones it never got.
