@@ -39,6 +39,8 @@ struct Folder {
         if (mkdtemp(pattern.data()) != nullptr) path = pattern;
     }
     ~Folder() {
+        // VIG_KEEP_FOLDERS keeps every folder (with its programs' output) to look into afterwards.
+        if (std::getenv("VIG_KEEP_FOLDERS") != nullptr) return;
         std::error_code ec;
         if (!path.empty()) fs::remove_all(path, ec);
     }
