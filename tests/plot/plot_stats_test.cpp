@@ -16,6 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+
+#include "plot/plot_days.h"
+#include "plot_groups.h"
 
 namespace vig::plot {
 namespace {
@@ -88,6 +92,49 @@ TEST(PlotStats, BootstrapIsRepeatableAndAroundTheDifference) {
     const auto flat = BootstrapDifference({2, 2, 2}, {5, 5});
     EXPECT_DOUBLE_EQ(flat->low, 3);
     EXPECT_DOUBLE_EQ(flat->high, 3);
+}
+
+// Three groups: each against the first, the p values of a measure adjusted together by Holm.
+TEST(PlotStats, ThreeGroupsAgainstTheFirstWithHolm) {
+    plottest::DaysSet set = plottest::MakeDays(plottest::TypicalSet());
+    const std::string second = "typical,2,9-16,short,";
+    const std::size_t at = set.sheet.find(second);
+    ASSERT_NE(at, std::string::npos);
+    set.sheet.replace(at, second.size(), "typical,2,9-16,short2,");
+    std::vector<MonitorData> data;
+    for (std::size_t i = 0; i < set.files.size(); ++i) {
+        data.push_back(ParseMonitorText(set.files[i], set.names[i]));
+    }
+    const Sheet sheet = ParseSheet(set.sheet, "Experiment.csv");
+    ASSERT_TRUE(sheet.errors.empty());
+    const Analysis a = Analyse(sheet, {&data[0], &data[1]}, 24 * 3600, std::nullopt, std::nullopt);
+    ASSERT_EQ(a.groups.size(), 3u);
+    std::istringstream table(StatsTable(a));
+    std::string line;
+    std::getline(table, line);
+    std::vector<std::vector<std::string>> sleep;  // the rows of sleep_min
+    int rows = 0;
+    while (std::getline(table, line)) {
+        ++rows;
+        std::vector<std::string> f;
+        std::stringstream in(line);
+        for (std::string x; std::getline(in, x, ',');) f.push_back(x);
+        if (f[0] == "sleep_min") sleep.push_back(f);
+    }
+    EXPECT_EQ(rows, 6 * 2);
+    ASSERT_EQ(sleep.size(), 2u);
+    EXPECT_EQ(sleep[0][1], "ctrl;none;F;5;08:00-20:00");
+    EXPECT_EQ(sleep[0][2], "short;none;F;5;08:00-20:00");
+    EXPECT_EQ(sleep[1][2], "short2;none;F;5;08:00-20:00");
+    for (const int p : {13, 16}) {  // Welch's and Mann-Whitney's
+        const std::vector<double> holm = Holm({std::stod(sleep[0][p]), std::stod(sleep[1][p])});
+        EXPECT_NEAR(std::stod(sleep[0][p + (p == 13 ? 1 : 2)]), holm[0], holm[0] * 1e-3);
+        EXPECT_NEAR(std::stod(sleep[1][p + (p == 13 ? 1 : 2)]), holm[1], holm[1] * 1e-3);
+        EXPECT_GE(std::stod(sleep[1][p + (p == 13 ? 1 : 2)]), std::stod(sleep[1][p]));
+    }
+    // Against the first group the differences follow the groups' means.
+    EXPECT_NEAR(std::stod(sleep[0][7]), Mean(GroupValues(a, 1, 0)) - Mean(GroupValues(a, 0, 0)),
+                0.01);
 }
 
 }  // namespace
