@@ -248,6 +248,19 @@ Sheet ParseSheet(std::string_view text, const std::string& name) {
         SheetRow row;
         row.line = rec.line;
         row.fields = rec.fields;
+        // What the sheet says is printed and carried to every table: a control byte (an escape
+        // sequence to a terminal) has no place in it; a line end may stand in notes only.
+        for (std::size_t c = 0; c < row.fields.size(); ++c) {
+            const std::string& f = row.fields[c];
+            const bool bad = std::any_of(f.begin(), f.end(), [&](char ch) {
+                const auto u = static_cast<unsigned char>(ch);
+                return (u < 32 || u == 127) && !(c == kColNotes && (ch == '\n' || ch == '\r'));
+            });
+            if (bad) {
+                error(rec.line, c,
+                      "column " + sheet.columns[c] + " holds a control character " + Shown(f));
+            }
+        }
         if (!Whole(row.Field(kColMonitor), row.monitor, 254) || row.monitor < 1) {
             error(rec.line, kColMonitor,
                   "monitor " + Shown(row.Field(kColMonitor)) + ": want an address, 1 to 254");

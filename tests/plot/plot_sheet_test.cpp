@@ -132,6 +132,9 @@ TEST(PlotSheet, EachErrorNamesItsLineAndColumn) {
         {"overlapping tubes",
          h + good + "\n" + "e2,1,7-9,mut,,,,2026-03-06 08:00,2026-03-08 08:00,,,\n",
          "3:3: tube 7 of monitor 1 is also on line 2 (2026-03-02 08:00 to 2026-03-07 08:00)"},
+        {"a control character",
+         h + "e1,1,1-8,ct\x1b[31mrl,,,,2026-03-02 08:00,2026-03-07 08:00,,,\n",
+         "2:4: column genotype holds a control character \"ct?[31mrl\""},
         {"an unclosed quote", h + good + "\"\n", "2:1: a quote opened here is never closed"},
     };
     for (const Case& c : cases) {
