@@ -586,6 +586,17 @@ TEST(PlotProgram, WindowsAndTheExperimentSheet) {
     EXPECT_EQ(wrong.status, 2);
     EXPECT_TRUE(wrong.err.contains("want a date or a date and time")) << wrong.err.toStdString();
 
+    // Tables want a sheet; a tube is dead after an hour or more.
+    const Ran no_sheet = RunPlot({"Monitor2.txt", "--tables", "t"}, dir.path());
+    EXPECT_EQ(no_sheet.status, 2);
+    EXPECT_TRUE(no_sheet.err.contains("--tables wants the experiment sheet: give --sheet FILE"))
+        << no_sheet.err.toStdString();
+    EXPECT_FALSE(QDir(dir.filePath("t")).exists());
+    const Ran zero = RunPlot({"Monitor2.txt", "--dead-after", "0", "--summary", "-"}, dir.path());
+    EXPECT_EQ(zero.status, 2);
+    EXPECT_TRUE(zero.err.contains("--dead-after 0: want hours, 1 to 8760"))
+        << zero.err.toStdString();
+
     const Ran sheet = RunPlot({"Monitor2.txt", "--sheet-template"}, dir.path());
     ASSERT_EQ(sheet.status, 0) << sheet.err.toStdString();
     EXPECT_EQ(sheet.out.toStdString(),
