@@ -167,13 +167,18 @@ AnimalDays MeasureAnimal(const MonitorData& data, int tube, std::int64_t from, s
     // The readings of the window, in order.
     std::vector<const Reading*> rs;
     std::int64_t last_end = from;
+    std::optional<std::int64_t> first_begin;
     for (const Reading& r : data.readings) {
         const std::int64_t begin = IntervalStart(r, interval);
         if (begin < from || begin >= to) continue;
         rs.push_back(&r);
         last_end = std::max(last_end, r.time);
+        first_begin = std::min(first_begin.value_or(begin), begin);
     }
-    to = std::min(to, last_end);  // days after the last reading are not made up
+    // Days before the first reading and after the last are not made up: a window typed years
+    // too wide (2016 for 2026) would otherwise make room for every day of it.
+    to = std::min(to, last_end);
+    if (first_begin) from = std::max(from, *first_begin);
     out.first_day_start = Cycles(lights) ? from - Mod(from - lights->on, kDay) : DayOf(from) * kDay;
     if (to <= from) return out;
     const std::size_t ndays =

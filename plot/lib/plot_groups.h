@@ -69,7 +69,8 @@ struct AnimalDays {
 };
 inline constexpr int kHalfHours = 48;
 
-// The measures of tube 0..15 over the readings whose interval began in [from, to), by day.
+// The measures of tube 0..15 over the readings whose interval began in [from, to), by day; the
+// window is cut to the span of those readings.
 AnimalDays MeasureAnimal(const MonitorData& data, int tube, std::int64_t from, std::int64_t to,
                          const std::optional<Lights>& lights);
 

@@ -192,6 +192,13 @@ TEST(PlotSleep, DaysFromLightsOnLatencyAndUnreadMinutes) {
     EXPECT_DOUBLE_EQ(a.all.sleep, (150 + 60) / 2.0);
     EXPECT_DOUBLE_EQ(*a.all.latency, (75 + 360) / 2.0);
     EXPECT_DOUBLE_EQ(*a.all.longest_bout, 120);
+    // A window typed ten years too early starts at the first reading (00:00 on 2 March, whose
+    // day began at lights-on the day before), not at a day of 2016.
+    const AnimalDays wide =
+        MeasureAnimal(d, 0, At(2016, 3, 2, 8), At(2026, 3, 4, 20), Lights{8 * 3600, 20 * 3600});
+    EXPECT_EQ(wide.first_day_start, At(2026, 3, 1, 8));
+    EXPECT_EQ(wide.days.size(), 4u);
+    EXPECT_DOUBLE_EQ(wide.days[1].sleep, a.days[0].sleep);
 }
 
 // Generated days of two groups against the truth they were made from.
