@@ -18,6 +18,7 @@ SCREENSHOT="$BUILD_DIR/VIGSystem4 Screenshot.png"
 PLOTTER="$BUILD_DIR/vigsystem4-plot"
 ACTOGRAM_PDF="$BUILD_DIR/VIGSystem4 Actogram.pdf"
 ACTOGRAM_PNG="$BUILD_DIR/VIGSystem4 Actogram.png"
+EXAMPLE_WEEK="$BUILD_DIR/example-week"
 SIM_MONITORS=1-8
 HEADLESS_SECONDS=180
 
@@ -56,7 +57,10 @@ The simulator is stopped whenever the program ends, also on Ctrl+C or an error. 
 command prints where the data files, the fault log and the screenshot are, with the last lines
 of a data file and of the fault log, and draws the actogram of the run with vigsystem4-plot:
 every monitor in "$ACTOGRAM_PDF", monitor 1 in "$ACTOGRAM_PNG"
-(a run shorter than a day is drawn zoomed to the minutes it covers).
+(a run shorter than a day is drawn zoomed to the minutes it covers). A few minutes show little of
+what the plotter is for, so it then writes a generated week of two monitors with its experiment
+sheet to $EXAMPLE_WEEK (two genotypes, deaths, an empty tube, a flagged gap; not recorded)
+and draws its group figures and tables there: groups.pdf, groups-*.png and tables/.
 
 The program keeps its files beside itself in $BUILD_DIR: "VIGSystem4 Data/" (one data file per
 monitor, Monitor<address>.txt, a reading appended every interval), "VIGSystem4 Log.txt" (fault
@@ -97,14 +101,15 @@ parse_args() {
 install_deps() {
     source scripts/deps.sh
     need_packages cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev \
-        xvfb xauth imagemagick fonts-dejavu-core
+        libboost-math-dev xvfb xauth imagemagick fonts-dejavu-core
 }
 
 build_program() {
     echo "Building $PROGRAM, $SIMULATOR and $PLOTTER ..."
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIG_SANITIZE=OFF \
         -DVIG_QT=ON -DVIG_TESTS=OFF -DVIG_BENCH=OFF > /dev/null
-    cmake --build "$BUILD_DIR" --target vigsystem4 hbox-sim vigsystem4-plot -j "$(nproc)"
+    cmake --build "$BUILD_DIR" --target vigsystem4 hbox-sim vigsystem4-plot plot_example_week \
+        -j "$(nproc)"
 }
 
 has_display() {
@@ -187,6 +192,7 @@ on_signal() {
     cleanup
     show_results
     draw_actogram
+    draw_example_week
     exit 130
 }
 
@@ -233,6 +239,23 @@ draw_actogram() {
     fi
     [ -f "$ACTOGRAM_PDF" ] && echo "Actogram:    $PWD/$ACTOGRAM_PDF"
     [ -f "$ACTOGRAM_PNG" ] && echo "             $PWD/$ACTOGRAM_PNG"
+    return 0
+}
+
+# The group figures of a generated week (not the run's: a demo run lasts minutes), beside the
+# actogram of the minutes recorded.
+draw_example_week() {
+    echo "--- group figures of a generated week (vigsystem4-plot --sheet; not recorded here) ---"
+    rm -rf "$EXAMPLE_WEEK"
+    "$BUILD_DIR/plot_example_week" "$EXAMPLE_WEEK" 7 2 || return 0
+    (cd "$EXAMPLE_WEEK" && "$OLDPWD/$PLOTTER" --sheet Experiment.csv --tables tables \
+        --export-metadata metadata.csv -o groups.pdf 2>&1 &&
+        "$OLDPWD/$PLOTTER" --sheet Experiment.csv -o groups.png > /dev/null 2>&1) || true
+    [ -f "$EXAMPLE_WEEK/groups.pdf" ] && echo "Generated week: $PWD/$EXAMPLE_WEEK/groups.pdf" \
+        "(sleep profile, sleep per day, bouts, averaged actograms, tubes by genotype)"
+    [ -f "$EXAMPLE_WEEK/groups-groups-profile.png" ] &&
+        echo "              $PWD/$EXAMPLE_WEEK/groups-groups-profile.png and the other pages"
+    [ -d "$EXAMPLE_WEEK/tables" ] && echo "              $PWD/$EXAMPLE_WEEK/tables/"
     return 0
 }
 
@@ -336,6 +359,7 @@ main() {
     stop_simulator
     show_results
     draw_actogram
+    draw_example_week
     return "$status"
 }
 

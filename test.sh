@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 need_packages cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-    qt6-base-dev qt6-serialport-dev qt6-svg-dev poppler-utils clang-14 libclang-rt-14-dev xvfb \
+    qt6-base-dev qt6-serialport-dev qt6-svg-dev libboost-math-dev poppler-utils clang-14 libclang-rt-14-dev xvfb \
     xauth faketime tzdata dpkg-dev file binutils lintian desktop-file-utils systemd man-db \
     clang-format-14 clang-tidy-14 prometheus chromium
 

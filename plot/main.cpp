@@ -14,6 +14,9 @@
 #include "app/qt_messages.h"
 #include "plot_data.h"
 #include "plot_draw.h"
+#include "plot_groups.h"
+#include "plot_sheet.h"
+#include "plot_stats.h"
 
 namespace {
 
@@ -78,8 +81,35 @@ int main(int argc, char** argv) {
                       "Lights on and off, such as 08:00-20:00: dark phase shaded, "
                       "sleep split into light and dark.",
                       "ON-OFF"});
-    parser.addOption({"from", "First day to read (YYYY-MM-DD).", "DATE"});
-    parser.addOption({"to", "Last day to read (YYYY-MM-DD).", "DATE"});
+    parser.addOption({"from",
+                      "Read from this day (YYYY-MM-DD) or this time (YYYY-MM-DD HH:MM), by the "
+                      "start of each reading's interval, in standard time.",
+                      "WHEN"});
+    parser.addOption({"to",
+                      "Read up to the end of this day (YYYY-MM-DD) or up to this time "
+                      "(YYYY-MM-DD HH:MM, not included).",
+                      "WHEN"});
+    parser.addOption({"sheet",
+                      "The experiment sheet (CSV): which tube holds which animal, when, under "
+                      "which lights (default: Experiment.csv in the folder of the first file, "
+                      "when there is one). See docs/experiment-sheet.md.",
+                      "FILE"});
+    parser.addOption({"dead-after",
+                      "A tube without a crossing for HOURS up to the end of its window is dead "
+                      "from its last crossing, and left out with the reason (default 24).",
+                      "HOURS"});
+    parser.addOption({"tables",
+                      "With the experiment sheet: write animals.csv, groups.csv and stats.csv "
+                      "to DIR.",
+                      "DIR"});
+    parser.addOption({"export-metadata",
+                      "With the experiment sheet: write the metadata of the field's R scripts "
+                      "to FILE (one row per tube: file, start_datetime, stop_datetime, "
+                      "region_id, the sheet's columns, status).",
+                      "FILE"});
+    parser.addOption({"sheet-template",
+                      "Print an experiment sheet to fill in for the files given: a row per "
+                      "monitor, tubes 1-16, start and end from the first and last whole reading."});
     parser.addOption({"summary", "Write the summary table (CSV) to FILE; - for stdout.", "FILE"});
     parser.addOption({"tz",
                       "The zone of the lab's clock, such as Europe/London (default: the "
@@ -105,17 +135,42 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const QStringList files = parser.positionalArguments();
+    QStringList files = parser.positionalArguments();
+    namespace fs = std::filesystem;
+    // Given a sheet and no file, the files are those of its monitors beside it.
+    if (files.isEmpty() && parser.isSet("sheet")) {
+        const Sheet named = ReadSheet(parser.value("sheet").toStdString());
+        const fs::path folder = fs::path(parser.value("sheet").toStdString()).parent_path();
+        std::set<int> monitors;
+        for (const SheetRow& row : named.rows) monitors.insert(row.monitor);
+        for (const int m : monitors) {
+            files << QString::fromStdString(
+                (folder / ("Monitor" + std::to_string(m) + ".txt")).string());
+        }
+    }
     if (files.isEmpty()) return Fail("no data file given");
     const bool want_profile = parser.isSet("profile");
     const bool want_actogram = parser.isSet("actogram") || !want_profile;
     const QString out = parser.value("output");
     const QString summary = parser.value("summary");
     const QString to_standard = parser.value("to-standard");
-    if (out.isEmpty() && summary.isEmpty() && to_standard.isEmpty()) {
+    const bool want_template = parser.isSet("sheet-template");
+    const QString tables = parser.value("tables");
+    const QString metadata = parser.value("export-metadata");
+    if (out.isEmpty() && summary.isEmpty() && to_standard.isEmpty() && !want_template &&
+        tables.isEmpty() && metadata.isEmpty()) {
         return Fail(
-            "nothing to write: give -o FILE (.png, .svg, .pdf), --summary FILE and/or "
-            "--to-standard DIR");
+            "nothing to write: give -o FILE (.png, .svg, .pdf), --summary FILE, --tables DIR, "
+            "--export-metadata FILE, --to-standard DIR and/or --sheet-template");
+    }
+    std::int64_t dead_after = kDeadAfterHours * 3600;
+    if (parser.isSet("dead-after")) {
+        bool ok = false;
+        const double hours = parser.value("dead-after").toDouble(&ok);
+        if (!ok || !(hours >= 1) || hours > 24 * 365) {
+            return Fail("--dead-after " + parser.value("dead-after") + ": want hours, 1 to 8760");
+        }
+        dead_after = std::llround(hours * 3600);
     }
     if (!out.isEmpty() && FormatOf(out.toStdString()).empty()) {
         return Fail("-o " + out + ": the name must end with .png, .svg or .pdf");
@@ -142,14 +197,26 @@ int main(int argc, char** argv) {
             return Fail("--lights " + parser.value("lights") + ": want ON-OFF such as 08:00-20:00");
         }
     }
+    // The window read: [from, to) by the start of each reading's interval. A day given to
+    // --to is read to its end.
     std::optional<std::int64_t> from, to;
     for (const char* name : {"from", "to"}) {
         if (!parser.isSet(name)) continue;
-        const auto day = ParseIsoDay(parser.value(name).toStdString());
-        if (!day)
-            return Fail(
-                QString("--%1 %2: want a date such as 2026-03-02").arg(name, parser.value(name)));
-        (std::string(name) == "from" ? from : to) = day;
+        bool date_only = false;
+        const auto when = ParseDateTime(parser.value(name).toStdString(), &date_only);
+        if (!when) {
+            return Fail(QString("--%1 %2: want a date or a date and time such as 2026-03-03 or "
+                                "\"2026-03-03 08:00\"")
+                            .arg(name, parser.value(name)));
+        }
+        if (std::string(name) == "from") {
+            from = when;
+        } else {
+            to = date_only ? *when + kDay : *when;
+        }
+    }
+    if (from && to && *to <= *from) {
+        return Fail("--to " + parser.value("to") + " is not after --from " + parser.value("from"));
     }
 
     std::string zone;  // empty: the machine's
@@ -163,7 +230,6 @@ int main(int argc, char** argv) {
         stamps = ParseStamps(parser.value("stamps").toStdString());
         if (!stamps) return Fail("--stamps " + parser.value("stamps") + ": want local or standard");
     }
-    namespace fs = std::filesystem;
     if (!to_standard.isEmpty()) {
         // The copies never take the place of the files they are made from.
         std::set<std::string> names;
@@ -210,7 +276,7 @@ int main(int argc, char** argv) {
             d->readings.empty() ? std::string() : PlaceOnStandardTime(*d, zone, stamps);
         for (const std::string& m : d->messages) std::fprintf(stderr, "%s\n", m.c_str());
         if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
-        KeepDays(*d, from, to);
+        KeepWindow(*d, from, to);
         if (d->readings.empty()) {
             if (d->opened && (from || to)) {
                 std::fprintf(stderr, "%s: no readings between the dates asked for\n",
@@ -218,9 +284,10 @@ int main(int argc, char** argv) {
             }
             continue;
         }
-        std::printf(
-            "%s: monitor %d, %s, %lld flagged\n", d->file.c_str(), d->monitor,
-            ReadingsText(d->readings.size(), d->interval).c_str(),
+        // With the sheet template on standard output, what was read is told on stderr.
+        std::fprintf(
+            want_template ? stderr : stdout, "%s: monitor %d, %s, %lld flagged\n", d->file.c_str(),
+            d->monitor, ReadingsText(d->readings.size(), d->interval).c_str(),
             static_cast<long long>(std::count_if(d->readings.begin(), d->readings.end(),
                                                  [](const Reading& r) { return r.Flagged(); })));
         data.push_back(std::move(d));
@@ -229,11 +296,75 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vigsystem4-plot: nothing could be read\n");
         return 1;
     }
+    std::vector<const MonitorData*> read;
+    read.reserve(data.size());
+    for (const auto& d : data) read.push_back(d.get());
+    if (want_template) {
+        const std::string text = SheetTemplate(read);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+
+    // The experiment sheet: the one named, else Experiment.csv beside the first file.
+    std::optional<Sheet> sheet;
+    {
+        std::string path = parser.value("sheet").toStdString();
+        if (path.empty() && !want_template) {
+            const fs::path beside =
+                fs::path(files.front().toStdString()).parent_path() / "Experiment.csv";
+            std::error_code ec;
+            if (fs::is_regular_file(beside, ec)) path = beside.string();
+        }
+        if (!path.empty()) {
+            sheet = ReadSheet(path);
+            std::set<int> monitors;
+            for (const auto& d : data) monitors.insert(d->monitor);
+            if (sheet->errors.empty()) CheckSheetMonitors(*sheet, monitors);
+            for (const std::string& e : sheet->errors) std::fprintf(stderr, "%s\n", e.c_str());
+            if (!sheet->errors.empty()) {
+                std::fprintf(stderr,
+                             "vigsystem4-plot: %s: the experiment sheet cannot be taken; "
+                             "nothing written\n",
+                             path.c_str());
+                return 1;
+            }
+            std::fprintf(stderr, "%s: experiment sheet, %zu rows\n", path.c_str(),
+                         sheet->rows.size());
+        }
+    }
+    if (!sheet && (!tables.isEmpty() || !metadata.isEmpty())) {
+        return Fail(QString("--%1 wants the experiment sheet: give --sheet FILE, or put "
+                            "Experiment.csv beside the data files (see --sheet-template)")
+                        .arg(tables.isEmpty() ? "export-metadata" : "tables"));
+    }
+    std::optional<Analysis> analysis;
+    if (sheet) {
+        analysis = Analyse(*sheet, read, dead_after, from, to);
+        for (const std::string& line : analysis->left_out) std::printf("%s\n", line.c_str());
+    }
+    const auto write = [&](const std::string& path, const std::string& text) {
+        if (const std::string why = WriteText(path, text); !why.empty()) {
+            std::fprintf(stderr, "vigsystem4-plot: %s: cannot be written: %s\n", path.c_str(),
+                         why.c_str());
+            status = 1;
+        } else {
+            std::printf("wrote %s\n", path.c_str());
+        }
+    };
+    if (!tables.isEmpty()) {
+        const fs::path dir = tables.toStdString();
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        write((dir / "animals.csv").string(), AnimalsTable(*analysis));
+        write((dir / "groups.csv").string(), GroupsTable(*analysis));
+        write((dir / "stats.csv").string(), StatsTable(*analysis));
+    }
+    if (!metadata.isEmpty()) write(metadata.toStdString(), MetadataTable(*analysis));
 
     if (!summary.isEmpty()) {
         std::string text = SummaryHeader() + "\n";
         for (const auto& d : data) {
-            const std::vector<SummaryRow> rows = Summarise(*d, options.tubes, options.lights);
+            const std::vector<SummaryRow> rows =
+                Summarise(*d, options.tubes, options.lights, dead_after);
             for (const SummaryRow& row : rows) text += SummaryLine(row) + "\n";
             if (!rows.empty() && rows.front().days < 1) {
                 std::fprintf(stderr,
@@ -263,10 +394,27 @@ int main(int argc, char** argv) {
             if (what.empty()) return;
             std::fprintf(stderr, "%s: %s: %s\n", d.file.c_str(), picture, what.c_str());
         };
+        // With the sheet: the group figures first, then every tube, titled with its genotype.
+        const Analysis* groups = analysis ? &*analysis : nullptr;
+        if (groups != nullptr && !options.lights) {
+            // The tubes' dark phase is the sheet's when --lights does not say it.
+            for (const SheetRow& row : sheet->rows) {
+                if (row.lights && !row.lights->dark) {
+                    options.lights = row.lights;
+                    break;
+                }
+            }
+        }
+        if (groups != nullptr) {
+            for (const PageKind kind : {PageKind::kGroupProfile, PageKind::kGroupSleep,
+                                        PageKind::kGroupBouts, PageKind::kGroupActogram}) {
+                pages.push_back({nullptr, nullptr, kind, groups});
+            }
+        }
         for (const auto& d : data) {
             if (want_actogram) {
                 bins.push_back(std::make_unique<Binned>(Bin(*d, bin_minutes * 60)));
-                pages.push_back({d.get(), bins.back().get(), PageKind::kActogram});
+                pages.push_back({d.get(), bins.back().get(), PageKind::kActogram, groups});
                 shortfall(*d, "actogram", ActogramShortfall(*bins.back()));
             }
             if (want_profile) {

@@ -16,7 +16,7 @@ step() {
 step "Checking the Debian packages the build needs ..."
 source scripts/deps.sh
 # need_packages tells on stdout what it installs; stdout is the package's path alone.
-need_packages cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev \
+need_packages cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-svg-dev libboost-math-dev \
     dpkg-dev >&2
 
 # Debian's hardening flags (stack protector, fortified functions, relro), without its -O2 and -g:

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "plot_groups.h"
 #include "recording/civil_date.h"
 #include "recording/line_layout.h"
 
@@ -461,13 +462,20 @@ std::string TimeLineOf(const MonitorData& data) {
 
 void KeepDays(MonitorData& data, std::optional<std::int64_t> first,
               std::optional<std::int64_t> last) {
+    KeepWindow(data, first ? std::optional(*first * kDay) : std::nullopt,
+               last ? std::optional((*last + 1) * kDay) : std::nullopt);
+}
+
+void KeepWindow(MonitorData& data, std::optional<std::int64_t> from,
+                std::optional<std::int64_t> to) {
     std::erase_if(data.readings, [&](const Reading& r) {
-        const std::int64_t day = DayOf(IntervalStart(r, data.interval));
-        return (first && day < *first) || (last && day > *last);
+        const std::int64_t start = IntervalStart(r, data.interval);
+        return (from && start < *from) || (to && start >= *to);
     });
 }
 
 bool Lights::IsLight(int second_of_day) const {
+    if (dark) return false;
     if (on == off) return true;
     if (on < off) return second_of_day >= on && second_of_day < off;
     return second_of_day >= on || second_of_day < off;
@@ -708,7 +716,7 @@ std::string SpanText(std::int64_t seconds) {
 
 std::vector<SummaryRow> Summarise(const MonitorData& data,
                                   const std::array<bool, kTubes + 1>& tubes,
-                                  const std::optional<Lights>& lights) {
+                                  const std::optional<Lights>& lights, std::int64_t dead_after) {
     std::vector<SummaryRow> rows;
     if (data.readings.empty()) return rows;
     const int interval = std::max(data.interval, 1);
@@ -747,6 +755,10 @@ std::vector<SummaryRow> Summarise(const MonitorData& data,
         row.has_sleep = data.interval > 0 && data.interval <= 5 * 60;
         row.has_lights = lights.has_value();
         row.time_line = TimeLineOf(data);
+        const TubeFate fate = JudgeTube(data, t - 1, begin, last + 1, dead_after);
+        row.status = StatusName(fate.status);
+        row.reason = fate.reason;
+        if (fate.status != TubeStatus::kKept) row.has_sleep = false;
         if (row.has_sleep) row.sleep = SleepOf(data, t - 1, lights);
         rows.push_back(row);
     }
@@ -756,7 +768,7 @@ std::vector<SummaryRow> Summarise(const MonitorData& data,
 std::string SummaryHeader() {
     return "monitor,tube,first_reading,last_reading,days,crossings,crossings_per_day,readings,"
            "readings_missing,readings_flagged,sleep_min_per_day,sleep_light_min_per_day,"
-           "sleep_dark_min_per_day,sleep_bouts,mean_bout_min,time_line";
+           "sleep_dark_min_per_day,sleep_bouts,mean_bout_min,time_line,status,status_reason";
 }
 
 std::string SummaryLine(const SummaryRow& row) {
@@ -782,7 +794,9 @@ std::string SummaryLine(const SummaryRow& row) {
     if (const std::size_t comma = time_line.find(", "); comma != std::string::npos) {
         time_line.erase(comma, 1);
     }
-    if (!row.has_sleep) return out + ",,,,," + time_line;
+    // The reason holds no comma: "no crossing from 2026-03-04 00:10 to the end (3 d 8 h): dead".
+    const std::string status = "," + row.status + "," + row.reason;
+    if (!row.has_sleep) return out + ",,,,," + time_line + status;
     out += daily(row.sleep.minutes) + ",";
     if (row.has_lights) {
         out += daily(row.sleep.light_minutes) + "," + daily(row.sleep.dark_minutes) + ",";
@@ -791,7 +805,7 @@ std::string SummaryLine(const SummaryRow& row) {
     }
     out += std::to_string(row.sleep.bouts) + ",";
     if (row.sleep.bouts > 0) out += fixed(row.sleep.minutes / row.sleep.bouts, 1);
-    return out + "," + time_line;
+    return out + "," + time_line + status;
 }
 
 }  // namespace vig::plot

@@ -100,11 +100,16 @@ std::string ParseLine(std::string_view line, Reading& out, int& monitor);
 // Keeps the readings whose interval began on days first..last (day numbers since 2000).
 void KeepDays(MonitorData& data, std::optional<std::int64_t> first,
               std::optional<std::int64_t> last);
+// Keeps the readings whose interval began in [from, to) (seconds since 2000).
+void KeepWindow(MonitorData& data, std::optional<std::int64_t> from,
+                std::optional<std::int64_t> to);
 
 // The lights: on from `on` to `off` (seconds after midnight; off < on for lights on over
-// midnight).
+// midnight); `dark` for constant darkness ("DD" in an experiment sheet), when on and off say
+// nothing.
 struct Lights {
     int on = 0, off = 0;
+    bool dark = false;
     bool IsLight(int second_of_day) const;
 };
 std::optional<Lights> ParseLights(std::string_view text);  // "08:00-20:00"
@@ -206,10 +211,15 @@ struct SummaryRow {
     bool has_lights = false;   // light and dark sleep columns filled
     Sleep sleep;
     std::string time_line;  // TimeLineOf the readings
+    // "kept", or "dead" or "empty" with the reason (JudgeTube over the readings read): a dead or
+    // empty tube has no sleep columns, which would count its stillness as sleep.
+    std::string status = "kept", reason;
 };
+// `dead_after`: seconds without a crossing up to the last reading after which a tube is dead.
 std::vector<SummaryRow> Summarise(const MonitorData& data,
                                   const std::array<bool, kTubes + 1>& tubes,
-                                  const std::optional<Lights>& lights);
+                                  const std::optional<Lights>& lights,
+                                  std::int64_t dead_after = 24 * 3600);
 std::string SummaryHeader();
 std::string SummaryLine(const SummaryRow& row);
 

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <set>
 
+#include "plot_groups.h"
+
 namespace vig::plot {
 
 namespace {
@@ -190,11 +192,45 @@ void DrawDay(QPainter& p, const Binned& b, int tube, int day, const QRectF& r, d
              columns);
 }
 
-void DrawPanelHead(QPainter& p, const QRectF& r, int tube, double full) {
+// What the sheet says of a tube of the page's monitor: "ctrl", "ctrl, dead", ...; `marked` when
+// it is left out of the groups.
+QString TubeTitle(const Page& page, int tube, bool& marked) {
+    marked = false;
+    if (page.analysis == nullptr || page.data == nullptr) return {};
+    QStringList parts;
+    for (const Animal& animal : page.analysis->animals) {
+        if (animal.data != page.data || animal.tube != tube) continue;
+        QString part = QString::fromStdString(animal.row->Field(kColGenotype));
+        if (part.isEmpty()) {
+            part = QString::fromStdString(page.analysis->groups[animal.group].label);
+        }
+        if (animal.fate.status != TubeStatus::kKept) {
+            part += QString(", %1").arg(StatusName(animal.fate.status));
+            marked = true;
+        }
+        if (!parts.contains(part)) parts << part;
+    }
+    return parts.join(" / ");
+}
+
+void DrawPanelHead(QPainter& p, const QRectF& r, int tube, double full,
+                   const Page* page = nullptr) {
     SetFont(p, 13, true);
+    bool marked = false;
+    const QString title = page == nullptr ? QString() : TubeTitle(*page, tube, marked);
+    // A tube left out of the groups is framed in vermillion, its state in its title.
+    p.setPen(marked ? QColor(213, 94, 0) : QColor(Qt::black));
+    p.drawText(QRectF(r.left(), r.top() - 18, r.width() - 90, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               title.isEmpty() ? QString("Tube %1").arg(tube)
+                               : QString("Tube %1 — %2").arg(tube).arg(title));
+    if (marked) {
+        p.save();
+        p.setPen(QPen(QColor(213, 94, 0), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.adjusted(-3, -3, 3, 3));
+        p.restore();
+    }
     p.setPen(Qt::black);
-    p.drawText(QRectF(r.left(), r.top() - 18, r.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
-               QString("Tube %1").arg(tube));
     SetFont(p, 11);
     p.drawText(QRectF(r.left(), r.top() - 18, r.width(), 16), Qt::AlignRight | Qt::AlignVCenter,
                QString("full bar %1").arg(full, 0, 'f', 0));
@@ -240,7 +276,7 @@ void DrawActogramPanel(QPainter& p, const Page& page, const DrawOptions& o, int 
                        const QRectF& r, bool day_labels) {
     const Binned& b = *page.binned;
     const double full = FullBar(b, tube - 1);
-    DrawPanelHead(p, r, tube, full);
+    DrawPanelHead(p, r, tube, full, &page);
     const int rows = std::max(1, b.days);
     const double row_h = r.height() / rows;
     const double half = r.width() / 2;
@@ -391,9 +427,30 @@ void BeginPage(QPainter& p, const Page& page, const char* what, const TimeAxis* 
 void DrawPage(QPainter& p, const Page& page, const DrawOptions& o) {
     if (page.kind == PageKind::kActogram) {
         DrawActogram(p, page, o);
-    } else {
+    } else if (page.kind == PageKind::kProfile) {
         DrawProfile(p, page, o);
+    } else {
+        DrawGroupPage(p, page);
     }
+}
+
+// The name a page adds to the output's name when each page has a file of its own.
+QString PageSuffix(const Page& page) {
+    switch (page.kind) {
+        case PageKind::kActogram:
+            return QString("-M%1").arg(page.data->monitor);
+        case PageKind::kProfile:
+            return QString("-M%1-profile").arg(page.data->monitor);
+        case PageKind::kGroupProfile:
+            return "-groups-profile";
+        case PageKind::kGroupSleep:
+            return "-groups-sleep";
+        case PageKind::kGroupBouts:
+            return "-groups-bouts";
+        case PageKind::kGroupActogram:
+            return "-groups-actogram";
+    }
+    return {};
 }
 
 }  // namespace
@@ -538,9 +595,7 @@ std::vector<std::string> WritePages(const std::string& out, const std::vector<Pa
         if (pages.size() > 1) {
             const QString folder =
                 info.path() == "." && !target.startsWith("./") ? QString() : info.path() + "/";
-            const QString stem = folder + info.completeBaseName() +
-                                 QString("-M%1").arg(page.data->monitor) +
-                                 (page.kind == PageKind::kProfile ? "-profile" : "");
+            const QString stem = folder + info.completeBaseName() + PageSuffix(page);
             name = stem + "." + info.suffix();
             for (int k = 2; used.count(name) > 0; ++k) {
                 name = stem + QString("-%1.").arg(k) + info.suffix();

@@ -281,7 +281,11 @@ TEST(PlotSleep, NoSleepColumnsForReadingsLongerThanFiveMinutes) {
     const auto rows = Summarise(d, *ParseTubes("1"), std::nullopt);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_FALSE(rows[0].has_sleep);
-    EXPECT_EQ(SummaryLine(rows[0]).substr(SummaryLine(rows[0]).size() - 5), ",,,,,");
+    // The five sleep columns (11 to 15) are empty; the status columns follow the time line.
+    const std::string line = SummaryLine(rows[0]);
+    std::size_t at = 0;
+    for (int comma = 0; comma < 10; ++comma) at = line.find(',', at) + 1;
+    EXPECT_EQ(line.substr(at, 5), ",,,,,");
 }
 
 TEST(PlotSummary, ColumnsOfATube) {
@@ -325,7 +329,7 @@ TEST(PlotSummary, ColumnsOfATube) {
               std::count(header.begin(), header.end(), ','));
     EXPECT_EQ(line,
               "4,3,2026-03-02 00:01,2026-03-04 00:00,2.000,3840,1920.0,2878,2,3,477.5,0.0,"
-              "477.5,5,191.0,");
+              "477.5,5,191.0,,kept,");
 }
 
 // Bad input: nothing crashes, every problem is told with the file and the line, and what can be

@@ -126,25 +126,27 @@ TEST(PlotShortRun, ReadingsAndSpansInWords) {
     for (const auto& [seconds, text] : spans) EXPECT_EQ(SpanText(seconds), text);
 }
 
-// A run of a quarter of a day, tube 1 still throughout: the per-day columns are empty below a
-// day (no quarter-day scaled up four times), bouts and their length are still told.
+// A run of a quarter of a day, tube 1 still throughout but for a crossing in the first reading
+// (which covers part of its minute, and a tube that never crosses is told empty): the per-day
+// columns are empty below a day (no quarter-day scaled up four times), bouts and their length
+// are still told.
 TEST(PlotShortRun, TheSummaryOfLessThanADayHasNoPerDayFigures) {
     struct Case {
         int minutes;
         const char* line;
     };
     const Case cases[] = {
-        {360, "1,1,2026-03-02 00:01,2026-03-02 06:00,0.250,0,,360,0,1,,,,1,359.0,"},
-        {1439, "1,1,2026-03-02 00:01,2026-03-02 23:59,0.999,0,,1439,0,1,,,,1,1438.0,"},
+        {360, "1,1,2026-03-02 00:01,2026-03-02 06:00,0.250,1,,360,0,1,,,,1,359.0,,kept,"},
+        {1439, "1,1,2026-03-02 00:01,2026-03-02 23:59,0.999,1,,1439,0,1,,,,1,1438.0,,kept,"},
         {1440,
-         "1,1,2026-03-02 00:01,2026-03-03 00:00,1.000,0,0.0,1440,0,1,1439.0,1439.0,0.0,1,"
-         "1439.0,"},
+         "1,1,2026-03-02 00:01,2026-03-03 00:00,1.000,1,1.0,1440,0,1,1439.0,1439.0,0.0,1,"
+         "1439.0,,kept,"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minutes);
         std::string text;
         for (int i = 1; i <= c.minutes; ++i) {
-            text += CountsLine(i, At(2026, 3, 2, 0, 0) + i * 60, 1, 1, Tube1(0));
+            text += CountsLine(i, At(2026, 3, 2, 0, 0) + i * 60, 1, 1, Tube1(i == 1 ? 1 : 0));
         }
         const MonitorData d = ParseMonitorText(text, "m");
         const auto rows = Summarise(d, *ParseTubes("1"), Lights{0, 0});

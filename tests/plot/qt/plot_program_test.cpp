@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "plot/plot_days.h"
 #include "plot/plot_fixture.h"
 #include "plot_draw.h"
 #include "qt/qt_app.h"
@@ -75,6 +76,29 @@ long BarPixels(const QImage& image, const QRectF& panel, int from, int to) {
         }
     }
     return n;
+}
+
+// The pixels of exactly `colour` in the rectangle r, as (x, y).
+std::vector<QPoint> PixelsOf(const QImage& image, const QRectF& r, QColor colour) {
+    std::vector<QPoint> out;
+    for (int y = static_cast<int>(r.top()) + 1; y < static_cast<int>(r.bottom()); ++y) {
+        for (int x = static_cast<int>(r.left()) + 1; x < static_cast<int>(r.right()); ++x) {
+            if (image.pixel(x, y) == colour.rgb()) out.emplace_back(x, y);
+        }
+    }
+    return out;
+}
+
+// The mean height of those pixels between two x positions, from the bottom of r (0 without any).
+double MeanHeight(const std::vector<QPoint>& pixels, const QRectF& r, double x0, double x1) {
+    double sum = 0;
+    int n = 0;
+    for (const QPoint& q : pixels) {
+        if (q.x() < x0 || q.x() >= x1) continue;
+        sum += r.bottom() - q.y();
+        ++n;
+    }
+    return n == 0 ? 0 : sum / n;
 }
 
 class PlotWeek : public ::testing::Test {
@@ -157,7 +181,7 @@ TEST_F(PlotWeek, PngPerMonitorWithDayBarsAboveNightBarsAndFlaggedGaps) {
     ASSERT_EQ(lines.size(), 1 + 8 * 16);
     EXPECT_EQ(lines[0].toStdString(), plot::SummaryHeader());
     const QStringList row = lines[1 + 16].split(',');  // monitor 2, tube 1
-    ASSERT_EQ(row.size(), 16);
+    ASSERT_EQ(row.size(), 18);
     EXPECT_EQ(row[0], "2");
     EXPECT_EQ(row[1], "1");
     EXPECT_EQ(row[4], "7.000");
@@ -176,7 +200,7 @@ TEST_F(PlotWeek, SvgPerMonitorReadsBack) {
         SCOPED_TRACE(m);
         QSvgRenderer svg(artifacts_ + QString("/week-M%1.svg").arg(m));
         ASSERT_TRUE(svg.isValid());
-        QImage image(400, 283, QImage::Format_RGB32);
+        QImage image(plot::kPageWidth, plot::kPageHeight, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter p(&image);
         svg.render(&p);
@@ -186,6 +210,13 @@ TEST_F(PlotWeek, SvgPerMonitorReadsBack) {
             for (int x = 0; x < image.width(); ++x) dark += IsBar(image.pixel(x, y));
         }
         EXPECT_GT(dark, 1000);
+        // The bars by hour follow the rhythm, tube by tube: busy from 08:00 to 20:00.
+        for (int k = 0; k < 16; ++k) {
+            const QRectF panel = plot::ActogramPanel(k, 16);
+            const long day = BarPixels(image, panel, 8, 20);
+            const long night = BarPixels(image, panel, 0, 8) + BarPixels(image, panel, 20, 24);
+            EXPECT_GT(day, 3 * night) << "tube " << k + 1;
+        }
     }
 }
 
@@ -214,6 +245,28 @@ TEST_F(PlotWeek, MultiPagePdfRendersWithPdftoppm) {
         }
         EXPECT_GT(dark, 200) << page.toStdString();
     }
+    // The first page, monitor 1's actogram, at 100 dpi: the logical page stands centred inside
+    // margins of 8 mm, and its bars follow the rhythm tube by tube.
+    QProcess first;
+    first.start("pdftoppm", {"-r", "100", "-f", "1", "-l", "1", "-singlefile", "-png", out,
+                             artifacts_ + "/week-pdf-first"});
+    ASSERT_TRUE(first.waitForFinished(60000));
+    const QImage page(artifacts_ + "/week-pdf-first.png");
+    ASSERT_FALSE(page.isNull());
+    const double margin = 8 / 25.4 * 100;
+    const double w = page.width() - 2 * margin, h = page.height() - 2 * margin;
+    const double scale = std::min(w / plot::kPageWidth, h / plot::kPageHeight);
+    const double ox = margin + (w - plot::kPageWidth * scale) / 2;
+    const double oy = margin + (h - plot::kPageHeight * scale) / 2;
+    for (int k = 0; k < 16; ++k) {
+        const QRectF panel = plot::ActogramPanel(k, 16);
+        const QRectF on_page(ox + panel.left() * scale, oy + panel.top() * scale,
+                             panel.width() * scale, panel.height() * scale);
+        const long day = BarPixels(page, on_page, 8, 20);
+        const long night = BarPixels(page, on_page, 0, 8) + BarPixels(page, on_page, 20, 24);
+        EXPECT_GT(day, 3 * night) << "tube " << k + 1;
+        EXPECT_GT(day, 100) << "tube " << k + 1;
+    }
 }
 
 TEST_F(PlotWeek, ProfilePngForTheArtifacts) {
@@ -224,6 +277,17 @@ TEST_F(PlotWeek, ProfilePngForTheArtifacts) {
     const QImage image(out);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(plot::kPageWidth, plot::kPageHeight));
+    // The monitor's mean at the foot of the page, hour by hour: higher by day (08:00 to 20:00)
+    // than by night, as the rhythm was made.
+    const QRectF monitor(40, 825, 1516, 235);
+    const auto line = PixelsOf(image, monitor, QColor(20, 60, 160));
+    ASSERT_GT(line.size(), 100u);
+    const auto x_of = [&](double hour) { return monitor.left() + monitor.width() * hour / 24; };
+    const double day = MeanHeight(line, monitor, x_of(9), x_of(19));
+    const double night = (MeanHeight(line, monitor, x_of(0), x_of(7)) +
+                          MeanHeight(line, monitor, x_of(21), x_of(24))) /
+                         2;
+    EXPECT_GT(day, 3 * night) << day << " " << night;
 }
 
 // Bad input: clear messages, and exit status 1 only when nothing could be read.
@@ -440,7 +504,7 @@ TEST(PlotProgram, ALocalFileAcrossAClockChange) {
     ASSERT_EQ(sa.size(), 17);
     EXPECT_EQ(sa, sb);
     const QStringList row = sa[1].split(',');
-    ASSERT_EQ(row.size(), 16);
+    ASSERT_EQ(row.size(), 18);
     EXPECT_EQ(row[7], "300");  // readings
     EXPECT_EQ(row[8], "0");    // missing
     EXPECT_EQ(row[15], "standard time of Europe/London UTC+0");
@@ -500,6 +564,165 @@ TEST(PlotProgram, AShortRunIsDrawnAcrossItsPanel) {
     }
     // 17 whole readings of the 18 (the first is partial: a gap).
     EXPECT_GT(columns, panel.width() * 0.8) << columns << " of " << panel.width();
+}
+
+// Windows from a time of day, the sheet template on standard output, and a sheet that cannot be
+// taken: its errors with line and column, and nothing written.
+TEST(PlotProgram, WindowsAndTheExperimentSheet) {
+    qt_test::App();
+    QTemporaryDir dir;
+    ASSERT_TRUE(plottest::WriteFile(dir.filePath("Monitor2.txt").toStdString(),
+                                    plottest::RhythmFile(2, plottest::At(2026, 3, 2), 2)));
+    const Ran window = RunPlot({"Monitor2.txt", "--from", "2026-03-02 08:00", "--to",
+                                "2026-03-03T08:00", "--summary", "-"},
+                               dir.path());
+    ASSERT_EQ(window.status, 0) << window.err.toStdString();
+    EXPECT_TRUE(window.out.contains("Monitor2.txt: monitor 2, 1440 readings every 60 s"))
+        << window.out.toStdString();
+    EXPECT_TRUE(window.out.contains(",2026-03-02 08:01,2026-03-03 08:00,"))
+        << window.out.toStdString();
+    const Ran wrong =
+        RunPlot({"Monitor2.txt", "--from", "2026-03-02 8:00", "--summary", "-"}, dir.path());
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_TRUE(wrong.err.contains("want a date or a date and time")) << wrong.err.toStdString();
+
+    // Tables want a sheet; a tube is dead after an hour or more.
+    const Ran no_sheet = RunPlot({"Monitor2.txt", "--tables", "t"}, dir.path());
+    EXPECT_EQ(no_sheet.status, 2);
+    EXPECT_TRUE(no_sheet.err.contains("--tables wants the experiment sheet: give --sheet FILE"))
+        << no_sheet.err.toStdString();
+    EXPECT_FALSE(QDir(dir.filePath("t")).exists());
+    const Ran zero = RunPlot({"Monitor2.txt", "--dead-after", "0", "--summary", "-"}, dir.path());
+    EXPECT_EQ(zero.status, 2);
+    EXPECT_TRUE(zero.err.contains("--dead-after 0: want hours, 1 to 8760"))
+        << zero.err.toStdString();
+
+    const Ran sheet = RunPlot({"Monitor2.txt", "--sheet-template"}, dir.path());
+    ASSERT_EQ(sheet.status, 0) << sheet.err.toStdString();
+    EXPECT_EQ(sheet.out.toStdString(),
+              "experiment,monitor,tubes,genotype,treatment,sex,age_days,start,end,lights,exclude,"
+              "notes\n,2,1-16,,,,,2026-03-02 00:01,2026-03-04 00:00,,,\n");
+    EXPECT_TRUE(sheet.err.contains("Monitor2.txt: monitor 2")) << sheet.err.toStdString();
+
+    // Experiment.csv beside the data is read without being named; a bad one stops the run.
+    ASSERT_TRUE(plottest::WriteFile(
+        dir.filePath("Experiment.csv").toStdString(),
+        sheet.out.toStdString() + "e,2,3-5,ctrl,,,,2026-03-02 00:01,2026-03-03 00:00,,,\n"));
+    const Ran bad = RunPlot({"Monitor2.txt", "--summary", "s.csv"}, dir.path());
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(bad.err.contains("Experiment.csv:3:3: tube 3 of monitor 2 is also on line 2"))
+        << bad.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("s.csv")));
+}
+
+// A lab's run from the files to the figures: generated days of two groups (deaths, an empty tube,
+// a flagged gap) with Experiment.csv beside them; the left-out tubes printed, the tables and the
+// metadata written, and the group figures read back for what they show.
+TEST(PlotProgram, FromTubesToGroups) {
+    qt_test::App();
+    QTemporaryDir dir;
+    const plottest::DaysSet set = plottest::MakeDays(plottest::TypicalSet());
+    ASSERT_TRUE(QDir(dir.path()).mkpath("data"));
+    for (std::size_t i = 0; i < set.files.size(); ++i) {
+        ASSERT_TRUE(plottest::WriteFile(
+            dir.filePath(QString::fromStdString("data/" + set.names[i])).toStdString(),
+            set.files[i]));
+    }
+    ASSERT_TRUE(plottest::WriteFile(dir.filePath("data/Experiment.csv").toStdString(), set.sheet));
+    const QString artifacts = QString(VIG_ARTIFACT_DIR) + "/plot";
+    QDir().mkpath(artifacts);
+    const QString out = artifacts + "/groups.png";
+    const Ran ran = RunPlot({"data/Monitor1.txt", "data/Monitor2.txt", "--tables", "tables",
+                             "--export-metadata", "meta.csv", "-o", out},
+                            dir.path());
+    ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
+    EXPECT_TRUE(ran.err.contains("data/Experiment.csv: experiment sheet, 4 rows"))
+        << ran.err.toStdString();
+    for (const char* line :
+         {"Monitor1 tube 5 (ctrl): no crossing from 2026-03-04 00:10 to the end (3 d 7 h): dead, "
+          "left out\n",
+          "Monitor2 tube 12 (short): no crossing from 2026-03-04 15:00 to the end (2 d 17 h): "
+          "dead, left out\n",
+          "Monitor2 tube 16 (short): no crossing from 2026-03-02 08:00 to 2026-03-07 08:00 (5 d): "
+          "empty, left out\n",
+          "wrote tables/animals.csv", "wrote tables/groups.csv", "wrote tables/stats.csv",
+          "wrote meta.csv"}) {
+        EXPECT_TRUE(ran.out.contains(line)) << line << "\n" << ran.out.toStdString();
+    }
+    QFile stats(dir.filePath("tables/stats.csv"));
+    ASSERT_TRUE(stats.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(stats.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 1 + 6);
+    const QStringList sleep = rows[1].split(',');
+    EXPECT_EQ(sleep[0], "sleep_min");
+    EXPECT_EQ(sleep[3], "15");
+    EXPECT_EQ(sleep[4], "14");
+    EXPECT_LT(sleep[7].toDouble(), -100);  // the short sleepers sleep far less
+    EXPECT_LT(sleep[13].toDouble(), 1e-6);
+    EXPECT_TRUE(rows[1].endsWith("\"percentile interval, 10000 resamples, seed 20260303\""));
+
+    // The profile: both groups asleep more in the dark (hours 12 to 24 from lights-on), the
+    // controls more than the short sleepers there.
+    const QImage profile(artifacts + "/groups-groups-profile.png");
+    ASSERT_FALSE(profile.isNull());
+    const QRectF area = plot::GroupPlotArea(plot::PageKind::kGroupProfile);
+    const double mid = area.left() + area.width() / 2;
+    double dark[2] = {0, 0};
+    for (int g = 0; g < 2; ++g) {
+        const auto line = PixelsOf(profile, area, plot::GroupColour(g));
+        ASSERT_GT(line.size(), 200u) << g;
+        const double light = MeanHeight(line, area, area.left() + area.width() / 8, mid);
+        dark[g] = MeanHeight(line, area, mid + area.width() / 8, area.right());
+        EXPECT_GT(dark[g], 2 * light) << g;
+    }
+    EXPECT_GT(dark[0], dark[1] + area.height() * 0.1);
+    // Sleep per day: each group's mean bar where its mean stands on the axis, the controls'
+    // higher, in the total and in the dark.
+    const QImage per_day(artifacts + "/groups-groups-sleep.png");
+    ASSERT_FALSE(per_day.isNull());
+    for (const int panel : {0, 2}) {
+        const QRectF r = plot::GroupPlotArea(plot::PageKind::kGroupSleep, panel, 3);
+        int bar_y[2] = {0, 0};
+        for (int g = 0; g < 2; ++g) {
+            int best = 0;
+            for (int y = static_cast<int>(r.top()); y < r.bottom(); ++y) {
+                int n = 0;
+                for (int x = static_cast<int>(r.left()); x < r.right(); ++x) {
+                    n += per_day.pixel(x, y) == plot::GroupColour(g).rgb();
+                }
+                if (n > best) best = n, bar_y[g] = y;
+            }
+            EXPECT_GT(best, 40) << "panel " << panel << " group " << g;
+        }
+        EXPECT_LT(bar_y[0], bar_y[1]) << "panel " << panel;
+    }
+    // The averaged actograms: busy by day, still by night, in both groups.
+    const QImage actogram(artifacts + "/groups-groups-actogram.png");
+    ASSERT_FALSE(actogram.isNull());
+    for (int g = 0; g < 2; ++g) {
+        const QRectF r = plot::GroupPlotArea(plot::PageKind::kGroupActogram, g, 2);
+        const long day = BarPixels(actogram, r, 0, 12);
+        const long night = BarPixels(actogram, r, 12, 24);
+        EXPECT_GT(day, 3 * night) << g;
+        EXPECT_GT(day, 2000) << g;
+    }
+    EXPECT_FALSE(QImage(artifacts + "/groups-groups-bouts.png").isNull());
+    EXPECT_FALSE(QImage(artifacts + "/groups-M2.png").isNull());
+
+    // The PDF holds the same pages, its tubes titled with their genotype and state (words with
+    // "fi" are left out: the font sets them as a ligature).
+    const Ran pdf = RunPlot({"--sheet", "data/Experiment.csv", "-o", "groups.pdf"}, dir.path());
+    ASSERT_EQ(pdf.status, 0) << pdf.err.toStdString();
+    QProcess text;
+    text.start("pdftotext", {dir.filePath("groups.pdf"), "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* want :
+         {"— groups of Experiment.csv", "Sleep per day", "Sleep bouts against their mean length",
+          "Averaged actogram", "Tube 5 — ctrl, dead", "Tube 16 — short, empty", "Tube 9 — short",
+          "hours from lights-on"}) {
+        EXPECT_TRUE(words.contains(QString::fromUtf8(want))) << want;
+    }
 }
 
 }  // namespace
