@@ -26,6 +26,7 @@
 #include "core/sizes.h"
 #include "link/status_cells.h"
 #include "platform/machine.h"
+#include "recording/fault_log.h"
 
 namespace vig {
 
@@ -207,33 +208,6 @@ class Acquisition {
     // Why the latest save failed, in the system's words where it gave a reason ("No space left
     // on device"), else the failure itself: the report of a reading names it while lines wait.
     std::string FileFailureReason;
-    int FaultLogCount = 0;
-    // While set, every entry given to the fault log is also copied here, whether or not the log
-    // takes it: the port search hands its entries on to OnPortNews this way.
-    std::vector<std::string>* FaultLogCopy = nullptr;
-    // Faults that may come back at every reading, by their source ("M3", "Prefs", "Port") and
-    // text: logged when they start, then at most once an hour with how often they came back, and
-    // when they stop. One that comes back within an hour of its last entry goes on as the same
-    // fault, so a disk or a port that keeps failing and recovering writes a few entries an hour.
-    // The entries of monitors' faults wait for the end of the saving pass (WriteHeldFaults), so
-    // that monitors with the same fault share them ("M1-M32: File write error").
-    struct RepeatedFault {
-        int times = 0;           // since its first entry
-        int unlogged = 0;        // since its last entry
-        std::int32_t entry = 0;  // tick clock at its last entry
-        bool active = false;     // not cleared since it last came
-        bool cleared = false;    // its last entry said it was cleared
-        // A monitor's fault, until the end of the pass: its first entry waits; it stopped; it came
-        // back with nothing untold (a new start if an hour has passed).
-        bool start_waits = false, stopped = false, back = false;
-        // Said after the text of its first and hourly entries, as it stood then (the ports seen
-        // by a search that does not find its port); not part of what makes it the same fault.
-        std::string detail;
-    };
-    std::map<std::pair<std::string, std::string>, RepeatedFault> FaultRepeats;
-    // While set, entries wait here (start-up, until the settings file has chosen the time base
-    // of the stamps).
-    std::optional<std::vector<std::string>> FaultLogWaiting;
     std::string HTab;
     std::string CR;
     std::string CRLF;
@@ -387,16 +361,21 @@ class Acquisition {
     // left on device"); empty when nothing waits.
     std::string FilesWaiting() const;
     void ReadWriteSettingFile(bool write);
-    void WriteFaultLog(const std::string& text);
-    // A fault of `source` that may repeat (see FaultRepeats), and the end of every fault of it.
-    // `detail` follows the text in its first and hourly entries.
+    // The fault log (recording/fault_log.h): entries and faults handed on to it.
+    void WriteFaultLog(const std::string& text) { faults_.WriteFaultLog(text); }
     void ReportFault(const std::string& source, const std::string& text,
-                     const std::string& detail = {});
-    void ClearFault(const std::string& source);
-    void WriteHeldFaults();      // the end of a saving pass: the monitors' entries, shared
-    void WriteFaultRepeats();    // at quit: how often each fault came back since its last entry
-    void WriteWaitingEntries();  // ends FaultLogWaiting
+                     const std::string& detail = {}) {
+        faults_.ReportFault(source, text, detail);
+    }
+    void ClearFault(const std::string& source) { faults_.ClearFault(source); }
+    void WriteHeldFaults() { faults_.WriteHeldFaults(); }
+    void WriteFaultRepeats() { faults_.WriteFaultRepeats(); }
+    const FaultLog& Faults() const { return faults_; }
+    FaultLog& Faults() { return faults_; }
     static std::string Seconds2String(int seconds);
+
+  private:
+    FaultLog faults_;
 };
 
 // Builds the model on the heap (its arrays are megabytes).

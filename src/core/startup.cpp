@@ -9,7 +9,7 @@
 namespace vig {
 
 void Acquisition::Open() {
-    FaultLogCount = 0;
+    faults_.NewRun();
     ShowSelect = kScreenCounts;
     ShowSelectNext = kScreenCounts;
     ErrorTextNext.clear();
@@ -20,7 +20,7 @@ void Acquisition::Open() {
     // The settings file chooses the time base of the stamps (standard time or the wall clock's),
     // and the entries of the start-up belong to the run like the rest: they wait until it has
     // been read, and keep their order.
-    FaultLogWaiting.emplace();
+    faults_.HoldEntries();
     WriteFaultLog("System 1 startup");
     if (!StartupNote.empty()) WriteFaultLog(StartupNote);
 
@@ -45,7 +45,7 @@ void Acquisition::Open() {
     OutputKinds = {true, false, false, false, false, false};
     ReadWriteSettingFile(false);
     LogTimeStamps();
-    WriteWaitingEntries();
+    faults_.WriteWaitingEntries();
     SaveChanges = false;
     NoFrameCount = 0;
     NoStatusFrame = 0;

@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.InputStr.clear();
     w.SerialPortChange = false;
     w.SerialPortOpen = true;
-    w.FaultLogCount = 0;
+    w.Faults().NewRun();
     rig->files.files.clear();
 
     const std::size_t piece = line.size() / ticks + 1;
