@@ -208,9 +208,6 @@ class Acquisition {
     // Why the latest save failed, in the system's words where it gave a reason ("No space left
     // on device"), else the failure itself: the report of a reading names it while lines wait.
     std::string FileFailureReason;
-    std::string HTab;
-    std::string CR;
-    std::string CRLF;
 
     // State that the tick handler keeps from one tick to the next; only the cycle touches it.
     int TicksEntryP = 0;

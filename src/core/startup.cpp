@@ -14,9 +14,6 @@ void Acquisition::Open() {
     ShowSelectNext = kScreenCounts;
     ErrorTextNext.clear();
     BannerText.clear();
-    HTab = std::string(1, '\t');
-    CR = std::string(1, '\r');
-    CRLF = "\r\n";
     // The settings file chooses the time base of the stamps (standard time or the wall clock's),
     // and the entries of the start-up belong to the run like the rest: they wait until it has
     // been read, and keep their order.

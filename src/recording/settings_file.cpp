@@ -18,6 +18,7 @@
 
 #include "core/acquisition.h"
 #include "core/rules.h"
+#include "recording/line_layout.h"
 
 namespace vig {
 
@@ -343,7 +344,7 @@ void ReadSettings(Acquisition& w, const std::string& path) {
 
 void WriteSettings(Acquisition& w, const std::string& path) {
     const std::string digits = Boxes(w);
-    const std::string& crlf = w.CRLF;
+    const std::string crlf(line::kEnd);
     const std::string text =
         "VIGSystem4 Settings File" + crlf + "Update Interval: " + std::to_string(w.UpdateInt) +
         crlf + "Monitor Min: " + std::to_string(w.MonitorMin) + crlf +
