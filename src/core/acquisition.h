@@ -24,6 +24,7 @@
 
 #include "core/acquisition_listener.h"
 #include "core/sizes.h"
+#include "link/frame_scanner.h"
 #include "link/status_cells.h"
 #include "platform/machine.h"
 #include "recording/fault_log.h"
@@ -138,14 +139,15 @@ class Acquisition {
     int StatusTypeAt(int monitor, Cell cell) const {
         return StatusType[monitor][cell.row][cell.column];
     }
-    // One more of a counter of the table, up to the cap.
-    void CountStatus(int monitor, Cell cell) {
-        StatusAt(monitor, cell) = CapAdd(StatusAt(monitor, cell), 1);
+    // `times` more of a counter of the table, up to the cap.
+    void CountStatus(int monitor, Cell cell, int times = 1) {
+        if (times == 0) return;
+        StatusAt(monitor, cell) = CapAdd(StatusAt(monitor, cell), times);
         if (monitor == 0) {
-            ++LinkTotals[cell.row][cell.column];
+            LinkTotals[cell.row][cell.column] += static_cast<std::uint64_t>(times);
         } else if (cell.row == cells::kPassesMissed.row &&
                    cell.column == cells::kPassesMissed.column) {
-            ++PassesMissedTotal[monitor];
+            PassesMissedTotal[monitor] += static_cast<std::uint64_t>(times);
         }
     }
     // The same counters since the start, never capped nor reset by the operator: what a watcher
@@ -228,9 +230,6 @@ class Acquisition {
     // looked at, so that its beginning and end are logged with the last reading before them.
     std::optional<std::int64_t> SavingSeen;
     int SavingCheckedSecond = 0;
-    int RcvCharCountMin = 999;
-    int RcvCharCountMax = 0;
-    std::string InputStr;
     int TicksError = 0;
     // The request between calls of Transmit (bytes 0..10 used).
     Array1<int, 13> Xvec{};
@@ -335,8 +334,9 @@ class Acquisition {
     LinkState Link() const;
     void PortAnswers();  // the first valid frame since the port was opened
     void Transmit();
-    // Cuts the bytes received (after what an earlier call kept) into frames and dispatches each
-    // valid one; stream_ended: no more bytes will follow these. True when a frame was valid.
+    // Cuts the bytes received (after what an earlier call kept) into frames (FrameScanner) and
+    // dispatches each valid one; stream_ended: no more bytes will follow these. True when a frame
+    // was valid.
     bool ScanInput(const std::string& received, bool stream_ended);
     void DispatchFrame(const FrameBytes& frame);
     // The unit's frame ends a pass; a pass whose closing frame was lost is closed by the next.
@@ -368,11 +368,14 @@ class Acquisition {
     void WriteHeldFaults() { faults_.WriteHeldFaults(); }
     void WriteFaultRepeats() { faults_.WriteFaultRepeats(); }
     const FaultLog& Faults() const { return faults_; }
+    const FrameScanner& Scanner() const { return scanner_; }
+    FrameScanner& Scanner() { return scanner_; }
     FaultLog& Faults() { return faults_; }
     static std::string Seconds2String(int seconds);
 
   private:
     FaultLog faults_;
+    FrameScanner scanner_;
 };
 
 // Builds the model on the heap (its arrays are megabytes).
