@@ -28,6 +28,7 @@
 #include "link/status_cells.h"
 #include "platform/machine.h"
 #include "recording/fault_log.h"
+#include "recording/settings_file.h"
 
 namespace vig {
 
@@ -38,11 +39,18 @@ class Acquisition {
     Acquisition& operator=(const Acquisition&) = delete;
     virtual ~Acquisition();
 
+  private:
+    // The operator's choices (recording/settings_file.h), first: the names below refer to them.
+    Settings settings_;
+
+  public:
+    const Settings& CurrentSettings() const { return settings_; }
+
     // The serial port, files and clocks the program runs on.
     platform::Machine Host;
 
     // ---------------------------------------------------------------- 1. Serial link, frames
-    std::string CommPort;
+    std::string& CommPort = settings_.CommPort;
     bool SerialPortOpen = false;
     bool SerialPortChange = true;
     int NoFrameCount = 0;
@@ -95,13 +103,11 @@ class Acquisition {
     int StatusResetCode = 0;
 
     // ---------------------------------------------------------------- 4. Settings
-    int UpdateInt = 1800;
-    int MonitorMin = 1;
-    int MonitorMax = 1;
-    // The kinds of line each reading writes (the six "Output Data Type" boxes, in the order of
-    // the settings file's digits): counts, counts per tube, moves, moves per tube, positions,
-    // dwell per tube.
-    Array1<bool, 6> OutputKinds{true, false, false, false, false, false};
+    // The settings under the names the code has long used for them.
+    int& UpdateInt = settings_.UpdateInt;
+    int& MonitorMin = settings_.MonitorMin;
+    int& MonitorMax = settings_.MonitorMax;
+    Array1<bool, 6>& OutputKinds = settings_.OutputKinds;
     bool SaveChanges = false;
 
     // ---------------------------------------------------------------- 5. Live accumulators
@@ -165,9 +171,7 @@ class Acquisition {
     int ReadingIndex = 0;
     std::string ReadingStringDate;
     std::string ReadingStringTime;
-    // Readings stamped and placed in the zone's standard time all year (settings file
-    // "Time Stamps: Standard"), so that a data file never repeats or skips an hour.
-    bool TimeStampsStandard = false;
+    bool& TimeStampsStandard = settings_.TimeStampsStandard;
     // The grid of intervals has been laid (LastBinStart alone cannot say so: 0 is a valid
     // interval start, and any start before 2000 is negative), and the interval it was laid with.
     bool GridPlaced = false;

@@ -82,4 +82,32 @@ void Acquisition::Close() {
     if (SaveChanges) ReadWriteSettingFile(true);  // clears SaveChanges once the file is written
 }
 
+void Acquisition::ReadWriteSettingFile(bool write) {
+    try {
+        const auto path = Host.files.Resolve("VIGSystem4 Settings.txt");
+        std::string failure = "Unable to access settings file";
+        if (path && write) {
+            failure = WriteSettingsFile(Host.files, *path, settings_);
+            // Only a file that was written settles the changes; after a failure the next
+            // occasion (leaving the Preferences screen, the quit) tries again.
+            if (failure.empty()) SaveChanges = false;
+        } else if (path) {
+            SettingsRead read = ReadSettingsFile(Host.files, *path, settings_);
+            settings_ = std::move(read.settings);
+            for (const std::string& entry : read.entries) WriteFaultLog(entry);
+            if (!read.entries.empty()) ErrorTextNext = "Settings: see the log";
+            failure = std::move(read.failure);
+        }
+        if (failure.empty()) {
+            ClearFault("Prefs");
+        } else {
+            ReportFault("Prefs", "Prefs: " + failure);
+            ErrorTextNext = failure;
+        }
+    } catch (...) {
+        ReportFault("Prefs", "Prefs: Write Data Exception");
+    }
+    if (!write) LimitRange(settings_);
+}
+
 }  // namespace vig
