@@ -1,8 +1,23 @@
 #include "core/acquisition.h"
 
+#include <algorithm>
+#include <string>
+
 namespace vig {
 
-Acquisition::Acquisition(platform::Machine machine) : Host(machine) {
+Acquisition::Acquisition(platform::Machine machine)
+    : Host(machine),
+      faults_(
+          Host.files, Host.clock,
+          [this] {
+              // "5 Mar 10 07:04:09 ": the entry's time in the time base of the readings.
+              std::string stamp = Seconds2String(GetTime());
+              std::replace(stamp.begin(), stamp.end(), ',', ' ');
+              return stamp;
+          },
+          [this](const std::string& stamp, const std::string& entry) {
+              Tell(&AcquisitionListener::FaultLogged, stamp, entry);
+          }) {
     // Every array is a member with fixed bounds, zero-filled by its initialiser.
     LastFrameMs.fill(-1);
     // The port's own failures (a pulled plug, a failed read) are faults of the port like those

@@ -24,8 +24,11 @@
 
 #include "core/acquisition_listener.h"
 #include "core/sizes.h"
+#include "link/frame_scanner.h"
 #include "link/status_cells.h"
 #include "platform/machine.h"
+#include "recording/fault_log.h"
+#include "recording/settings_file.h"
 
 namespace vig {
 
@@ -36,11 +39,18 @@ class Acquisition {
     Acquisition& operator=(const Acquisition&) = delete;
     virtual ~Acquisition();
 
+  private:
+    // The operator's choices (recording/settings_file.h), first: the names below refer to them.
+    Settings settings_;
+
+  public:
+    const Settings& CurrentSettings() const { return settings_; }
+
     // The serial port, files and clocks the program runs on.
     platform::Machine Host;
 
     // ---------------------------------------------------------------- 1. Serial link, frames
-    std::string CommPort;
+    std::string& CommPort = settings_.CommPort;
     bool SerialPortOpen = false;
     bool SerialPortChange = true;
     int NoFrameCount = 0;
@@ -93,13 +103,11 @@ class Acquisition {
     int StatusResetCode = 0;
 
     // ---------------------------------------------------------------- 4. Settings
-    int UpdateInt = 1800;
-    int MonitorMin = 1;
-    int MonitorMax = 1;
-    // The kinds of line each reading writes (the six "Output Data Type" boxes, in the order of
-    // the settings file's digits): counts, counts per tube, moves, moves per tube, positions,
-    // dwell per tube.
-    Array1<bool, 6> OutputKinds{true, false, false, false, false, false};
+    // The settings under the names the code has long used for them.
+    int& UpdateInt = settings_.UpdateInt;
+    int& MonitorMin = settings_.MonitorMin;
+    int& MonitorMax = settings_.MonitorMax;
+    Array1<bool, 6>& OutputKinds = settings_.OutputKinds;
     bool SaveChanges = false;
 
     // ---------------------------------------------------------------- 5. Live accumulators
@@ -137,14 +145,15 @@ class Acquisition {
     int StatusTypeAt(int monitor, Cell cell) const {
         return StatusType[monitor][cell.row][cell.column];
     }
-    // One more of a counter of the table, up to the cap.
-    void CountStatus(int monitor, Cell cell) {
-        StatusAt(monitor, cell) = CapAdd(StatusAt(monitor, cell), 1);
+    // `times` more of a counter of the table, up to the cap.
+    void CountStatus(int monitor, Cell cell, int times = 1) {
+        if (times == 0) return;
+        StatusAt(monitor, cell) = CapAdd(StatusAt(monitor, cell), times);
         if (monitor == 0) {
-            ++LinkTotals[cell.row][cell.column];
+            LinkTotals[cell.row][cell.column] += static_cast<std::uint64_t>(times);
         } else if (cell.row == cells::kPassesMissed.row &&
                    cell.column == cells::kPassesMissed.column) {
-            ++PassesMissedTotal[monitor];
+            PassesMissedTotal[monitor] += static_cast<std::uint64_t>(times);
         }
     }
     // The same counters since the start, never capped nor reset by the operator: what a watcher
@@ -162,9 +171,7 @@ class Acquisition {
     int ReadingIndex = 0;
     std::string ReadingStringDate;
     std::string ReadingStringTime;
-    // Readings stamped and placed in the zone's standard time all year (settings file
-    // "Time Stamps: Standard"), so that a data file never repeats or skips an hour.
-    bool TimeStampsStandard = false;
+    bool& TimeStampsStandard = settings_.TimeStampsStandard;
     // The grid of intervals has been laid (LastBinStart alone cannot say so: 0 is a valid
     // interval start, and any start before 2000 is negative), and the interval it was laid with.
     bool GridPlaced = false;
@@ -207,36 +214,6 @@ class Acquisition {
     // Why the latest save failed, in the system's words where it gave a reason ("No space left
     // on device"), else the failure itself: the report of a reading names it while lines wait.
     std::string FileFailureReason;
-    int FaultLogCount = 0;
-    // While set, every entry given to the fault log is also copied here, whether or not the log
-    // takes it: the port search hands its entries on to OnPortNews this way.
-    std::vector<std::string>* FaultLogCopy = nullptr;
-    // Faults that may come back at every reading, by their source ("M3", "Prefs", "Port") and
-    // text: logged when they start, then at most once an hour with how often they came back, and
-    // when they stop. One that comes back within an hour of its last entry goes on as the same
-    // fault, so a disk or a port that keeps failing and recovering writes a few entries an hour.
-    // The entries of monitors' faults wait for the end of the saving pass (WriteHeldFaults), so
-    // that monitors with the same fault share them ("M1-M32: File write error").
-    struct RepeatedFault {
-        int times = 0;           // since its first entry
-        int unlogged = 0;        // since its last entry
-        std::int32_t entry = 0;  // tick clock at its last entry
-        bool active = false;     // not cleared since it last came
-        bool cleared = false;    // its last entry said it was cleared
-        // A monitor's fault, until the end of the pass: its first entry waits; it stopped; it came
-        // back with nothing untold (a new start if an hour has passed).
-        bool start_waits = false, stopped = false, back = false;
-        // Said after the text of its first and hourly entries, as it stood then (the ports seen
-        // by a search that does not find its port); not part of what makes it the same fault.
-        std::string detail;
-    };
-    std::map<std::pair<std::string, std::string>, RepeatedFault> FaultRepeats;
-    // While set, entries wait here (start-up, until the settings file has chosen the time base
-    // of the stamps).
-    std::optional<std::vector<std::string>> FaultLogWaiting;
-    std::string HTab;
-    std::string CR;
-    std::string CRLF;
 
     // State that the tick handler keeps from one tick to the next; only the cycle touches it.
     int TicksEntryP = 0;
@@ -257,9 +234,6 @@ class Acquisition {
     // looked at, so that its beginning and end are logged with the last reading before them.
     std::optional<std::int64_t> SavingSeen;
     int SavingCheckedSecond = 0;
-    int RcvCharCountMin = 999;
-    int RcvCharCountMax = 0;
-    std::string InputStr;
     int TicksError = 0;
     // The request between calls of Transmit (bytes 0..10 used).
     Array1<int, 13> Xvec{};
@@ -364,8 +338,9 @@ class Acquisition {
     LinkState Link() const;
     void PortAnswers();  // the first valid frame since the port was opened
     void Transmit();
-    // Cuts the bytes received (after what an earlier call kept) into frames and dispatches each
-    // valid one; stream_ended: no more bytes will follow these. True when a frame was valid.
+    // Cuts the bytes received (after what an earlier call kept) into frames (FrameScanner) and
+    // dispatches each valid one; stream_ended: no more bytes will follow these. True when a frame
+    // was valid.
     bool ScanInput(const std::string& received, bool stream_ended);
     void DispatchFrame(const FrameBytes& frame);
     // The unit's frame ends a pass; a pass whose closing frame was lost is closed by the next.
@@ -387,16 +362,24 @@ class Acquisition {
     // left on device"); empty when nothing waits.
     std::string FilesWaiting() const;
     void ReadWriteSettingFile(bool write);
-    void WriteFaultLog(const std::string& text);
-    // A fault of `source` that may repeat (see FaultRepeats), and the end of every fault of it.
-    // `detail` follows the text in its first and hourly entries.
+    // The fault log (recording/fault_log.h): entries and faults handed on to it.
+    void WriteFaultLog(const std::string& text) { faults_.WriteFaultLog(text); }
     void ReportFault(const std::string& source, const std::string& text,
-                     const std::string& detail = {});
-    void ClearFault(const std::string& source);
-    void WriteHeldFaults();      // the end of a saving pass: the monitors' entries, shared
-    void WriteFaultRepeats();    // at quit: how often each fault came back since its last entry
-    void WriteWaitingEntries();  // ends FaultLogWaiting
+                     const std::string& detail = {}) {
+        faults_.ReportFault(source, text, detail);
+    }
+    void ClearFault(const std::string& source) { faults_.ClearFault(source); }
+    void WriteHeldFaults() { faults_.WriteHeldFaults(); }
+    void WriteFaultRepeats() { faults_.WriteFaultRepeats(); }
+    const FaultLog& Faults() const { return faults_; }
+    const FrameScanner& Scanner() const { return scanner_; }
+    FrameScanner& Scanner() { return scanner_; }
+    FaultLog& Faults() { return faults_; }
     static std::string Seconds2String(int seconds);
+
+  private:
+    FaultLog faults_;
+    FrameScanner scanner_;
 };
 
 // Builds the model on the heap (its arrays are megabytes).

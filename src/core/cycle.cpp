@@ -48,14 +48,13 @@ void Acquisition::PerSecondWork() {
     StatusAt(0, kLongestTickGap) = TicksMax;
     StatusAt(0, kLongestTickGapEver) = std::max(StatusAt(0, kLongestTickGapEver), TicksMax);
     TicksMax = 0;
-    StatusAt(0, kFewestBytesEver) = std::min(StatusAt(0, kFewestBytesEver), RcvCharCountMin);
+    const FrameScanner::ReadSizes sizes = scanner_.TakeSizes();
+    StatusAt(0, kFewestBytesEver) = std::min(StatusAt(0, kFewestBytesEver), sizes.fewest);
     StatusTypeAt(0, kFewestBytesEver) = kTypeMinimum;
-    StatusAt(0, kFewestBytes) = RcvCharCountMin;
+    StatusAt(0, kFewestBytes) = sizes.fewest;
     StatusTypeAt(0, kFewestBytes) = kTypeMinimum;
-    RcvCharCountMin = 999;
-    StatusAt(0, kMostBytes) = RcvCharCountMax;
-    StatusAt(0, kMostBytesEver) = std::max(StatusAt(0, kMostBytesEver), RcvCharCountMax);
-    RcvCharCountMax = 0;
+    StatusAt(0, kMostBytes) = sizes.most;
+    StatusAt(0, kMostBytesEver) = std::max(StatusAt(0, kMostBytesEver), sizes.most);
 }
 
 bool Acquisition::ServeLink() {

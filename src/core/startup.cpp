@@ -9,18 +9,15 @@
 namespace vig {
 
 void Acquisition::Open() {
-    FaultLogCount = 0;
+    faults_.NewRun();
     ShowSelect = kScreenCounts;
     ShowSelectNext = kScreenCounts;
     ErrorTextNext.clear();
     BannerText.clear();
-    HTab = std::string(1, '\t');
-    CR = std::string(1, '\r');
-    CRLF = "\r\n";
     // The settings file chooses the time base of the stamps (standard time or the wall clock's),
     // and the entries of the start-up belong to the run like the rest: they wait until it has
     // been read, and keep their order.
-    FaultLogWaiting.emplace();
+    faults_.HoldEntries();
     WriteFaultLog("System 1 startup");
     if (!StartupNote.empty()) WriteFaultLog(StartupNote);
 
@@ -45,7 +42,7 @@ void Acquisition::Open() {
     OutputKinds = {true, false, false, false, false, false};
     ReadWriteSettingFile(false);
     LogTimeStamps();
-    WriteWaitingEntries();
+    faults_.WriteWaitingEntries();
     SaveChanges = false;
     NoFrameCount = 0;
     NoStatusFrame = 0;
@@ -83,6 +80,34 @@ void Acquisition::Close() {
         SerialPortOpen = false;
     }
     if (SaveChanges) ReadWriteSettingFile(true);  // clears SaveChanges once the file is written
+}
+
+void Acquisition::ReadWriteSettingFile(bool write) {
+    try {
+        const auto path = Host.files.Resolve("VIGSystem4 Settings.txt");
+        std::string failure = "Unable to access settings file";
+        if (path && write) {
+            failure = WriteSettingsFile(Host.files, *path, settings_);
+            // Only a file that was written settles the changes; after a failure the next
+            // occasion (leaving the Preferences screen, the quit) tries again.
+            if (failure.empty()) SaveChanges = false;
+        } else if (path) {
+            SettingsRead read = ReadSettingsFile(Host.files, *path, settings_);
+            settings_ = std::move(read.settings);
+            for (const std::string& entry : read.entries) WriteFaultLog(entry);
+            if (!read.entries.empty()) ErrorTextNext = "Settings: see the log";
+            failure = std::move(read.failure);
+        }
+        if (failure.empty()) {
+            ClearFault("Prefs");
+        } else {
+            ReportFault("Prefs", "Prefs: " + failure);
+            ErrorTextNext = failure;
+        }
+    } catch (...) {
+        ReportFault("Prefs", "Prefs: Write Data Exception");
+    }
+    if (!write) LimitRange(settings_);
 }
 
 }  // namespace vig

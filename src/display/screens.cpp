@@ -95,7 +95,7 @@ void MainWindow::ShowDataFolder() {
     // field is empty and the one before it is the folder's own name.
     std::string path = *DataFolder;
     while (!path.empty() && path.front() == '/') path.erase(0, 1);
-    DataFolderPath->SetText(FolderLabelText(path + "/", CR));
+    DataFolderPath->SetText(FolderLabelText(path + "/", "\r"));
 }
 
 void MainWindow::SSPrefsM(bool on) {

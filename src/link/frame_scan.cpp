@@ -1,77 +1,20 @@
-// Cutting the received byte stream into answer frames and handing each valid frame on.
-//
-// Byte 255 appears in a well-formed frame only as its first byte (checksums are taken modulo
-// 255), so a frame is accepted only when the next frame start lies exactly 64 bytes further on.
-// When the port has failed no next start will come: a frame that fills the end of the stream
-// exactly is then taken too, so that the last frames before a pulled plug (the unit's frame that
-// closes the polling pass among them) still reach the decoders.
-#include <algorithm>
-#include <cstring>
-
+// Handing each valid frame the scanner (frame_scanner.h) cut from the bytes received on to its
+// decoder, and counting the bad input it met.
 #include "core/acquisition.h"
 #include "link/frame_layout.h"
 
 namespace vig {
 
-namespace {
-
-// 1-based position of the first 255 at or after 1-based position `from`; 0 when there is none.
-long long FindStart(const std::string& s, long long from) {
-    if (from < 1 || from > static_cast<long long>(s.size())) return 0;
-    // A byte search within the string's own length: no terminator is read or wanted.
-    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
-    const void* hit = std::memchr(s.data() + (from - 1), 0xFF, s.size() - (from - 1));
-    if (hit == nullptr) return 0;
-    return static_cast<const char*>(hit) - s.data() + 1;
-}
-
-}  // namespace
-
 bool Acquisition::ScanInput(const std::string& received, bool stream_ended) {
-    const int n = static_cast<int>(std::min<std::size_t>(received.size(), 999999));
-    RcvCharCountMax = std::max(RcvCharCountMax, n);
-    RcvCharCountMin = std::min(RcvCharCountMin, n);
-    InputStr += received;
-
-    bool frame_received = false;
-    constexpr long long len = frame::kBytes;
-    const long long u = static_cast<long long>(InputStr.size());
-    long long v = 1;
-    // A frame is judged once the next one's start is in, or at the end of a finished stream.
-    while (u - v >= 100 || (stream_ended && u - v >= len - 1)) {
-        const long long a = FindStart(InputStr, v);
-        if (a != v) {
-            CountStatus(0, cells::kNoFrameStart);
-            v = a > 0 ? a : v + u;
-            continue;
-        }
-        const long long b = FindStart(InputStr, v + 1);
-        const bool ends_the_stream = stream_ended && b == 0 && u - v == len - 1;
-        if (b - v != len && !ends_the_stream) {
-            CountStatus(0, cells::kNextStartNotAFrameOn);
-            v = b > 0 ? b : v + u;
-            continue;
-        }
-        int sum = 0;
-        for (int i = 0; i < len; ++i) {
-            MyFrame[i] = static_cast<unsigned char>(InputStr[v - 1 + i]);
-            if (i < frame::kChecksum) sum += MyFrame[i];
-        }
-        if (MyFrame[frame::kChecksum] == frame::ChecksumOf(sum)) {
-            frame_received = true;
-            DispatchFrame(MyFrame);
-        } else {
-            CountStatus(0, cells::kChecksumWrong);
-        }
-        v += len;
+    const FrameScanner::Result& scan = scanner_.Scan(received, stream_ended);
+    CountStatus(0, cells::kNoFrameStart, scan.no_start);
+    CountStatus(0, cells::kNextStartNotAFrameOn, scan.not_a_frame_on);
+    CountStatus(0, cells::kChecksumWrong, scan.checksum_wrong);
+    for (const FrameBytes& frame : scan.frames) {
+        MyFrame = frame;
+        DispatchFrame(MyFrame);
     }
-    // A torn frame at the end of a finished stream can never be completed.
-    if (u < v || stream_ended) {
-        InputStr.clear();
-    } else {
-        InputStr.erase(0, static_cast<std::size_t>(v - 1));
-    }
-    return frame_received;
+    return !scan.frames.empty();
 }
 
 void Acquisition::DispatchFrame(const FrameBytes& frame) {

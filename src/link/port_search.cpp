@@ -72,13 +72,11 @@ std::string PortsSeen(const std::vector<std::string>& names, int count) {
 // log.
 class PortNews {
   public:
-    explicit PortNews(Acquisition& w) : w_(w), outer_(w.FaultLogCopy) {
-        w_.FaultLogCopy = &entries_;
-    }
+    explicit PortNews(Acquisition& w) : w_(w), outer_(w.Faults().CopyInto(&entries_)) {}
     PortNews(const PortNews&) = delete;
     PortNews& operator=(const PortNews&) = delete;
     ~PortNews() {
-        w_.FaultLogCopy = outer_;
+        w_.Faults().CopyInto(outer_);
         try {
             for (const std::string& entry : entries_) {
                 w_.Tell(&AcquisitionListener::PortNews, entry);

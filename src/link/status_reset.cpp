@@ -1,11 +1,19 @@
 // Resetting the status table, after writing it to the fault log when asked to save it.
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "core/acquisition.h"
 #include "core/rules.h"
 
 namespace vig {
+
+namespace {
+// The table's entry in the log: a line a row, its cells separated by tabs, as the log's lines
+// end.
+constexpr std::string_view kCellEnd = "\t";
+constexpr std::string_view kRowEnd = "\r\n";
+}  // namespace
 
 void Acquisition::StatusReset() {
     // A minimum starts again from the top of the range; every other kind from 0.
@@ -23,14 +31,15 @@ void Acquisition::StatusReset() {
         const int lo = std::max(1, MonitorMin);
         const int hi = std::min(254, MonitorMax);
         for (int m = lo; m <= hi; ++m) {
-            std::string text = MonitorName(m) + " Status:" + CRLF;
+            std::string text = MonitorName(m) + " Status:" + std::string(kRowEnd);
             for (int r = 1; r <= 16; ++r) {
                 for (int c = 1; c <= 20; ++c) {
                     const int owner = c <= 2 ? 0 : m;
-                    text += CellText(Status[owner][r][c], StatusType[owner][r][c]) + HTab;
+                    text += CellText(Status[owner][r][c], StatusType[owner][r][c]);
+                    text += kCellEnd;
                     if (c >= 3) Status[m][r][c] = StatusType[m][r][c] == kTypeMinimum ? kCap : 0;
                 }
-                text += CRLF;
+                text += kRowEnd;
             }
             WriteFaultLog(text);
         }

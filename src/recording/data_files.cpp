@@ -67,7 +67,7 @@ void Field(std::string& out, const std::string& tab, int value) {
 
 // This reading's lines of monitor m, into w.ReadingLines.
 void BuildLines(Acquisition& w, int m) {
-    const std::string& tab = w.HTab;
+    const std::string tab(1, line::kSeparator);
     std::string& out = w.ReadingLines;
     out.clear();
     std::string head =
@@ -91,7 +91,7 @@ void BuildLines(Acquisition& w, int m) {
             for (int f = line::kFirstValue + line::kTubes; f <= line::kFields; ++f) {
                 Field(out, tab, 0);
             }
-            out += w.CRLF;
+            out += line::kEnd;
             continue;
         }
         for (int t = 1; t <= 16; ++t) {
@@ -105,7 +105,7 @@ void BuildLines(Acquisition& w, int m) {
             for (int j = 0; j <= 17; ++j) Field(out, tab, values[j]);
             Field(out, tab, k == 3 ? w.RestCountP[m][t] : 0);
             for (int f = 31; f <= line::kFields; ++f) Field(out, tab, 0);
-            out += w.CRLF;
+            out += line::kEnd;
         }
     }
 }
@@ -341,7 +341,7 @@ std::string RepairLineEnd(Acquisition& w, int m, const std::string& path) {
     const std::size_t keep = crlf == std::string::npos ? 0 : crlf + 2;
     const std::size_t cut = bytes.size() - keep;
     // One fragment per line of the side file.
-    const std::string fragment = bytes.substr(keep) + w.CRLF;
+    const std::string fragment = bytes.substr(keep) + std::string(line::kEnd);
     auto stream = files.Append(path + ".partial");
     if (!stream) return "Unable to repair file end";
     const bool saved =

@@ -16,20 +16,22 @@
 //
 // Some entries are written past the limit too: where a run began and ended, readings that were
 // lost, and steps of the clock, without which the times of the data files cannot be trusted.
+#include "recording/fault_log.h"
+
 #include <algorithm>
 #include <charconv>
 #include <set>
 #include <vector>
 
-#include "core/acquisition.h"
 #include "core/rules.h"
+#include "recording/line_layout.h"
 
 namespace vig {
 
 namespace {
 
-using Fault = Acquisition::RepeatedFault;
-using Key = std::pair<std::string, std::string>;  // source, text
+using Fault = FaultLog::RepeatedFault;
+using Key = FaultLog::Key;
 
 bool AlwaysWritten(const std::string& text) {
     return text == "System 1 startup" || text == "System 1 shutdown" ||
@@ -129,10 +131,15 @@ void Ended(Fault& f, std::int32_t now) {
     f.cleared = true;
 }
 
+}  // namespace
+
+FaultLog::FaultLog(platform::Files& files, platform::Clock& clock, Stamp stamp, Written written)
+    : files_(files), clock_(clock), stamp_(std::move(stamp)), written_(std::move(written)) {}
+
 // The decisions about a monitor's fault that depend on the hour are taken at the end of the pass,
 // at one time for all monitors of it (their saves are a tick apart), so that they keep sharing
 // their entries. Everything else is told at once.
-void EndFault(Acquisition& w, const Key& key, Fault& f, std::int32_t now) {
+void FaultLog::EndFault(const Key& key, Fault& f, std::int32_t now) {
     f.active = false;
     if (MonitorOf(key) != 0) {
         // Begun and ended within one pass: the entry of its start, still to come, tells it.
@@ -140,7 +147,7 @@ void EndFault(Acquisition& w, const Key& key, Fault& f, std::int32_t now) {
         return;
     }
     if (!EndIsNews(f, now)) return;
-    w.WriteFaultLog(key.second + ": " + ClearedAfter(f.times));
+    WriteFaultLog(key.second + ": " + ClearedAfter(f.times));
     Ended(f, now);
 }
 
@@ -148,9 +155,9 @@ void EndFault(Acquisition& w, const Key& key, Fault& f, std::int32_t now) {
 // fault: what stopped, what began, and how often what goes on came back (when the hour of any of
 // its monitors has come, for all that have repeats to tell, so their hours go on together; with
 // `all`, as at quit, for every one).
-void WriteShared(Acquisition& w, bool all) {
-    const std::int32_t now = w.Host.clock.Ticks();
-    for (auto& [key, f] : w.FaultRepeats) {
+void FaultLog::WriteShared(bool all) {
+    const std::int32_t now = clock_.Ticks();
+    for (auto& [key, f] : FaultRepeats) {
         if (!f.back || MonitorOf(key) == 0) continue;
         f.back = false;
         if (HourSince(f.entry, now)) {
@@ -162,7 +169,7 @@ void WriteShared(Acquisition& w, bool all) {
         }
     }
     std::set<std::string> due;
-    for (const auto& [key, f] : w.FaultRepeats) {
+    for (const auto& [key, f] : FaultRepeats) {
         if (MonitorOf(key) == 0 || f.unlogged == 0) continue;
         if (all || (f.active && HourSince(f.entry, now))) due.insert(WhatFailed(key));
     }
@@ -171,7 +178,7 @@ void WriteShared(Acquisition& w, bool all) {
         std::vector<int> started;
     };
     std::map<std::string, Entries> by_fault;
-    for (auto& [key, f] : w.FaultRepeats) {
+    for (auto& [key, f] : FaultRepeats) {
         const int m = MonitorOf(key);
         if (m == 0) continue;
         const std::string what = WhatFailed(key);
@@ -195,19 +202,17 @@ void WriteShared(Acquisition& w, bool all) {
         }
     }
     for (const auto& [what, e] : by_fault) {
-        if (!e.cleared.empty()) w.WriteFaultLog(SharedEntry(what, e.cleared, ClearedAfter));
+        if (!e.cleared.empty()) WriteFaultLog(SharedEntry(what, e.cleared, ClearedAfter));
     }
     for (const auto& [what, e] : by_fault) {
-        if (!e.started.empty()) w.WriteFaultLog(MonitorRanges(e.started) + ": " + what);
+        if (!e.started.empty()) WriteFaultLog(MonitorRanges(e.started) + ": " + what);
     }
     for (const auto& [what, e] : by_fault) {
-        if (!e.repeats.empty()) w.WriteFaultLog(SharedEntry(what, e.repeats, MoreTimes));
+        if (!e.repeats.empty()) WriteFaultLog(SharedEntry(what, e.repeats, MoreTimes));
     }
 }
 
-}  // namespace
-
-void Acquisition::WriteFaultLog(const std::string& text) {
+void FaultLog::WriteFaultLog(const std::string& text) {
     if (FaultLogCopy != nullptr) {
         try {
             FaultLogCopy->push_back(text);
@@ -229,36 +234,35 @@ void Acquisition::WriteFaultLog(const std::string& text) {
         // Counted before the file is touched: an entry that cannot be written still counts.
         // Entries that are always written leave the count where it is past the limit.
         if (FaultLogCount < 1000 || !always) ++FaultLogCount;
-        std::string stamp = Seconds2String(GetTime());
-        std::replace(stamp.begin(), stamp.end(), ',', ' ');
-        const auto path = Host.files.Resolve("VIGSystem4 Log.txt");
+        const std::string stamp = stamp_();
+        const auto path = files_.Resolve("VIGSystem4 Log.txt");
         if (!path) return;
-        auto stream = Host.files.Append(*path);
+        auto stream = files_.Append(*path);
         if (!stream) return;
-        stream->Write(stamp + entry + CRLF);
+        stream->Write(stamp + entry + std::string(line::kEnd));
         stream->Close();
-        Tell(&AcquisitionListener::FaultLogged, stamp, entry);
+        if (written_) written_(stamp, entry);
     } catch (...) {
         FaultLogCount = std::max(FaultLogCount, 1001);
     }
 }
 
-void Acquisition::WriteWaitingEntries() {
+void FaultLog::WriteWaitingEntries() {
     if (!FaultLogWaiting) return;
     const std::vector<std::string> waiting = std::move(*FaultLogWaiting);
     FaultLogWaiting.reset();
     for (const std::string& text : waiting) WriteFaultLog(text);
 }
 
-void Acquisition::ReportFault(const std::string& source, const std::string& text,
-                              const std::string& detail) {
+void FaultLog::ReportFault(const std::string& source, const std::string& text,
+                           const std::string& detail) {
     try {
-        const std::int32_t now = Host.clock.Ticks();
+        const std::int32_t now = clock_.Ticks();
         // Another fault of the same source ends the one before it.
         for (auto it = FaultRepeats.lower_bound({source, std::string()});
              it != FaultRepeats.end() && it->first.first == source; ++it) {
             if (it->second.active && it->first.second != text) {
-                EndFault(*this, it->first, it->second, now);
+                EndFault(it->first, it->second, now);
             }
         }
         const auto [it, fresh] = FaultRepeats.try_emplace(Key{source, text});
@@ -297,28 +301,28 @@ void Acquisition::ReportFault(const std::string& source, const std::string& text
     }
 }
 
-void Acquisition::ClearFault(const std::string& source) {
+void FaultLog::ClearFault(const std::string& source) {
     try {
-        const std::int32_t now = Host.clock.Ticks();
+        const std::int32_t now = clock_.Ticks();
         for (auto it = FaultRepeats.lower_bound({source, std::string()});
              it != FaultRepeats.end() && it->first.first == source; ++it) {
-            if (it->second.active) EndFault(*this, it->first, it->second, now);
+            if (it->second.active) EndFault(it->first, it->second, now);
         }
     } catch (...) {
     }
 }
 
-void Acquisition::WriteHeldFaults() {
+void FaultLog::WriteHeldFaults() {
     try {
-        WriteShared(*this, false);
+        WriteShared(false);
     } catch (...) {
     }
 }
 
-void Acquisition::WriteFaultRepeats() {
+void FaultLog::WriteFaultRepeats() {
     try {
-        WriteShared(*this, true);
-        const std::int32_t now = Host.clock.Ticks();
+        WriteShared(true);
+        const std::int32_t now = clock_.Ticks();
         for (auto& [key, f] : FaultRepeats) {
             if (MonitorOf(key) != 0 || f.unlogged == 0) continue;
             WriteFaultLog(key.second + ": " + MoreTimes(f.unlogged) + f.detail);

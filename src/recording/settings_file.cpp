@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/acquisition.h"
 #include "core/rules.h"
+#include "recording/line_layout.h"
 
 namespace vig {
 
@@ -140,13 +140,13 @@ std::string Comment(const std::string& text) {
     return out + line + "\r\n";
 }
 
-std::string Boxes(const Acquisition& w) {
+std::string Boxes(const Settings& w) {
     std::string out;
     for (const bool kind : w.OutputKinds) out += kind ? "1" : "0";
     return out;
 }
 
-void TakeCheckboxes(Acquisition& w, const std::string& line, std::size_t colon, long long number,
+void TakeCheckboxes(Settings& w, const std::string& line, std::size_t colon, long long number,
                     Reading& reading) {
     // The digits start one character after the colon (the space the writer puts there).
     const bool spaced = colon + 1 >= line.size() || line[colon + 1] == ' ';
@@ -177,7 +177,7 @@ void TakeCheckboxes(Acquisition& w, const std::string& line, std::size_t colon, 
     reading.notes.push_back({number, text + "; the boxes are now " + Boxes(w)});
 }
 
-void TakeLine(Acquisition& w, const std::string& line, long long number, Reading& reading) {
+void TakeLine(Settings& w, const std::string& line, long long number, Reading& reading) {
     auto note = [&](std::string text) { reading.notes.push_back({number, std::move(text)}); };
     const auto colon = line.find(':');
     if (colon == std::string::npos) {
@@ -244,17 +244,20 @@ void TakeLine(Acquisition& w, const std::string& line, long long number, Reading
     }
 }
 
-// What the operator's controls keep, whatever the file said.
-void LimitRange(Acquisition& w) {
+}  // namespace
+
+void LimitRange(Settings& w) {
     w.MonitorMin = std::clamp(w.MonitorMin, 1, 254);
     w.MonitorMax = std::max(w.MonitorMax, w.MonitorMin);
     w.MonitorMax = std::min(w.MonitorMax, LastOfRange(w.MonitorMin));
     w.MonitorMax = std::min(w.MonitorMax, 254);
 }
 
+namespace {
+
 // A maximum from the file that the limits change is told on its line. One that the file did not
 // give simply follows the minimum.
-void LimitRangeOfFile(Acquisition& w, Reading& reading) {
+void LimitRangeOfFile(Settings& w, Reading& reading) {
     const int min = w.MonitorMin, max = w.MonitorMax;
     LimitRange(w);
     if (reading.max_line == 0 || w.MonitorMax == max) return;
@@ -273,23 +276,23 @@ void LimitRangeOfFile(Acquisition& w, Reading& reading) {
 }
 
 // The entries of what a read could not take, in the order of the lines, once per start.
-void WriteNotes(Acquisition& w, std::vector<Note>& notes) {
-    if (notes.empty()) return;
+std::vector<std::string> Entries(std::vector<Note>& notes) {
+    std::vector<std::string> out;
     std::stable_sort(notes.begin(), notes.end(),
                      [](const Note& a, const Note& b) { return a.line < b.line; });
     const std::size_t written = std::min(notes.size(), kMostEntries);
     for (std::size_t i = 0; i < written; ++i) {
-        w.WriteFaultLog("Prefs: line " + std::to_string(notes[i].line) + ": " + notes[i].text);
+        out.push_back("Prefs: line " + std::to_string(notes[i].line) + ": " + notes[i].text);
     }
     if (notes.size() > written) {
-        w.WriteFaultLog("Prefs: " + std::to_string(notes.size() - written) +
-                        " more lines not understood");
+        out.push_back("Prefs: " + std::to_string(notes.size() - written) +
+                      " more lines not understood");
     }
-    w.ErrorTextNext = "Settings: see the log";
+    return out;
 }
 
-void ReadSettings(Acquisition& w, const std::string& path) {
-    auto& files = w.Host.files;
+void ReadSettings(platform::Files& files, const std::string& path, SettingsRead& out) {
+    Settings& w = out.settings;
     if (!files.Exists(path)) {
         // A new lab: its stamps never repeat or skip an hour. A lab's own file without the
         // "Time Stamps:" line keeps local stamps, so that no existing lab's files change meaning.
@@ -337,13 +340,13 @@ void ReadSettings(Acquisition& w, const std::string& path) {
     } catch (...) {
         if (failure.empty()) failure = "Read stream exception";
     }
-    WriteNotes(w, reading.notes);
+    out.entries = Entries(reading.notes);
     if (!failure.empty()) throw SettingsFailure{failure};
 }
 
-void WriteSettings(Acquisition& w, const std::string& path) {
+void WriteSettings(platform::Files& files, const std::string& path, const Settings& w) {
     const std::string digits = Boxes(w);
-    const std::string& crlf = w.CRLF;
+    const std::string crlf(line::kEnd);
     const std::string text =
         "VIGSystem4 Settings File" + crlf + "Update Interval: " + std::to_string(w.UpdateInt) +
         crlf + "Monitor Min: " + std::to_string(w.MonitorMin) + crlf +
@@ -353,7 +356,6 @@ void WriteSettings(Acquisition& w, const std::string& path) {
         (w.TimeStampsStandard ? "Time Stamps: Standard" + crlf : std::string()) + "End of File" +
         crlf;
 
-    auto& files = w.Host.files;
     const std::string temporary = path + ".new";
     std::string failure;
     std::unique_ptr<platform::TextStream> stream;
@@ -397,26 +399,26 @@ void WriteSettings(Acquisition& w, const std::string& path) {
 
 }  // namespace
 
-void Acquisition::ReadWriteSettingFile(bool write) {
+SettingsRead ReadSettingsFile(platform::Files& files, const std::string& path, Settings settings) {
+    SettingsRead out{std::move(settings), {}, {}};
     try {
-        const auto path = Host.files.Resolve("VIGSystem4 Settings.txt");
-        if (!path) throw SettingsFailure{"Unable to access settings file"};
-        if (write) {
-            WriteSettings(*this, *path);
-            // Only a file that was written settles the changes; after a failure the next
-            // occasion (leaving the Preferences screen, the quit) tries again.
-            SaveChanges = false;
-        } else {
-            ReadSettings(*this, *path);
-        }
-        ClearFault("Prefs");
+        ReadSettings(files, path, out);
     } catch (const SettingsFailure& failure) {
-        ReportFault("Prefs", "Prefs: " + failure.text);
-        ErrorTextNext = failure.text;
-    } catch (...) {
-        ReportFault("Prefs", "Prefs: Write Data Exception");
+        out.failure = failure.text;
     }
-    if (!write) LimitRange(*this);
+    // Also after a failed read: the rest of the program relies on the limits.
+    LimitRange(out.settings);
+    return out;
+}
+
+std::string WriteSettingsFile(platform::Files& files, const std::string& path,
+                              const Settings& settings) {
+    try {
+        WriteSettings(files, path, settings);
+    } catch (const SettingsFailure& failure) {
+        return failure.text;
+    }
+    return "";
 }
 
 std::string SettingsExample() {

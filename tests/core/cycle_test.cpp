@@ -38,7 +38,7 @@ struct ScanCase {
     std::vector<std::string> reads;           // one read of the port per scan
     std::vector<int> monitors;                // monitors of the frames dispatched, in order
     int no_start, bad_spacing, bad_checksum;  // cells 0,10,1  0,11,1  0,12,1
-    std::size_t left;                         // bytes kept in InputStr
+    std::size_t left;                         // bytes the scanner kept
 };
 
 class Scan : public ::testing::TestWithParam<ScanCase> {};
@@ -61,7 +61,7 @@ TEST_P(Scan, FramesAndCounters) {
     EXPECT_EQ(w.StatusAt(0, cells::kNoFrameStart), c.no_start);
     EXPECT_EQ(w.StatusAt(0, cells::kNextStartNotAFrameOn), c.bad_spacing);
     EXPECT_EQ(w.StatusAt(0, cells::kChecksumWrong), c.bad_checksum);
-    EXPECT_EQ(w.InputStr.size(), c.left);
+    EXPECT_EQ(w.Scanner().Kept().size(), c.left);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,8 +113,8 @@ TEST(Scan, ReadSizesOfTheSecond) {
         rig.serial.incoming = Stray(n);
         fake::ScanPort(w);
     }
-    EXPECT_EQ(w.RcvCharCountMin, 3);
-    EXPECT_EQ(w.RcvCharCountMax, 200);
+    EXPECT_EQ(w.Scanner().Sizes().fewest, 3);
+    EXPECT_EQ(w.Scanner().Sizes().most, 200);
 }
 
 // ---------------------------------------------------------------------------- dispatch
@@ -130,7 +130,7 @@ class Cycle : public ::testing::Test {
     void Receive(const std::string& bytes) {
         rig.serial.incoming += bytes + NextStart();
         rig.Tick();
-        rig.w->InputStr.clear();
+        rig.w->Scanner().DropKept();
     }
     Rig rig;
 };
@@ -149,7 +149,7 @@ TEST_F(Cycle, MonitorFrameOfAnotherKindMarksTheMonitorButIsNotDecoded) {
         w.ActiveMonitor[5] = false;
         rig.serial.incoming += f + NextStart();
         fake::ScanPort(w);
-        w.InputStr.clear();
+        w.Scanner().DropKept();
         EXPECT_TRUE(w.ActiveMonitor[5]) << kind;
         EXPECT_EQ(w.Counts[5][1][0], 0) << kind;
         EXPECT_EQ(w.Position[5][1], 0) << kind;
@@ -265,7 +265,7 @@ void DueMidPass(Rig& rig) {
     rig.Tick();  // the grid is laid
     rig.serial.incoming += CountsFrame(1, 0, 2) + CountsFrame(1, 4, 3) + NextStart();
     rig.Tick();
-    w.InputStr.clear();
+    w.Scanner().DropKept();
     ASSERT_TRUE(w.ActiveMonitor[1]);
     rig.PassTo(fake::At(2010, 3, 5, 7, 5, 0));
     rig.Tick();
@@ -525,7 +525,7 @@ TEST_F(Cycle, ClockSetBackKeepsThePerSecondWorkGoing) {
         rig.serial.incoming += F(0, i % 255) + NextStart();
         w.StatusAt(0, cells::kLongestTickGap) = -7;  // overwritten by every per-second step
         rig.Tick();
-        w.InputStr.clear();
+        w.Scanner().DropKept();
         ASSERT_EQ(w.NoStatusFrame, 1);  // frames are still taken
         if (w.StatusAt(0, cells::kLongestTickGap) != -7) ++per_second_steps;
     }

@@ -121,10 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string line =
         (steer & 1) ? Framed(data, size) : std::string(reinterpret_cast<const char*>(data), size);
-    w.InputStr.clear();
+    w.Scanner().DropKept();
     w.SerialPortChange = false;
     w.SerialPortOpen = true;
-    w.FaultLogCount = 0;
+    w.Faults().NewRun();
     rig->files.files.clear();
 
     const std::size_t piece = line.size() / ticks + 1;
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t from = piece * k;
         if (from < line.size()) rig->serial.incoming = line.substr(from, piece);
         rig->Tick();
-        Check(w.InputStr.size() <= 100);
+        Check(w.Scanner().Kept().size() <= 100);
     }
     CheckState(w);
     return 0;

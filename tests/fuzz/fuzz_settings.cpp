@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Rig* rig = new Rig();
     MainWindow& w = *rig->w;
     Defaults(w);
-    w.FaultLogCount = 0;
+    w.Faults().NewRun();
     rig->files.files.erase(kLog);
     rig->files.files[kSettings] = std::string(reinterpret_cast<const char*>(data), size);
 
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.ReadWriteSettingFile(true);
     Defaults(w);
     rig->files.files.erase(kLog);
-    w.FaultLogCount = 0;
+    w.Faults().NewRun();
     w.ErrorTextNext.clear();
     w.ReadWriteSettingFile(false);
     CheckLimits(w);

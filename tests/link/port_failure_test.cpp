@@ -65,11 +65,11 @@ TEST_P(HeldBytes, ReachTheDecodersBeforeThePortCloses) {
     EXPECT_EQ(w.MonitorStatus[2], status);
     if (c.failed) {
         // Nothing of a finished stream is kept to be joined to the bytes of another port.
-        EXPECT_EQ(w.InputStr, "");
+        EXPECT_EQ(w.Scanner().Kept(), "");
         EXPECT_EQ(w.StatusAt(0, cells::kChecksumWrong), 0) << "no frame was cut wrongly";
     } else {
         // A live port keeps the last frame until the next frame start shows where it ends.
-        EXPECT_EQ(w.InputStr.size(), 64 + c.torn.size());
+        EXPECT_EQ(w.Scanner().Kept().size(), 64 + c.torn.size());
     }
     if (c.when == When::SearchFirst) {
         EXPECT_EQ(rig.serial.closes, closes + 1);

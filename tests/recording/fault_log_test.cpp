@@ -32,7 +32,7 @@ TEST(FaultLog, StartupEntryIsFirstAndStamped) {
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "5 Mar 10 07:04:09 System 1 startup",
                          "5 Mar 10 07:04:09 Time stamps: local time, Europe/London, UTC+0"}));
-    EXPECT_EQ(rig.w->FaultLogCount, 2);
+    EXPECT_EQ(rig.w->Faults().Count(), 2);
     // Every entry ends in CR LF.
     EXPECT_EQ(rig.files.at(kLog).substr(rig.files.at(kLog).size() - 2), "\r\n");
 }
@@ -44,18 +44,18 @@ TEST(FaultLog, StopsAfterThousandEntriesWithOneClosingLine) {
     ASSERT_EQ(lines.size(), 1001u);
     EXPECT_EQ(lines[999], "5 Mar 10 07:04:09 entry 1000");
     EXPECT_EQ(lines[1000], "5 Mar 10 07:04:09 *** End of Log ***");
-    EXPECT_EQ(rig.w->FaultLogCount, 1001);
+    EXPECT_EQ(rig.w->Faults().Count(), 1001);
 }
 
 TEST(FaultLog, UnopenableLogLosesEntriesButStillCounts) {
     Rig rig(false);
     rig.files.no_stream.insert("/prog/VIGSystem4 Log.txt");
     rig.Open();
-    const int after_startup = rig.w->FaultLogCount;
+    const int after_startup = rig.w->Faults().Count();
     ASSERT_GE(after_startup, 1);
     rig.w->WriteFaultLog("lost");
     EXPECT_EQ(rig.files.at(kLog), "");
-    EXPECT_EQ(rig.w->FaultLogCount, after_startup + 1);
+    EXPECT_EQ(rig.w->Faults().Count(), after_startup + 1);
     // Once the file can be opened again, entries reach it.
     rig.files.no_stream.clear();
     rig.w->WriteFaultLog("kept");
@@ -66,7 +66,7 @@ TEST(FaultLog, RaisedErrorSilencesTheLogForTheRun) {
     LogRig rig;
     rig.files.throw_on_write.insert("/prog/VIGSystem4 Log.txt");
     EXPECT_NO_THROW(rig.w->WriteFaultLog("boom"));
-    EXPECT_EQ(rig.w->FaultLogCount, 1001);
+    EXPECT_EQ(rig.w->Faults().Count(), 1001);
     rig.files.throw_on_write.clear();
     rig.w->WriteFaultLog("after");
     EXPECT_EQ(rig.files.lines(kLog).size(), 2u);  // only the startup entries
@@ -272,7 +272,7 @@ TEST(FaultLog, LossesAndClockStepsAreWrittenPastTheLimit) {
     };
     LogRig rig;
     for (int i = 2; i <= 1005; ++i) rig.w->WriteFaultLog("entry");
-    ASSERT_EQ(rig.w->FaultLogCount, 1001);
+    ASSERT_EQ(rig.w->Faults().Count(), 1001);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const std::size_t before = rig.files.lines(kLog).size();
@@ -282,7 +282,7 @@ TEST(FaultLog, LossesAndClockStepsAreWrittenPastTheLimit) {
         if (c.written) {
             EXPECT_EQ(lines.back(), "5 Mar 10 07:04:09 " + c.text);
         }
-        EXPECT_EQ(rig.w->FaultLogCount, 1001);
+        EXPECT_EQ(rig.w->Faults().Count(), 1001);
     }
 }
 
@@ -313,7 +313,7 @@ TEST(FaultLog, StartupEntriesTakeTheTimeBaseOfTheSettings) {
                 stamp + (standard ? "Time stamps: standard time, UTC+0"
                                   : "Time stamps: local time, Europe/London, daylight saving"),
                 stamp + "later"}));
-        EXPECT_EQ(rig.w->FaultLogCount, 5);
+        EXPECT_EQ(rig.w->Faults().Count(), 5);
     }
 }
 
@@ -381,7 +381,7 @@ TEST(FaultLog, StartupAndShutdownAreWrittenWhenTheLogIsClosed) {
         SCOPED_TRACE(c.name);
         LogRig rig;
         c.close(rig);
-        ASSERT_EQ(rig.w->FaultLogCount, 1001);
+        ASSERT_EQ(rig.w->Faults().Count(), 1001);
         const std::size_t before = rig.files.lines(kLog).size();
         rig.w->WriteFaultLog("Port open exception");
         rig.w->Event_Close();
@@ -390,7 +390,7 @@ TEST(FaultLog, StartupAndShutdownAreWrittenWhenTheLogIsClosed) {
         ASSERT_EQ(lines.size(), before + 2);
         EXPECT_EQ(lines[before], "5 Mar 10 07:04:09 System 1 shutdown");
         EXPECT_EQ(lines[before + 1], "5 Mar 10 07:04:09 System 1 startup");
-        EXPECT_EQ(rig.w->FaultLogCount, 1001);
+        EXPECT_EQ(rig.w->Faults().Count(), 1001);
     }
 }
 
