@@ -534,7 +534,13 @@ const FaultCase kCases[] = {
      [](Rig& rig) {
          rig.RecordFor(6);
          rig.MoveAside(rig.File(2));
-         fs::create_directories(rig.File(2));
+         // A reading saved between the move and the folder makes the file again: that one goes
+         // aside as well (a loaded machine shows it).
+         std::error_code ec;
+         for (int tries = 0; tries < 20 && !fs::create_directory(rig.File(2), ec); ++tries) {
+             rig.MoveAside(rig.File(2));
+         }
+         ASSERT_TRUE(fs::is_directory(rig.File(2))) << ec.message();
          Sleep(8);
          fs::remove(rig.File(2));
      }},
