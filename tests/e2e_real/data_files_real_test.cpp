@@ -66,11 +66,12 @@ TEST(RealProgramDataFiles, WholeLinesInTheFormatAfterSigterm) {
         const datafile::Checked file = datafile::CheckAllKindsFile(text, m);
         EXPECT_EQ(file.problem_count, 0u) << file.Problems();
         EXPECT_GE(file.readings.size(), 4u) << log;
-        // The stop writes the part interval under way last (none when it came in the second of
-        // a reading), every pass of it answered.
+        // The stop writes the part interval under way last: 2 when every pass of it was
+        // answered, 0 when the stop came before any pass of it ended (a stop just after a
+        // reading, or one that a loaded machine let fall just after the next).
         ASSERT_FALSE(file.readings.empty());
         const int last = file.readings.back().status;
-        EXPECT_TRUE(last == 1 || last == 2) << last;
+        EXPECT_TRUE(last == 0 || last == 1 || last == 2) << last;
         for (std::size_t k = 1; k + 1 < file.readings.size(); ++k) {
             EXPECT_EQ(file.readings[k].status, 1) << "reading " << file.readings[k].index << "\n"
                                                   << log;

@@ -456,8 +456,7 @@ TEST_P(FaultSuite, RecordsWhatTheLedgerSaysWasDelivered) {
             // recovered: the last two readings stamped an interval or more before the stop are
             // judged. (A case that moves the clock sets it right again well before its stop.)
             std::size_t end = readings.size();
-            while (end > 2 &&
-                   ReadingWall(readings[end - 1]) > rig.runs.back().second - n) {
+            while (end > 2 && ReadingWall(readings[end - 1]) > rig.runs.back().second - n) {
                 --end;
             }
             for (std::size_t k = end - 2; k < end; ++k) {
