@@ -23,7 +23,7 @@
 
 namespace vig::plottest {
 
-struct DaysSpec {
+struct DaysPlan {
     int monitors = 2;
     int days = 5;                            // of the sheet's window, from lights-on
     std::int64_t start = At(2026, 3, 2, 8);  // the window's start, at lights-on
@@ -42,8 +42,8 @@ struct DaysSpec {
 
 // The set as a lab would meet it: the files begin 8 hours before the window (the animals
 // settling in) and end an hour after it.
-inline DaysSpec TypicalSet() {
-    DaysSpec s;
+inline DaysPlan TypicalSet() {
+    DaysPlan s;
     // Monitor 1 tube 5 (ctrl) dies at 2026-03-04 00:10, on day 3; monitor 2 tube 12 (short) on
     // day 3 too, at 15:00; monitor 2 tube 16 was never filled; monitor 2 misses its passes from
     // 10:00 to 13:00 on day 2.
@@ -143,30 +143,30 @@ inline std::vector<int> AnimalMinutes(int monitor, int tube, bool ctrl, int minu
     return out;
 }
 
-inline DaysSet MakeDays(const DaysSpec& spec) {
+inline DaysSet MakeDays(const DaysPlan& plan) {
     DaysSet set;
-    const std::int64_t files_from = spec.start - 8 * 3600;
-    const int minutes = (spec.days * 24 + 9) * 60;
+    const std::int64_t files_from = plan.start - 8 * 3600;
+    const int minutes = (plan.days * 24 + 9) * 60;
     const int window_offset = 8 * 60;  // minutes from the files' start to the window's
-    const int window_minutes = spec.days * 24 * 60;
+    const int window_minutes = plan.days * 24 * 60;
     set.sheet =
         "experiment,monitor,tubes,genotype,treatment,sex,age_days,start,end,lights,exclude,notes\n";
-    for (int m = 1; m <= spec.monitors; ++m) {
+    for (int m = 1; m <= plan.monitors; ++m) {
         std::array<std::vector<int>, 16> tubes;
         for (int t = 1; t <= 16; ++t) {
             const bool ctrl = t <= 8;
-            tubes[t - 1] = AnimalMinutes(m, t, ctrl, minutes, files_from, spec.seed);
+            tubes[t - 1] = AnimalMinutes(m, t, ctrl, minutes, files_from, plan.seed);
             DaysTruth::Animal truth;
             truth.monitor = m;
             truth.tube = t;
             truth.ctrl = ctrl;
-            for (const auto& e : spec.empty) {
+            for (const auto& e : plan.empty) {
                 if (e[0] == m && e[1] == t) {
                     truth.empty = true;
                     std::fill(tubes[t - 1].begin(), tubes[t - 1].end(), 0);
                 }
             }
-            for (const auto& d : spec.deaths) {
+            for (const auto& d : plan.deaths) {
                 if (d.monitor != m || d.tube != t) continue;
                 truth.dead = true;
                 // The last waking minute before it stops crosses a beam: its death is then.
@@ -175,8 +175,8 @@ inline DaysSet MakeDays(const DaysSpec& spec) {
                 v[static_cast<std::size_t>(stop - 1)] = 1;
                 std::fill(v.begin() + stop, v.end(), 0);
             }
-            truth.sleep.assign(static_cast<std::size_t>(spec.days), 0);
-            truth.light.assign(static_cast<std::size_t>(spec.days), 0);
+            truth.sleep.assign(static_cast<std::size_t>(plan.days), 0);
+            truth.light.assign(static_cast<std::size_t>(plan.days), 0);
             for (int k = 0; k < window_minutes; ++k) {
                 const int v = tubes[t - 1][static_cast<std::size_t>(window_offset + k)];
                 if (v >= 0) continue;
@@ -192,8 +192,8 @@ inline DaysSet MakeDays(const DaysSpec& spec) {
         text.reserve(static_cast<std::size_t>(minutes) * 130);
         for (int i = 1; i <= minutes; ++i) {
             const int k = i - 1;  // the minute the reading covers
-            const bool gap = m == spec.gap_monitor && k >= window_offset + spec.gap_from_minute &&
-                             k < window_offset + spec.gap_from_minute + spec.gap_minutes;
+            const bool gap = m == plan.gap_monitor && k >= window_offset + plan.gap_from_minute &&
+                             k < window_offset + plan.gap_from_minute + plan.gap_minutes;
             std::array<int, 16> counts{};
             for (int t = 0; t < 16 && !gap; ++t) {
                 counts[t] = std::max(0, tubes[t][static_cast<std::size_t>(k)]);
@@ -203,8 +203,8 @@ inline DaysSet MakeDays(const DaysSpec& spec) {
         }
         set.names.push_back("Monitor" + std::to_string(m) + ".txt");
         set.files.push_back(std::move(text));
-        const std::string window = plot::MinuteText(spec.start) + "," +
-                                   plot::MinuteText(spec.start + spec.days * plot::kDay) +
+        const std::string window = plot::MinuteText(plan.start) + "," +
+                                   plot::MinuteText(plan.start + plan.days * plot::kDay) +
                                    ",08:00-20:00,,";
         set.sheet += "typical," + std::to_string(m) + ",1-8,ctrl,none,F,5," + window + "\n";
         set.sheet += "typical," + std::to_string(m) + ",9-16,short,none,F,5," + window + "\n";

@@ -14,14 +14,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: plot_example_week DIR [DAYS (7)] [MONITORS (2)]\n");
         return 2;
     }
-    vig::plottest::DaysSpec spec = vig::plottest::TypicalSet();
-    spec.days = argc > 2 ? std::atoi(argv[2]) : 7;
-    spec.monitors = argc > 3 ? std::atoi(argv[3]) : 2;
-    if (spec.days < 3 || spec.days > 62 || spec.monitors < 2 || spec.monitors > 32) {
+    vig::plottest::DaysPlan plan = vig::plottest::TypicalSet();
+    plan.days = argc > 2 ? std::atoi(argv[2]) : 7;
+    plan.monitors = argc > 3 ? std::atoi(argv[3]) : 2;
+    if (plan.days < 3 || plan.days > 62 || plan.monitors < 2 || plan.monitors > 32) {
         std::fprintf(stderr, "plot_example_week: DAYS 3 to 62, MONITORS 2 to 32\n");
         return 2;
     }
-    const vig::plottest::DaysSet set = vig::plottest::MakeDays(spec);
+    const vig::plottest::DaysSet set = vig::plottest::MakeDays(plan);
     const std::filesystem::path dir = argv[1];
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -45,6 +45,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("wrote %s: %d monitors, %d days, Experiment.csv, truth.csv\n", argv[1],
-                spec.monitors, spec.days);
+                plan.monitors, plan.days);
     return 0;
 }
