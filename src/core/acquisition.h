@@ -55,7 +55,7 @@ class Acquisition {
     bool SerialPortChange = true;
     int NoFrameCount = 0;
     int NoStatusFrame = 0;
-    FrameBytes MyFrame{};  // the latest valid frame
+    FrameBytes MyFrame{};  // a frame built by hand in tests; the scan hands frames on directly
     int RcvMonitor = 0;
     int RcvTube = 0;
     int TicksEntry = 0;

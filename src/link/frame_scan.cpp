@@ -10,10 +10,7 @@ bool Acquisition::ScanInput(const std::string& received, bool stream_ended) {
     CountStatus(0, cells::kNoFrameStart, scan.no_start);
     CountStatus(0, cells::kNextStartNotAFrameOn, scan.not_a_frame_on);
     CountStatus(0, cells::kChecksumWrong, scan.checksum_wrong);
-    for (const FrameBytes& frame : scan.frames) {
-        MyFrame = frame;
-        DispatchFrame(MyFrame);
-    }
+    for (const FrameBytes& frame : scan.frames) DispatchFrame(frame);
     return !scan.frames.empty();
 }
 

@@ -1,19 +1,12 @@
 // Resetting the status table, after writing it to the fault log when asked to save it.
 #include <algorithm>
 #include <string>
-#include <string_view>
 
 #include "core/acquisition.h"
 #include "core/rules.h"
+#include "recording/line_layout.h"
 
 namespace vig {
-
-namespace {
-// The table's entry in the log: a line a row, its cells separated by tabs, as the log's lines
-// end.
-constexpr std::string_view kCellEnd = "\t";
-constexpr std::string_view kRowEnd = "\r\n";
-}  // namespace
 
 void Acquisition::StatusReset() {
     // A minimum starts again from the top of the range; every other kind from 0.
@@ -31,15 +24,15 @@ void Acquisition::StatusReset() {
         const int lo = std::max(1, MonitorMin);
         const int hi = std::min(254, MonitorMax);
         for (int m = lo; m <= hi; ++m) {
-            std::string text = MonitorName(m) + " Status:" + std::string(kRowEnd);
+            std::string text = MonitorName(m) + " Status:" + std::string(line::kEnd);
             for (int r = 1; r <= 16; ++r) {
                 for (int c = 1; c <= 20; ++c) {
                     const int owner = c <= 2 ? 0 : m;
                     text += CellText(Status[owner][r][c], StatusType[owner][r][c]);
-                    text += kCellEnd;
+                    text += line::kSeparator;
                     if (c >= 3) Status[m][r][c] = StatusType[m][r][c] == kTypeMinimum ? kCap : 0;
                 }
-                text += kRowEnd;
+                text += line::kEnd;
             }
             WriteFaultLog(text);
         }
