@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "recording/time_text.h"
+
 namespace vig {
 
 Acquisition::Acquisition(platform::Machine machine)

@@ -375,7 +375,6 @@ class Acquisition {
     const FrameScanner& Scanner() const { return scanner_; }
     FrameScanner& Scanner() { return scanner_; }
     FaultLog& Faults() { return faults_; }
-    static std::string Seconds2String(int seconds);
 
   private:
     FaultLog faults_;

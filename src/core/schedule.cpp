@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/acquisition.h"
+#include "recording/time_text.h"
 #include "recording/line_layout.h"
 #include "recording/time_base.h"
 

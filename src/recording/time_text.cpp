@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/acquisition.h"
+#include "recording/time_text.h"
+
 #include "recording/civil_date.h"
 
 namespace vig {
@@ -23,7 +24,7 @@ std::string TwoDigits(std::int64_t value) {
 
 }  // namespace
 
-std::string Acquisition::Seconds2String(int seconds) {
+std::string Seconds2String(int seconds) {
     static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::int64_t total = static_cast<std::int64_t>(seconds);

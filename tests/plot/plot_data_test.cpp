@@ -6,8 +6,8 @@
 #include <numeric>
 #include <random>
 
-#include "display/main_window.h"
 #include "plot/plot_fixture.h"
+#include "recording/time_text.h"
 
 namespace vig::plot {
 namespace {
@@ -21,7 +21,7 @@ TEST(PlotStamp, ReadsWhatTheProgramWrites) {
     for (const std::int64_t s :
          {std::int64_t{0}, At(2010, 3, 5, 7, 4, 9), At(2024, 2, 29, 23, 59, 59),
           At(2026, 12, 31, 0, 0, 0), At(2060, 1, 1, 12, 30, 0)}) {
-        const std::string text = MainWindow::Seconds2String(static_cast<int>(s));  // "d M yy,t,"
+        const std::string text = Seconds2String(static_cast<int>(s));  // "d M yy,t,"
         const std::size_t comma = text.find(',');
         const std::string date = text.substr(0, comma);
         const std::string time = text.substr(comma + 1, 8);

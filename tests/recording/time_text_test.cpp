@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "display/main_window.h"
 #include "recording/civil_date.h"
+#include "recording/time_text.h"
 #include "support/fake_platform.h"
 
 namespace vig {
@@ -24,16 +24,16 @@ TEST(Seconds2String, KnownInstants) {
         {2147483647, "19 Jan 68,03:14:07,"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MainWindow::Seconds2String(static_cast<int>(c.seconds)), c.text) << c.seconds;
+        EXPECT_EQ(Seconds2String(static_cast<int>(c.seconds)), c.text) << c.seconds;
     }
 }
 
 TEST(Seconds2String, FixedPointsOfTheCalendar) {
     // Independent of the helper above: 5 March 2010 07:04:09 is 321087849 s after 2000.
     EXPECT_EQ(fake::At(2010, 3, 5, 7, 4, 9), 321087849);
-    EXPECT_EQ(MainWindow::Seconds2String(321087849), "5 Mar 10,07:04:09,");
+    EXPECT_EQ(Seconds2String(321087849), "5 Mar 10,07:04:09,");
     // One second before 2000 belongs to 1999.
-    EXPECT_EQ(MainWindow::Seconds2String(-1), "31 Dec -01,23:59:59,");
+    EXPECT_EQ(Seconds2String(-1), "31 Dec -01,23:59:59,");
 }
 
 // The clocks' count of seconds and the time text are exact inverses on every day the program can
@@ -63,10 +63,10 @@ TEST(Seconds2String, EveryDayRoundTripsThroughTheClockCount) {
                                          two(year % 100) + "," + two(hour) + ":" + two(minute) +
                                          ":" + two(second) + ",";
                 if (midnight != previous + 86400 ||
-                    MainWindow::Seconds2String(static_cast<int>(count)) != want) {
+                    Seconds2String(static_cast<int>(count)) != want) {
                     if (++mismatches <= 5) {
                         ADD_FAILURE() << want << " from " << count << " gave "
-                                      << MainWindow::Seconds2String(static_cast<int>(count))
+                                      << Seconds2String(static_cast<int>(count))
                                       << " (the day before began " << previous << ")";
                     }
                 }
