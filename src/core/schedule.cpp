@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/acquisition.h"
-#include "recording/time_text.h"
 #include "recording/line_layout.h"
 #include "recording/time_base.h"
+#include "recording/time_text.h"
 
 namespace vig {
 

@@ -1,10 +1,10 @@
 // The short date-and-time text: "5 Mar 10,07:04:09," (day, month, two-digit year, comma, time,
 // comma). Pure integer calendar maths on local wall-clock seconds, so any count can be tested.
+#include "recording/time_text.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-#include "recording/time_text.h"
 
 #include "recording/civil_date.h"
 

@@ -1,7 +1,8 @@
+#include "recording/time_text.h"
+
 #include <gtest/gtest.h>
 
 #include "recording/civil_date.h"
-#include "recording/time_text.h"
 #include "support/fake_platform.h"
 
 namespace vig {
