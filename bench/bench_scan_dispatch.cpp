@@ -149,7 +149,7 @@ void BM_WholeTick(benchmark::State& state) {
     rig.serial.ports = {"ttyUSB0"};
     w.CommPort = "ttyUSB0";
     rig.Ticks(3);
-    if (!w.SerialPortOpen) state.SkipWithError("port did not open");
+    if (!w.Ports().Open()) state.SkipWithError("port did not open");
     rig.Tick();
     Prepare(w);
     Feed feed(stream);

@@ -103,7 +103,7 @@ void BM_WholeTickFullLoad(benchmark::State& state) {
     }
     QtTickRig rig;
     MainWindow& w = *rig.w;
-    if (!w.SerialPortOpen || w.ShowSelect != 0) {
+    if (!w.Ports().Open() || w.ShowSelect != 0) {
         state.SkipWithError("the port did not open or the Counts screen is not on");
         return;
     }

@@ -25,6 +25,7 @@
 #include "core/acquisition_listener.h"
 #include "core/sizes.h"
 #include "link/frame_scanner.h"
+#include "link/port_search.h"
 #include "link/status_cells.h"
 #include "platform/machine.h"
 #include "recording/fault_log.h"
@@ -51,7 +52,6 @@ class Acquisition {
 
     // ---------------------------------------------------------------- 1. Serial link, frames
     std::string& CommPort = settings_.CommPort;
-    bool SerialPortOpen = false;
     bool SerialPortChange = true;
     int NoFrameCount = 0;
     int NoStatusFrame = 0;
@@ -63,28 +63,6 @@ class Acquisition {
     // What the banner shows now: a message waits in ErrorTextNext until the one shown has stood
     // long enough to be read.
     std::string BannerText;
-    // Several ports may carry the chosen name (every converter of the unit's make does). The
-    // device that the last search opened, and whether a valid frame has come from it since: one
-    // that never answered gives way to the next port of that name at the next search.
-    std::string PortChosenDevice;
-    bool PortAnswered = false;
-    // The "Port open" entry of the port now open, and the entries written since the unit last
-    // answered: while it is silent the search goes round its candidates every 10 s, and each is
-    // logged once, not at every turn.
-    std::string PortOpenEntry;
-    // The ports the last search listed, as the Preferences screen shows them: grey when listed,
-    // black for the one open, red for one that would not open and for the chosen port when it
-    // is not there. A line the search left alone keeps its mark.
-    enum class PortMark { kNone, kListed, kOpen, kRefused, kMissing };
-    struct ListedPort {
-        std::string name;
-        PortMark mark = PortMark::kNone;
-    };
-    Array1<ListedPort, 8> PortsListed{};
-    std::vector<std::string> PortOpenEntries;
-    // "No port chosen" has been logged since a port was last chosen: it is said once.
-    bool NoPortEntryWritten = false;
-
     // ---------------------------------------------------------------- 2. What the unit is asked
     // for The screen the operator looks at decides what each request asks of the unit (counts,
     // levels or dump samples) and of which monitor and tube. Without a window it stays Counts.
@@ -314,20 +292,13 @@ class Acquisition {
     void ChooseRange(int min, int max);  // a monitor entering the range starts afresh
     void ToggleOutputKind(int kind);     // 0..5, as the settings file's digits
     void ToggleTimeStamps();
-    void ChoosePort(int index);  // one of PortsListed
+    void ChoosePort(int index);  // one of the labels the last search listed
     void SearchPortAgain();
     void ClearLiveValues(int m);  // a monitor entering the range
 
     // link/: port, request, frame scan and dispatch, decoders, status.
-    // A port search: the port closed, the ports listed, the first candidate that opens opened,
-    // and the outcome logged and on the banner.
+    // A port search (link/port_search.h), its outcome logged and on the banner.
     void SetSerialPort();
-    struct PortSearch;
-    void SearchFault(PortSearch& search, const char* text);
-    void ClosePortForSearch(PortSearch& search);
-    void ListPorts(PortSearch& search);
-    void OpenCandidate(PortSearch& search);
-    void LogSearch(const PortSearch& search);
     // Where the link stands, as the port search and the frames have left it.
     enum class LinkState {
         kNoPortChosen,  // nothing to search for: the operator chooses a port
@@ -337,6 +308,8 @@ class Acquisition {
     };
     LinkState Link() const;
     void PortAnswers();  // the first valid frame since the port was opened
+    const PortSearch& Ports() const { return ports_; }
+    PortSearch& Ports() { return ports_; }
     void Transmit();
     // Cuts the bytes received (after what an earlier call kept) into frames (FrameScanner) and
     // dispatches each valid one; stream_ended: no more bytes will follow these. True when a frame
@@ -379,6 +352,7 @@ class Acquisition {
   private:
     FaultLog faults_;
     FrameScanner scanner_;
+    PortSearch ports_{Host.serial};
 };
 
 // Builds the model on the heap (its arrays are megabytes).

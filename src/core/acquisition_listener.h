@@ -49,7 +49,7 @@ class AcquisitionListener {
     // asked for.
     virtual void FrameLogged(int /*row*/, int /*column*/) {}
     virtual void StoredFrameAsked(int /*row*/, int /*column*/) {}
-    // The port search listed the ports anew (PortsListed), and an entry it gave the fault log
+    // The port search listed the ports anew (PortSearch::Listed), and an entry it gave the log
     // ("Port not found: ...", "Port open: ...", "No port chosen; ...").
     virtual void PortsListedChanged() {}
     virtual void PortNews(const std::string& /*entry*/) {}

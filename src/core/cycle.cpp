@@ -4,6 +4,7 @@
 // silence is judged, and the window is refreshed after the data of this tick are in.
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "core/acquisition.h"
 
@@ -69,7 +70,7 @@ bool Acquisition::ServeLink() {
         }
         return false;
     }
-    if (!SerialPortOpen) return false;
+    if (!ports_.Open()) return false;
     // What the port has received since the last tick, and whether it has failed (then no more
     // will follow: the last frame before a pulled plug is judged without the next one's start).
     const std::string received = Host.serial.ReadAll();
@@ -78,12 +79,44 @@ bool Acquisition::ServeLink() {
     return frame_received;
 }
 
+void Acquisition::SetSerialPort() {
+    const PortSearch::Outcome outcome = ports_.Search(
+        CommPort,
+        [this](const std::string& received, bool failed) { ScanInput(received, failed); });
+    // What the search logged is shown beside the log: the port in red on the window, a line on
+    // the journal without one.
+    for (const std::string& entry : faults_.Take(outcome.entries)) {
+        Tell(&AcquisitionListener::PortNews, entry);
+    }
+    Tell(&AcquisitionListener::PortsListedChanged);
+    if (outcome.open) {
+        ErrorTextNext = "";
+    } else if (!CommPort.empty()) {
+        ErrorTextNext = "Port Unavailable";
+    } else {
+        ErrorTextNext = "Select Port";
+    }
+    SerialPortChange = false;
+}
+
+void Acquisition::PortAnswers() {
+    for (const std::string& entry : faults_.Take(ports_.Answered())) {
+        Tell(&AcquisitionListener::PortNews, entry);
+    }
+}
+
+Acquisition::LinkState Acquisition::Link() const {
+    if (CommPort.empty()) return LinkState::kNoPortChosen;
+    if (SerialPortChange || !ports_.Open()) return LinkState::kSearching;
+    return ports_.HasAnswered() ? LinkState::kAnswering : LinkState::kOpenSilent;
+}
+
 void Acquisition::JudgeLink(bool frame_received) {
     // About 10 s without a valid frame: the port is likely not the unit's any more (or the plug
     // came out), so a new search begins.
     if (frame_received) {
         NoFrameCount = 0;
-        if (!PortAnswered) PortAnswers();
+        if (!ports_.HasAnswered()) PortAnswers();
     } else if (++NoFrameCount > 250) {
         SerialPortChange = true;
     }
@@ -112,7 +145,7 @@ void Acquisition::TakeDueReading() {
     if (!ReadingDue || SaveMonitorIndex != 0) return;
     if (!PollingPassOpen()) {
         TakeReading(true);
-    } else if (!SerialPortOpen || ReadingFallsDue(ReadingDueStart)) {
+    } else if (!ports_.Open() || ReadingFallsDue(ReadingDueStart)) {
         TakeReading(false);
     }
 }

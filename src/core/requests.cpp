@@ -42,8 +42,9 @@ void Acquisition::ToggleTimeStamps() {
 }
 
 void Acquisition::ChoosePort(int index) {
-    if (index < 0 || index >= static_cast<int>(PortsListed.size())) return;
-    CommPort = PortsListed[index].name;
+    const PortSearch::Labels& listed = ports_.Listed();
+    if (index < 0 || index >= static_cast<int>(listed.size())) return;
+    CommPort = listed[index].name;
     SerialPortChange = true;
     SaveChanges = true;
 }

@@ -302,7 +302,7 @@ std::string Acquisition::ReadingReport() const {
     // What keeps readings from the files, for whoever reads these lines instead of the window.
     if (CommPort.empty()) {
         line += "; no port chosen";
-    } else if (!SerialPortOpen) {
+    } else if (!ports_.Open()) {
         line += "; no port open (searching for " + CommPort + ")";
     }
     if (const std::string waiting = FilesWaiting(); !waiting.empty()) {

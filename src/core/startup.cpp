@@ -75,10 +75,7 @@ void Acquisition::Close() {
     FlushWriteBuffers();
     WriteFaultRepeats();
     WriteFaultLog("System 1 shutdown");
-    if (SerialPortOpen) {
-        Host.serial.Close();
-        SerialPortOpen = false;
-    }
+    ports_.Close();
     if (SaveChanges) ReadWriteSettingFile(true);  // clears SaveChanges once the file is written
 }
 

@@ -45,22 +45,23 @@ void MainWindow::ShowMonitorRange() {
 }
 
 void MainWindow::ShowPortList() {
-    for (std::size_t i = 0; i < PortsListed.size(); ++i) {
+    const PortSearch::Labels& ports = Ports().Listed();
+    for (std::size_t i = 0; i < ports.size(); ++i) {
         Label* label = PortList[i];
-        const ListedPort& listed = PortsListed[i];
+        const PortSearch::ListedPort& listed = ports[i];
         // A name that differs in letter case only is left as shown.
         if (!SameText(label->Text(), listed.name)) label->SetText(listed.name);
         switch (listed.mark) {
-            case PortMark::kNone:
+            case PortSearch::Mark::kNone:
                 break;
-            case PortMark::kListed:
+            case PortSearch::Mark::kListed:
                 label->SetTextColour(platform::kGrey);
                 break;
-            case PortMark::kOpen:
+            case PortSearch::Mark::kOpen:
                 label->SetTextColour(platform::kBlack);
                 break;
-            case PortMark::kRefused:
-            case PortMark::kMissing:
+            case PortSearch::Mark::kRefused:
+            case PortSearch::Mark::kMissing:
                 label->SetTextColour(platform::kRed);
                 break;
         }

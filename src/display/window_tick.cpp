@@ -11,7 +11,7 @@ void MainWindow::MainTimer_Action() {
     ReadClocks();
     PerSecondWork();
     // The Dump screen's values follow the frames, while there is an open port to bring them.
-    const bool port_served = !SerialPortChange && SerialPortOpen;
+    const bool port_served = !SerialPortChange && Ports().Open();
     const bool frame_received = ServeLink();
     if (port_served) ShowDumpValues();
     JudgeLink(frame_received);

@@ -1,5 +1,7 @@
 // Finding and opening the serial port of the interface unit, and the port labels of the
 // Preferences screen.
+#include "link/port_search.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -8,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/acquisition.h"
 #include "core/rules.h"
 
 namespace vig {
@@ -68,34 +69,11 @@ std::string PortsSeen(const std::vector<std::string>& names, int count) {
     return out;
 }
 
-// Hands on what the port search logs, once the search is over, to whoever shows it beside the
-// log.
-class PortNews {
-  public:
-    explicit PortNews(Acquisition& w) : w_(w), outer_(w.Faults().CopyInto(&entries_)) {}
-    PortNews(const PortNews&) = delete;
-    PortNews& operator=(const PortNews&) = delete;
-    ~PortNews() {
-        w_.Faults().CopyInto(outer_);
-        try {
-            for (const std::string& entry : entries_) {
-                w_.Tell(&AcquisitionListener::PortNews, entry);
-            }
-        } catch (...) {
-        }
-    }
-
-  private:
-    Acquisition& w_;
-    std::vector<std::string>* outer_;
-    std::vector<std::string> entries_;
-};
-
 }  // namespace
 
 // One search, step by step: close the port, list the ports, open a candidate, tell the outcome.
 // What each step finds is kept here for the next.
-struct Acquisition::PortSearch {
+struct PortSearch::Attempt {
     std::vector<std::string> failures;  // the kSearchFaults that happened in this search
     int count = 0;                      // ports the system lists
     std::array<int, 8> candidates{};    // the labels that carry the chosen name, in list order
@@ -109,181 +87,177 @@ struct Acquisition::PortSearch {
     bool found() const { return candidate_count > 0; }
 };
 
-void Acquisition::SetSerialPort() {
-    PortNews news(*this);
-    PortSearch search;
-    ClosePortForSearch(search);
-    ListPorts(search);
-    OpenCandidate(search);
-    if (!CommPort.empty() && !search.found()) {
+PortSearch::Outcome PortSearch::Search(const std::string& chosen, const LastBytes& last_bytes) {
+    Outcome outcome;
+    Attempt attempt;
+    ClosePort(attempt, outcome, last_bytes);
+    ListPorts(attempt, outcome, chosen);
+    OpenCandidate(attempt, outcome);
+    if (!chosen.empty() && !attempt.found()) {
         // The chosen port is not listed: show it in red on the first free label, or over the
         // last one when all eight are in use.
-        PortsListed[std::min(search.count, 7)] = {CommPort, PortMark::kMissing};
+        listed_[std::min(attempt.count, 7)] = {chosen, Mark::kMissing};
     }
-    Tell(&AcquisitionListener::PortsListedChanged);
-    LogSearch(search);
-    if (SerialPortOpen) {
-        ErrorTextNext = "";
-    } else if (!CommPort.empty()) {
-        ErrorTextNext = "Port Unavailable";
-    } else {
-        ErrorTextNext = "Select Port";
-    }
-    SerialPortChange = false;
+    LogSearch(attempt, outcome, chosen);
+    outcome.open = open_;
+    return outcome;
 }
 
-void Acquisition::SearchFault(PortSearch& search, const char* text) {
-    search.failures.emplace_back(text);
-    ReportFault(text, text);
+void PortSearch::Fault(Attempt& attempt, Outcome& outcome, const char* text) {
+    attempt.failures.emplace_back(text);
+    outcome.entries.push_back(LogRequest::Report(text, text));
 }
 
-void Acquisition::ClosePortForSearch(PortSearch& search) {
-    auto& serial = Host.serial;
+void PortSearch::ClosePort(Attempt& attempt, Outcome& outcome, const LastBytes& last_bytes) {
     try {
-        if (SerialPortOpen) {
+        if (open_) {
             // What a failed port received before its far end went away is real data, and the
             // close would throw it away.
-            if (serial.Failed()) {
-                const std::string received = serial.ReadAll();
-                ScanInput(received, serial.Failed());
+            if (serial_.Failed()) {
+                const std::string received = serial_.ReadAll();
+                last_bytes(received, serial_.Failed());
             }
-            SerialPortOpen = false;
-            serial.Close();
+            open_ = false;
+            serial_.Close();
         }
     } catch (const std::exception&) {
-        SearchFault(search, "Port close exception");
+        Fault(attempt, outcome, "Port close exception");
     }
-    search.previous = PortChosenDevice;
-    search.previous_answered = PortAnswered;
-    PortChosenDevice.clear();
-    PortAnswered = false;
-    PortOpenEntry.clear();
+    attempt.previous = device_;
+    attempt.previous_answered = answered_;
+    device_.clear();
+    answered_ = false;
+    open_entry_.clear();
 }
 
-void Acquisition::ListPorts(PortSearch& search) {
-    auto& serial = Host.serial;
+void PortSearch::ListPorts(Attempt& attempt, Outcome& outcome, const std::string& chosen) {
     try {
-        search.count = std::max(0, serial.PortCount());
+        attempt.count = std::max(0, serial_.PortCount());
     } catch (const std::exception&) {
-        SearchFault(search, "Port count exception");
+        Fault(attempt, outcome, "Port count exception");
     }
     // The labels, and the ports that carry the chosen name, in list order.
     for (int i = 0; i <= 7; ++i) {
-        ListedPort& listed = PortsListed[i];
-        if (i >= search.count) {
+        ListedPort& listed = listed_[i];
+        if (i >= attempt.count) {
             listed.name.clear();
             continue;
         }
         std::string name;
         try {
-            name = PortDisplayName(serial.PortName(i));
+            name = PortDisplayName(serial_.PortName(i));
         } catch (const platform::PortIndexError&) {
             // The list shrank since it was counted.
             name.clear();
-            SearchFault(search, "Port reset name exception");
+            Fault(attempt, outcome, "Port reset name exception");
         } catch (const std::exception&) {
             // Any other failure of one port must not stop the search or the cycle.
             name.clear();
-            SearchFault(search, "Port name exception");
+            Fault(attempt, outcome, "Port name exception");
         }
-        listed = {name, PortMark::kListed};
-        if (!name.empty()) search.seen.push_back(name);
+        listed = {name, Mark::kListed};
+        if (!name.empty()) attempt.seen.push_back(name);
         // An unreadable name (empty) never stands for the chosen port.
-        if (!name.empty() && SameText(name, CommPort)) {
-            search.names[i] = name;
-            search.candidates[search.candidate_count++] = i;
+        if (!name.empty() && SameText(name, chosen)) {
+            attempt.names[i] = name;
+            attempt.candidates[attempt.candidate_count++] = i;
         }
     }
 }
 
-void Acquisition::OpenCandidate(PortSearch& search) {
-    auto& serial = Host.serial;
-    const int n = search.candidate_count;
+void PortSearch::OpenCandidate(Attempt& attempt, Outcome& outcome) {
+    const int n = attempt.candidate_count;
     // The first candidate, unless the last search opened one of them: that one again when it
     // answered, else the one after it, round to the first. A converter that never answers is
     // thus passed over, and every candidate has its turn.
     int first = 0;
-    if (n > 1 && !search.previous.empty()) {
+    if (n > 1 && !attempt.previous.empty()) {
         for (int k = 0; k < n; ++k) {
-            if (DeviceOf(serial, search.candidates[k]) == search.previous) {
-                first = search.previous_answered ? k : (k + 1) % n;
+            if (DeviceOf(serial_, attempt.candidates[k]) == attempt.previous) {
+                first = attempt.previous_answered ? k : (k + 1) % n;
                 break;
             }
         }
     }
     // In that order, the first candidate that opens is used; those that would not open are red.
-    for (int k = 0; k < n && !SerialPortOpen; ++k) {
-        const int i = search.candidates[(first + k) % n];
+    for (int k = 0; k < n && !open_; ++k) {
+        const int i = attempt.candidates[(first + k) % n];
         try {
-            serial.ChoosePort(i);
-            serial.SetLine(platform::kUnitLine);
-            SerialPortOpen = serial.Open();
+            serial_.ChoosePort(i);
+            serial_.SetLine(platform::kUnitLine);
+            open_ = serial_.Open();
         } catch (const platform::PortIndexError&) {
-            SerialPortOpen = false;
+            open_ = false;
         } catch (const std::exception&) {
-            SerialPortOpen = false;
-            SearchFault(search, "Port open exception");
+            open_ = false;
+            Fault(attempt, outcome, "Port open exception");
         }
-        PortsListed[i].mark = SerialPortOpen ? PortMark::kOpen : PortMark::kRefused;
-        if (SerialPortOpen) {
-            PortChosenDevice = DeviceOf(serial, i);
-            PortOpenEntry = "Port open: " + search.names[i] + " (" + PortChosenDevice + ")";
-        } else if (std::string device = DeviceOf(serial, i); !device.empty()) {
-            search.refused.push_back(std::move(device));
+        listed_[i].mark = open_ ? Mark::kOpen : Mark::kRefused;
+        if (open_) {
+            device_ = DeviceOf(serial_, i);
+            open_entry_ = "Port open: " + attempt.names[i] + " (" + device_ + ")";
+        } else if (std::string device = DeviceOf(serial_, i); !device.empty()) {
+            attempt.refused.push_back(std::move(device));
         }
     }
 }
 
-void Acquisition::LogSearch(const PortSearch& search) {
-    const auto& failures = search.failures;
+void PortSearch::LogSearch(const Attempt& attempt, Outcome& outcome, const std::string& chosen) {
+    auto& entries = outcome.entries;
+    const auto& failures = attempt.failures;
     for (const char* text : kSearchFaults) {
-        if (std::find(failures.begin(), failures.end(), text) == failures.end()) ClearFault(text);
+        if (std::find(failures.begin(), failures.end(), text) == failures.end()) {
+            entries.push_back(LogRequest::Clear(text));
+        }
     }
-    if (SerialPortOpen) ClearFault("Port");
+    if (open_) entries.push_back(LogRequest::Clear("Port"));
 
     // Without a window nobody sees the red label: the log says what the search found instead.
-    if (CommPort.empty()) {
-        ClearFault(kPortMissing);
-        if (!NoPortEntryWritten) {
-            WriteFaultLog("No port chosen; " + PortsSeen(search.seen, search.count));
+    if (chosen.empty()) {
+        entries.push_back(LogRequest::Clear(kPortMissing));
+        if (!no_port_entry_written_) {
+            entries.push_back(
+                LogRequest::Write("No port chosen; " + PortsSeen(attempt.seen, attempt.count)));
         }
-        NoPortEntryWritten = true;
+        no_port_entry_written_ = true;
     } else {
-        NoPortEntryWritten = false;
-        if (SerialPortOpen) {
-            ClearFault(kPortMissing);
-        } else if (!search.found()) {
-            ReportFault(kPortMissing, "Port not found: " + CommPort + "; searching",
-                        " (" + PortsSeen(search.seen, search.count) + ")");
+        no_port_entry_written_ = false;
+        if (open_) {
+            entries.push_back(LogRequest::Clear(kPortMissing));
+        } else if (!attempt.found()) {
+            entries.push_back(
+                LogRequest::Report(kPortMissing, "Port not found: " + chosen + "; searching",
+                                   " (" + PortsSeen(attempt.seen, attempt.count) + ")"));
         } else {
-            ReportFault(kPortMissing, "Port will not open: " + CommPort + "; searching",
-                        search.refused.empty() ? "" : " (tried: " + Joined(search.refused) + ")");
+            entries.push_back(LogRequest::Report(
+                kPortMissing, "Port will not open: " + chosen + "; searching",
+                attempt.refused.empty() ? "" : " (tried: " + Joined(attempt.refused) + ")"));
         }
     }
     // Logged once while the unit stays silent: the search comes back every 10 s.
-    if (SerialPortOpen && std::find(PortOpenEntries.begin(), PortOpenEntries.end(),
-                                    PortOpenEntry) == PortOpenEntries.end()) {
-        WriteFaultLog(PortOpenEntry);
-        PortOpenEntries.push_back(PortOpenEntry);
+    if (open_ &&
+        std::find(open_entries_.begin(), open_entries_.end(), open_entry_) == open_entries_.end()) {
+        entries.push_back(LogRequest::Write(open_entry_));
+        open_entries_.push_back(open_entry_);
     }
 }
 
-Acquisition::LinkState Acquisition::Link() const {
-    if (CommPort.empty()) return LinkState::kNoPortChosen;
-    if (SerialPortChange || !SerialPortOpen) return LinkState::kSearching;
-    return PortAnswered ? LinkState::kAnswering : LinkState::kOpenSilent;
-}
-
-void Acquisition::PortAnswers() {
-    PortNews news(*this);
-    PortAnswered = true;
+std::vector<LogRequest> PortSearch::Answered() {
+    std::vector<LogRequest> entries;
+    answered_ = true;
     // The log names the device the unit answers on: when the search came back round to a device
     // already logged in this silence, the latest entry names another one.
-    if (!PortOpenEntry.empty() &&
-        (PortOpenEntries.empty() || PortOpenEntries.back() != PortOpenEntry)) {
-        WriteFaultLog(PortOpenEntry);
+    if (!open_entry_.empty() && (open_entries_.empty() || open_entries_.back() != open_entry_)) {
+        entries.push_back(LogRequest::Write(open_entry_));
     }
-    PortOpenEntries.clear();
+    open_entries_.clear();
+    return entries;
+}
+
+void PortSearch::Close() {
+    if (!open_) return;
+    serial_.Close();
+    open_ = false;
 }
 
 }  // namespace vig

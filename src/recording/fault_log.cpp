@@ -213,9 +213,9 @@ void FaultLog::WriteShared(bool all) {
 }
 
 void FaultLog::WriteFaultLog(const std::string& text) {
-    if (FaultLogCopy != nullptr) {
+    if (taken_ != nullptr) {
         try {
-            FaultLogCopy->push_back(text);
+            taken_->push_back(text);
         } catch (...) {
         }
     }
@@ -245,6 +245,29 @@ void FaultLog::WriteFaultLog(const std::string& text) {
     } catch (...) {
         FaultLogCount = std::max(FaultLogCount, 1001);
     }
+}
+
+std::vector<std::string> FaultLog::Take(const std::vector<LogRequest>& requests) {
+    std::vector<std::string> made;
+    taken_ = &made;
+    struct Done {
+        FaultLog& log;
+        ~Done() { log.taken_ = nullptr; }
+    } done{*this};
+    for (const LogRequest& r : requests) {
+        switch (r.kind) {
+            case LogRequest::Kind::kWrite:
+                WriteFaultLog(r.text);
+                break;
+            case LogRequest::Kind::kReport:
+                ReportFault(r.source, r.text, r.detail);
+                break;
+            case LogRequest::Kind::kClear:
+                ClearFault(r.source);
+                break;
+        }
+    }
+    return made;
 }
 
 void FaultLog::WriteWaitingEntries() {

@@ -17,6 +17,25 @@
 
 namespace vig {
 
+// An entry a part asks the log for, in the order it arose: an entry written as it stands, a fault
+// of `source` that may repeat (with `detail` after its text in its first and hourly entries), or
+// the end of every fault of `source`.
+struct LogRequest {
+    enum class Kind { kWrite, kReport, kClear };
+    Kind kind = Kind::kWrite;
+    std::string source;
+    std::string text;
+    std::string detail;
+
+    static LogRequest Write(std::string text) { return {Kind::kWrite, {}, std::move(text), {}}; }
+    static LogRequest Report(std::string source, std::string text, std::string detail = {}) {
+        return {Kind::kReport, std::move(source), std::move(text), std::move(detail)};
+    }
+    static LogRequest Clear(std::string source) {
+        return {Kind::kClear, std::move(source), {}, {}};
+    }
+};
+
 class FaultLog {
   public:
     // The stamp of an entry written now ("5 Mar 10 07:04:09 ", in the run's time base), and what
@@ -46,12 +65,9 @@ class FaultLog {
     // Entries counted this run (the cap is 1000; past it the count stands at 1001).
     int Count() const { return FaultLogCount; }
 
-    // While given, every entry given to the log is also copied there, whether or not the log
-    // takes it; returns the one given before. The port search hands its entries on this way.
-    std::vector<std::string>* CopyInto(std::vector<std::string>* copy) {
-        std::swap(copy, FaultLogCopy);
-        return copy;
-    }
+    // The requests of a part, in order; returns the entries they made (written, held, or
+    // dropped past the cap), which a fault that is still repeating within its hour does not.
+    std::vector<std::string> Take(const std::vector<LogRequest>& requests);
 
     // Faults that may come back at every reading, by their source ("M3", "Prefs", "Port") and
     // text: logged when they start, then at most once an hour with how often they came back, and
@@ -84,7 +100,8 @@ class FaultLog {
     Written written_;
 
     int FaultLogCount = 0;
-    std::vector<std::string>* FaultLogCopy = nullptr;
+    // While Take hands requests on: the entries they make.
+    std::vector<std::string>* taken_ = nullptr;
     std::map<Key, RepeatedFault> FaultRepeats;
     // While set, entries wait here (start-up, until the settings file has chosen the time base
     // of the stamps).

@@ -67,9 +67,9 @@ StatusSnapshot StatusBoard::Snapshot() {
     s.rig_name = rig_name_;
     s.version = version_;
     s.uptime_seconds = static_cast<double>(now - start_ms_) / 1000.0;
-    s.link_open = w.SerialPortOpen && !w.SerialPortChange;
+    s.link_open = w.Ports().Open() && !w.SerialPortChange;
     s.port_name = w.CommPort;
-    s.port_device = w.PortChosenDevice;
+    s.port_device = w.Ports().Device();
     s.monitor_min = w.MonitorMin;
     s.monitor_max = w.MonitorMax;
     for (int m = std::max(w.MonitorMin, 1); m <= std::min(w.MonitorMax, 254); ++m) {

@@ -123,7 +123,7 @@ class Cycle : public ::testing::Test {
   protected:
     void SetUp() override {
         OpenPort(rig);
-        ASSERT_TRUE(rig.w->SerialPortOpen);
+        ASSERT_TRUE(rig.w->Ports().Open());
         ASSERT_FALSE(rig.w->SerialPortChange);
     }
     // The bytes arrive before the next tick, followed by the start of another frame.
@@ -293,7 +293,7 @@ TEST_F(Cycle, ReadingWaitsForThePollingPassUnderWay) {
         DueMidPass(fresh);
         auto& w = *fresh.w;
         if (c.port_lost) {
-            w.SerialPortOpen = false;
+            w.Ports().Close();
             fresh.Tick();
         } else if (c.ticks >= 0) {
             fresh.Ticks(c.ticks);
@@ -376,7 +376,7 @@ TEST_F(Cycle, SearchTickReadsAndSendsNothing) {
     EXPECT_EQ(w.StatusAt(0, cells::kPortSearches), searches + 1);
     EXPECT_EQ(rig.serial.sent.size(), sent);
     EXPECT_EQ(rig.serial.incoming.size(), 101u);
-    EXPECT_FALSE(w.SerialPortOpen);
+    EXPECT_FALSE(w.Ports().Open());
     EXPECT_EQ(w.ErrorTextNext, "Select Port");
 }
 
@@ -406,7 +406,7 @@ TEST(CycleBanner, PortSearchWaitsForTheBannerHold) {
     EXPECT_LE(banner_tick - shown_at, 78);
     rig.Tick();  // the search comes at the tick after
     EXPECT_EQ(rig.serial.opens, 1);
-    EXPECT_TRUE(w.SerialPortOpen);
+    EXPECT_TRUE(w.Ports().Open());
     EXPECT_EQ(w.StatusAt(0, cells::kPortSearches), searches + 1);
 }
 

@@ -181,7 +181,7 @@ TEST(SimAcquisition, PulledPlugIsFoundAgainWithoutHelp) {
     rig.Open(1, 8);
     MainWindow& w = *rig.w;
     rig.Ticks(10 * kTicksPerSecond);
-    ASSERT_TRUE(w.SerialPortOpen);
+    ASSERT_TRUE(w.Ports().Open());
     ASSERT_EQ(w.MonitorStatus[1], 1);
     const int searches = w.StatusAt(0, cells::kPortSearches);
 
@@ -189,12 +189,12 @@ TEST(SimAcquisition, PulledPlugIsFoundAgainWithoutHelp) {
     rig.Ticks(25 * kTicksPerSecond);
     EXPECT_EQ(w.MonitorStatus[1], 50) << "no pass closes without the unit";
     EXPECT_GE(w.StatusAt(0, cells::kPortSearches), searches + 2) << "searched at about 10 and 20 s";
-    EXPECT_FALSE(w.SerialPortOpen);
+    EXPECT_FALSE(w.Ports().Open());
     EXPECT_GE(rig.serial.failed_opens, 2);
 
     rig.unit.ForcePlug(true);
     rig.Ticks(15 * kTicksPerSecond);
-    EXPECT_TRUE(w.SerialPortOpen);
+    EXPECT_TRUE(w.Ports().Open());
     EXPECT_EQ(rig.serial.opens, 2);
     for (int m = 1; m <= 8; ++m) EXPECT_EQ(w.MonitorStatus[m], 1) << m;
     EXPECT_EQ(w.ErrorTextNext, "");

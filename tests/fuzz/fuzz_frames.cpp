@@ -122,8 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string line =
         (steer & 1) ? Framed(data, size) : std::string(reinterpret_cast<const char*>(data), size);
     w.Scanner().DropKept();
-    w.SerialPortChange = false;
-    w.SerialPortOpen = true;
+    // A run that left the port to be searched for again (10 s without a valid frame) has it
+    // found again first: the next run's bytes are read from an open port.
+    rig->serial.incoming.clear();
+    for (int i = 0; i < 200 && (w.SerialPortChange || !w.Ports().Open()); ++i) rig->Tick();
     w.Faults().NewRun();
     rig->files.files.clear();
 

@@ -74,7 +74,7 @@ inline void OpenPort(fake::Rig& rig, const std::string& name = "ttyUSB0") {
     rig.serial.ports = {name};
     rig.w->CommPort = name;
     rig.w->SerialPortChange = true;
-    for (int i = 0; i < 200 && !rig.w->SerialPortOpen; ++i) rig.Tick();
+    for (int i = 0; i < 200 && !rig.w->Ports().Open(); ++i) rig.Tick();
 }
 
 }  // namespace vig::testing

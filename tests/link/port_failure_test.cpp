@@ -35,7 +35,7 @@ TEST_P(HeldBytes, ReachTheDecodersBeforeThePortCloses) {
     Rig rig;
     OpenPort(rig);
     auto& w = *rig.w;
-    ASSERT_TRUE(w.SerialPortOpen);
+    ASSERT_TRUE(w.Ports().Open());
     w.MonitorMin = 1;
     w.MonitorMax = 2;
     TubeBlock one;
@@ -121,7 +121,7 @@ TEST(PortFailure, StormOfPortErrorsStaysWithinTheRateLimit) {
     Rig rig;
     OpenPort(rig);
     auto& w = *rig.w;
-    ASSERT_TRUE(w.SerialPortOpen);
+    ASSERT_TRUE(w.Ports().Open());
     int failures = 0, shrunk = 0;
     for (int minute = 0; minute < 12 * 60; ++minute) {
         rig.clock.Advance(60 * 1000);
@@ -132,12 +132,12 @@ TEST(PortFailure, StormOfPortErrorsStaysWithinTheRateLimit) {
             rig.serial.shrink_after_count = 0;
             w.SetSerialPort();
             ++shrunk;
-            ASSERT_FALSE(w.SerialPortOpen);
+            ASSERT_FALSE(w.Ports().Open());
             rig.serial.shrink_after_count = -1;
             rig.clock.Advance(10 * 1000);
         }
         w.SetSerialPort();
-        ASSERT_TRUE(w.SerialPortOpen);
+        ASSERT_TRUE(w.Ports().Open());
     }
     w.Event_Close();
     const std::size_t hours = static_cast<std::size_t>(rig.clock.elapsed_ms / 3600000 + 1);

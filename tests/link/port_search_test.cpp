@@ -69,7 +69,7 @@ TEST(PortSearch, OpensTheChosenPortWithTheLineSettings) {
     rig.serial.ports = {"ttyS0", "ttyUSB0", "ttyUSB1"};
     rig.w->CommPort = "TTYUSB0";  // names compare without regard to case
     rig.w->SetSerialPort();
-    EXPECT_TRUE(rig.w->SerialPortOpen);
+    EXPECT_TRUE(rig.w->Ports().Open());
     EXPECT_EQ(rig.serial.chosen, 1);
     // The unit's line: 230400 baud, 8 data bits, no parity, one stop bit.
     ASSERT_TRUE(rig.serial.line.has_value());
@@ -91,7 +91,7 @@ TEST(PortSearch, SameDisplayNameTriedInOrderFirstThatOpensWins) {
     rig.serial.unopenable = {"SLAB_USBtoUART2"};
     rig.w->CommPort = "OrbelanHBOX1";
     rig.w->SetSerialPort();
-    EXPECT_TRUE(rig.w->SerialPortOpen);
+    EXPECT_TRUE(rig.w->Ports().Open());
     EXPECT_EQ(rig.serial.chosen, 2);
     EXPECT_EQ(rig.serial.opens, 2);
     EXPECT_EQ(LabelColour(rig, 0), kGrey);
@@ -138,7 +138,7 @@ TEST(PortSearch, SilentConverterGivesWayToTheNextOfTheSameNameWhichIsPolledAndLo
 
     // The first converter had its 10 s, then the unit's took over and kept answering.
     EXPECT_EQ(opened, (std::vector<int>{0, 1}));
-    EXPECT_TRUE(rig.w->SerialPortOpen);
+    EXPECT_TRUE(rig.w->Ports().Open());
     EXPECT_EQ(rig.serial.chosen, 1);
     EXPECT_LT(rig.w->NoFrameCount, 5);
     ASSERT_FALSE(rig.serial.sent_to.empty());
@@ -179,7 +179,7 @@ TEST(PortSearch, CandidatesOfTheNameTakeTurnsRoundAndTheOneThatAnsweredIsTriedFi
     opened.clear();
     RunNotingOpens(rig, 1000, opened);
     EXPECT_EQ(opened, std::vector<int>{});
-    EXPECT_TRUE(rig.w->SerialPortOpen);
+    EXPECT_TRUE(rig.w->Ports().Open());
     EXPECT_EQ(LogCount(rig, OpenEntry("/dev/a")), 2);
     EXPECT_NE(rig.files.lines(kLog).back().find(OpenEntry("/dev/a")), std::string::npos);
 
@@ -196,7 +196,7 @@ TEST(PortSearch, CandidateThatWillNotOpenIsPassedOverInTheSameSearch) {
     rig.serial.busy = {0, 1, 2};
     rig.w->CommPort = "OrbelanHBOX";
     rig.w->SetSerialPort();
-    EXPECT_FALSE(rig.w->SerialPortOpen);
+    EXPECT_FALSE(rig.w->Ports().Open());
     for (int i = 0; i < 3; ++i) EXPECT_EQ(LabelColour(rig, i), kRed) << i;
     EXPECT_EQ(LabelText(rig, 3), "");  // listed: not repeated
     EXPECT_EQ(rig.w->ErrorTextNext, "Port Unavailable");
@@ -208,7 +208,7 @@ TEST(PortSearch, CandidateThatWillNotOpenIsPassedOverInTheSameSearch) {
     // The first never answered; the second will not open this time: the third.
     rig.serial.busy = {1};
     rig.w->SetSerialPort();
-    EXPECT_TRUE(rig.w->SerialPortOpen);
+    EXPECT_TRUE(rig.w->Ports().Open());
     EXPECT_EQ(rig.serial.chosen, 2);
     EXPECT_EQ(LabelColour(rig, 0), kGrey);
     EXPECT_EQ(LabelColour(rig, 1), kRed);
@@ -243,7 +243,7 @@ TEST(PortSearch, PresentPortThatWillNotOpenStaysRedOnItsOwnLabel) {
     rig.serial.unopenable = {"ttyUSB1"};
     rig.w->CommPort = "ttyUSB1";
     rig.w->SetSerialPort();
-    EXPECT_FALSE(rig.w->SerialPortOpen);
+    EXPECT_FALSE(rig.w->Ports().Open());
     EXPECT_EQ(LabelText(rig, 1), "ttyUSB1");
     EXPECT_EQ(LabelColour(rig, 1), kRed);
     EXPECT_EQ(LabelText(rig, 2), "");
@@ -262,7 +262,7 @@ TEST(PortSearch, MoreThanEightPortsChosenNinthIsAbsentAndWrittenOverLabelSeven) 
     EXPECT_EQ(LabelText(rig, 7), "p8");
     EXPECT_EQ(LabelColour(rig, 7), kRed);
     EXPECT_EQ(rig.serial.opens, 0);
-    EXPECT_FALSE(rig.w->SerialPortOpen);
+    EXPECT_FALSE(rig.w->Ports().Open());
     EXPECT_EQ(rig.w->ErrorTextNext, "Port Unavailable");
 }
 
@@ -317,7 +317,7 @@ TEST(PortSearch, OtherNameErrorIsLoggedAndTheSearchGoesOn) {
     EXPECT_NO_THROW(rig.w->SetSerialPort());
     EXPECT_EQ(LabelText(rig, 1), "");
     EXPECT_EQ(LogCount(rig, "Port name exception"), 1);
-    EXPECT_TRUE(rig.w->SerialPortOpen);
+    EXPECT_TRUE(rig.w->Ports().Open());
     EXPECT_EQ(rig.serial.chosen, 2);
 }
 
@@ -326,7 +326,7 @@ TEST(PortSearch, ChoosingTheOpenPortAgainClosesAndReopensIt) {
     rig.serial.ports = {"ttyUSB0"};
     rig.w->CommPort = "ttyUSB0";
     rig.w->SetSerialPort();
-    ASSERT_TRUE(rig.w->SerialPortOpen);
+    ASSERT_TRUE(rig.w->Ports().Open());
     rig.w->SaveChanges = false;
     EXPECT_FALSE(rig.controls.label("PortList0").Press(3, 3));
     EXPECT_TRUE(rig.w->SerialPortChange);
@@ -334,7 +334,7 @@ TEST(PortSearch, ChoosingTheOpenPortAgainClosesAndReopensIt) {
     rig.w->SetSerialPort();
     EXPECT_EQ(rig.serial.closes, 1);
     EXPECT_EQ(rig.serial.opens, 2);
-    EXPECT_TRUE(rig.w->SerialPortOpen);
+    EXPECT_TRUE(rig.w->Ports().Open());
     EXPECT_EQ(LabelColour(rig, 0), kBlack);
 }
 
@@ -343,11 +343,11 @@ TEST(PortSearch, ClickOnAnEmptyLabelChoosesNoPort) {
     rig.serial.ports = {"ttyUSB0"};
     rig.w->CommPort = "ttyUSB0";
     rig.w->SetSerialPort();
-    ASSERT_TRUE(rig.w->SerialPortOpen);
+    ASSERT_TRUE(rig.w->Ports().Open());
     EXPECT_FALSE(rig.controls.label("PortList4").Press(3, 3));
     EXPECT_EQ(rig.w->CommPort, "");
     rig.w->SetSerialPort();
-    EXPECT_FALSE(rig.w->SerialPortOpen);
+    EXPECT_FALSE(rig.w->Ports().Open());
     EXPECT_EQ(rig.serial.opens, 1);
     EXPECT_EQ(rig.w->ErrorTextNext, "Select Port");
 }
@@ -416,7 +416,7 @@ TEST(PortSearch, PortNotFoundIsLoggedWithThePortsSeenThenHourlyUntilItOpens) {
     rig.serial.ports = {"ttyS0", "ttyUSB0"};
     rig.serial.devices = {"/dev/ttyS0", "/dev/ttyUSB0"};
     w.SetSerialPort();
-    ASSERT_TRUE(w.SerialPortOpen);
+    ASSERT_TRUE(w.Ports().Open());
     std::vector<std::string> all = hourly;
     all.push_back(missing + ": cleared after " + std::to_string(searches + 370) + " times");
     all.push_back("Port open: ttyUSB0 (/dev/ttyUSB0)");
@@ -477,7 +477,7 @@ TEST(PortSearch, SearchWithoutThePortSaysWhatItFound) {
             rig.clock.Advance(10000);
             rig.w->SetSerialPort();
         }
-        EXPECT_FALSE(rig.w->SerialPortOpen);
+        EXPECT_FALSE(rig.w->Ports().Open());
         EXPECT_EQ(PortEntries(rig), std::vector<std::string>{c.entry});
         EXPECT_EQ(news, std::vector<std::string>{c.entry});
     }
@@ -494,11 +494,11 @@ TEST(PortSearch, NoPortChosenIsSaidOnceEachTimeTheChoiceIsEmptied) {
     rig.controls.label("PortList1").Press(3, 3);
     EXPECT_EQ(w.CommPort, "ttyUSB0");
     rig.Ticks(100);
-    ASSERT_TRUE(w.SerialPortOpen);
+    ASSERT_TRUE(w.Ports().Open());
     rig.controls.label("PortList4").Press(3, 3);  // an empty label: no port
     EXPECT_EQ(w.CommPort, "");
     rig.Ticks(1000);
-    EXPECT_FALSE(w.SerialPortOpen);
+    EXPECT_FALSE(w.Ports().Open());
     EXPECT_EQ(PortEntries(rig),
               (std::vector<std::string>{none, "Port open: ttyUSB0 (ttyUSB0)", none}));
 }

@@ -293,7 +293,7 @@ TEST(QtWindow, ScreenshotOfTheCountsScreenWithLiveData) {
     qt_test::RunEventsFor(50);
 
     MainWindow& w = *rig.w;
-    ASSERT_TRUE(w.SerialPortOpen);
+    ASSERT_TRUE(w.Ports().Open());
     ASSERT_EQ(w.ShowSelect, 0);
     ASSERT_TRUE(w.ShowCurrent);
 

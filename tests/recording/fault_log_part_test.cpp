@@ -80,19 +80,35 @@ TEST_F(LogAlone, MonitorsWithTheSameFaultShareItsEntriesAtTheEndOfThePass) {
         << "begun and ended once: the first entry tells it all";
 }
 
-TEST_F(LogAlone, CopyGetsEveryEntryGivenWrittenOrNot) {
-    std::vector<std::string> copy;
-    EXPECT_EQ(log.CopyInto(&copy), nullptr);
+TEST_F(LogAlone, TakeHandsRequestsOnInOrderAndReturnsTheEntriesTheyMade) {
+    const std::vector<LogRequest> search = {
+        LogRequest::Report("Port search", "Port not found: p; searching", " (no ports seen)"),
+        LogRequest::Report("Port search", "Port not found: p; searching", " (no ports seen)"),
+        LogRequest::Write("Port open: p (/dev/p)"),
+        LogRequest::Clear("Port search"),
+    };
+    const std::vector<std::string> made = log.Take(search);
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(made.size(), lines.size());
+    for (std::size_t i = 0; i < made.size(); ++i) EXPECT_EQ("t0 " + made[i], lines[i]);
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(made[0], "Port not found: p; searching (no ports seen)");
+    EXPECT_EQ(made[1], "Port open: p (/dev/p)");
+
+    // A fault that comes back within its hour makes no entry, so nothing is returned for it.
+    log.Take({LogRequest::Report("Port", "Port: gone")});
+    EXPECT_TRUE(log.Take({LogRequest::Report("Port", "Port: gone")}).empty());
+
+    // Entries written outside a Take are not returned by the next one; entries held or dropped
+    // past the cap are (the request made them, whether or not the file has them yet).
+    log.WriteFaultLog("outside");
     log.HoldEntries();
-    log.WriteFaultLog("held");
+    EXPECT_EQ(log.Take({LogRequest::Write("held")}), std::vector<std::string>{"held"});
     log.WriteWaitingEntries();
     for (int i = 0; i < 1001; ++i) log.WriteFaultLog("x");
-    log.WriteFaultLog("past the cap");
-    EXPECT_EQ(log.CopyInto(nullptr), &copy);
-    log.WriteFaultLog("not copied");
-    ASSERT_EQ(copy.size(), 1004u);  // "held" twice: given, then written from the wait
-    EXPECT_EQ(copy.front(), "held");
-    EXPECT_EQ(copy.back(), "past the cap");
+    EXPECT_EQ(log.Take({LogRequest::Write("past the cap")}),
+              std::vector<std::string>{"past the cap"});
+    EXPECT_NE(Lines().back(), "t0 past the cap");
 }
 
 }  // namespace
