@@ -128,10 +128,10 @@ void BM_ScanAndDispatch(benchmark::State& state) {
         feed.Next(rig.serial.incoming);
         benchmark::DoNotOptimize(vig::fake::ScanPort(w));
     }
-    if (w.StatusAt(0, vig::cells::kSequenceBroken) > 1 ||
-        w.StatusAt(0, vig::cells::kNoFrameStart) +
-                w.StatusAt(0, vig::cells::kNextStartNotAFrameOn) +
-                w.StatusAt(0, vig::cells::kChecksumWrong) >
+    if (w.Table().At(0, vig::cells::kSequenceBroken) > 1 ||
+        w.Table().At(0, vig::cells::kNoFrameStart) +
+                w.Table().At(0, vig::cells::kNextStartNotAFrameOn) +
+                w.Table().At(0, vig::cells::kChecksumWrong) >
             0) {
         state.SkipWithError("the stream did not scan cleanly");
     }

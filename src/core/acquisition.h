@@ -27,6 +27,7 @@
 #include "link/frame_scanner.h"
 #include "link/port_search.h"
 #include "link/status_cells.h"
+#include "link/status_table.h"
 #include "platform/machine.h"
 #include "recording/fault_log.h"
 #include "recording/settings_file.h"
@@ -115,29 +116,6 @@ class Acquisition {
     Array1<std::uint16_t, kAddresses> CountsTubesSeen{};
     Array1<int, kAddresses> MonitorStatus{};
     Array1<int, kAddresses> MonitorStatusBin{};
-    Array3<int, kAddresses, kStatusRows, kStatusColumns> Status{};
-    Array3<int, kAddresses, kStatusRows, kStatusColumns> StatusType{};
-    int& StatusAt(int monitor, Cell cell) { return Status[monitor][cell.row][cell.column]; }
-    int StatusAt(int monitor, Cell cell) const { return Status[monitor][cell.row][cell.column]; }
-    int& StatusTypeAt(int monitor, Cell cell) { return StatusType[monitor][cell.row][cell.column]; }
-    int StatusTypeAt(int monitor, Cell cell) const {
-        return StatusType[monitor][cell.row][cell.column];
-    }
-    // `times` more of a counter of the table, up to the cap.
-    void CountStatus(int monitor, Cell cell, int times = 1) {
-        if (times == 0) return;
-        StatusAt(monitor, cell) = CapAdd(StatusAt(monitor, cell), times);
-        if (monitor == 0) {
-            LinkTotals[cell.row][cell.column] += static_cast<std::uint64_t>(times);
-        } else if (cell.row == cells::kPassesMissed.row &&
-                   cell.column == cells::kPassesMissed.column) {
-            PassesMissedTotal[monitor] += static_cast<std::uint64_t>(times);
-        }
-    }
-    // The same counters since the start, never capped nor reset by the operator: what a watcher
-    // from afar counts (the link's cells of monitor 0, and each monitor's missed passes).
-    Array2<std::uint64_t, kStatusRows, kStatusColumns> LinkTotals{};
-    Array1<std::uint64_t, kAddresses> PassesMissedTotal{};
     // The elapsed clock (ms) when a frame of each monitor last came; -1: none has come.
     Array1<std::int64_t, kAddresses> LastFrameMs{};
 
@@ -309,6 +287,8 @@ class Acquisition {
     LinkState Link() const;
     void PortAnswers();  // the first valid frame since the port was opened
     const PortSearch& Ports() const { return ports_; }
+    const StatusTable& Table() const { return status_; }
+    StatusTable& Table() { return status_; }
     PortSearch& Ports() { return ports_; }
     void Transmit();
     // Cuts the bytes received (after what an earlier call kept) into frames (FrameScanner) and
@@ -353,6 +333,7 @@ class Acquisition {
     FaultLog faults_;
     FrameScanner scanner_;
     PortSearch ports_{Host.serial};
+    StatusTable status_;
 };
 
 // Builds the model on the heap (its arrays are megabytes).

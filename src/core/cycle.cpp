@@ -46,16 +46,16 @@ void Acquisition::PerSecondWork() {
     }
     if (SaveMonitorIndex == 0) ReadingScheduleStep();
     using namespace cells;
-    StatusAt(0, kLongestTickGap) = TicksMax;
-    StatusAt(0, kLongestTickGapEver) = std::max(StatusAt(0, kLongestTickGapEver), TicksMax);
+    status_.Set(0, kLongestTickGap, TicksMax);
+    status_.Set(0, kLongestTickGapEver, std::max(status_.At(0, kLongestTickGapEver), TicksMax));
     TicksMax = 0;
     const FrameScanner::ReadSizes sizes = scanner_.TakeSizes();
-    StatusAt(0, kFewestBytesEver) = std::min(StatusAt(0, kFewestBytesEver), sizes.fewest);
-    StatusTypeAt(0, kFewestBytesEver) = kTypeMinimum;
-    StatusAt(0, kFewestBytes) = sizes.fewest;
-    StatusTypeAt(0, kFewestBytes) = kTypeMinimum;
-    StatusAt(0, kMostBytes) = sizes.most;
-    StatusAt(0, kMostBytesEver) = std::max(StatusAt(0, kMostBytesEver), sizes.most);
+    status_.Set(0, kFewestBytesEver, std::min(status_.At(0, kFewestBytesEver), sizes.fewest));
+    status_.SetType(0, kFewestBytesEver, kTypeMinimum);
+    status_.Set(0, kFewestBytes, sizes.fewest);
+    status_.SetType(0, kFewestBytes, kTypeMinimum);
+    status_.Set(0, kMostBytes, sizes.most);
+    status_.Set(0, kMostBytesEver, std::max(status_.At(0, kMostBytesEver), sizes.most));
 }
 
 bool Acquisition::ServeLink() {
@@ -64,7 +64,7 @@ bool Acquisition::ServeLink() {
         if (CommPort.empty() || BannerText == "Port Search") {
             SetSerialPort();
             NoFrameCount = 0;
-            CountStatus(0, cells::kPortSearches);
+            status_.Count(0, cells::kPortSearches);
         } else {
             ErrorTextNext = "Port Search";
         }
@@ -125,7 +125,7 @@ void Acquisition::JudgeLink(bool frame_received) {
     // monitors show black until it answers again.
     if (++NoStatusFrame > 62) {
         NoStatusFrame = 0;
-        CountStatus(0, cells::kUnitSilences);
+        status_.Count(0, cells::kUnitSilences);
         for (int m = MonitorMin; m <= MonitorMax; ++m) {
             MonitorStatus[m] = 50;
             MonitorStatusBin[m] = 50;

@@ -1,6 +1,7 @@
 // The operator's requests that change the settings. The window works out what was asked for
 // (the next interval of the list, the range one monitor wider); the model takes it, keeps what
-// the range held valid and marks the settings file to be written.
+// the range held valid and marks the settings file to be written. And the status table's resets
+// and its saving to the log, done at the tick.
 #include <algorithm>
 
 #include "core/acquisition.h"
@@ -67,6 +68,21 @@ void Acquisition::ClearLiveValues(int m) {
     CountsTubesSeen[m] = 0;
     MonitorStatus[m] = 0;
     MonitorStatusBin[m] = 0;
+}
+
+void Acquisition::StatusReset() {
+    const int code = StatusResetCode;
+    if (code < 1) {
+        // Save and reset: every monitor of the range gets one log entry of its table.
+        const int lo = std::max(1, MonitorMin);
+        const int hi = std::min(254, MonitorMax);
+        for (int m = lo; m <= hi; ++m) WriteFaultLog(status_.SaveAndReset(m));
+    } else {
+        for (const StatusTable::Place& p : status_.Reset(code, MonitorShow)) {
+            Tell(&AcquisitionListener::StatusCellReset, p.monitor, p.row, p.column);
+        }
+    }
+    StatusResetCode = 0;
 }
 
 }  // namespace vig

@@ -215,7 +215,7 @@ void Acquisition::TakeReading(bool pass_ended) {
     if (b != s) ErrorTextNext = "Late reading";
     if (static_cast<long long>(LastBinStart) + n < b) {
         ErrorTextNext = "Skipped reading";
-        CountStatus(0, cells::kReadingsSkipped);
+        status_.Count(0, cells::kReadingsSkipped);
     }
     LastBinStart = b;
     FreezeMonitorData();

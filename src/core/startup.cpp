@@ -53,9 +53,7 @@ void Acquisition::Open() {
     SaveMonitorIndex = 0;
     ActiveMonitor.fill(false);
     CountsTubesSeen.fill(0);
-    for (auto& rows : StatusType) {
-        for (auto& row : rows) row.fill(kTypeLatest);
-    }
+    status_.Start();
     for (std::size_t slot = 0; slot < kWriteBuffers; ++slot) {
         WriteBuffer[slot].assign(kWriteBufferStartBytes, 0);
         WriteBufferIndex[slot] = 0;

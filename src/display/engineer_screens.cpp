@@ -16,8 +16,8 @@ namespace vig {
 void MainWindow::ShowStatusItem(int monitor, int row, int column) {
     if (ShowSelect != kScreenStatus || (monitor != 0 && monitor != MonitorShow)) return;
     if (row != cells::kLastItemRow && ChText[row][column] != nullptr) {
-        ChText[row][column]->SetText(
-            ShownCellText(Status[monitor][row][column], StatusType[monitor][row][column]));
+        ChText[row][column]->SetText(ShownCellText(Table().At(monitor, {row, column}),
+                                                   Table().TypeAt(monitor, {row, column})));
     }
     Label* last = ChText[cells::kLastItemRow][column];
     if (last != nullptr) last->SetText(std::to_string(row));
@@ -25,8 +25,8 @@ void MainWindow::ShowStatusItem(int monitor, int row, int column) {
 
 void MainWindow::ShowStatusCell(int monitor, int row, int column) {
     if (ShowSelect == kScreenStatus && ChText[row][column] != nullptr) {
-        ChText[row][column]->SetText(
-            ShownCellText(Status[monitor][row][column], StatusType[monitor][row][column]));
+        ChText[row][column]->SetText(ShownCellText(Table().At(monitor, {row, column}),
+                                                   Table().TypeAt(monitor, {row, column})));
     }
 }
 

@@ -78,11 +78,11 @@ void MainWindow::RefreshData() {
                 for (int c = 1; c <= 20; ++c) {
                     int v = 0, y = 1;
                     if (c <= 2) {
-                        v = Status[0][r][c];
-                        y = StatusType[0][r][c];
+                        v = Table().At(0, {r, c});
+                        y = Table().TypeAt(0, {r, c});
                     } else if (c <= 11) {
-                        v = Status[m][r][c];
-                        y = StatusType[m][r][c];
+                        v = Table().At(m, {r, c});
+                        y = Table().TypeAt(m, {r, c});
                     }
                     SetTextIfChanged(ChText[r][c], ShownCellText(v, y));
                     SetColourIfChanged(ChText[r][c], kBlack);

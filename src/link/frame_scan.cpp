@@ -7,9 +7,9 @@ namespace vig {
 
 bool Acquisition::ScanInput(const std::string& received, bool stream_ended) {
     const FrameScanner::Result& scan = scanner_.Scan(received, stream_ended);
-    CountStatus(0, cells::kNoFrameStart, scan.no_start);
-    CountStatus(0, cells::kNextStartNotAFrameOn, scan.not_a_frame_on);
-    CountStatus(0, cells::kChecksumWrong, scan.checksum_wrong);
+    status_.Count(0, cells::kNoFrameStart, scan.no_start);
+    status_.Count(0, cells::kNextStartNotAFrameOn, scan.not_a_frame_on);
+    status_.Count(0, cells::kChecksumWrong, scan.checksum_wrong);
     for (const FrameBytes& frame : scan.frames) DispatchFrame(frame);
     return !scan.frames.empty();
 }
@@ -50,7 +50,7 @@ void Acquisition::ClosePollingPass(bool unit_frame) {
             MonitorStatus[m] = 1;
         } else {
             MonitorStatus[m] = 51;
-            CountStatus(m, cells::kPassesMissed);
+            status_.Count(m, cells::kPassesMissed);
         }
         if (MonitorStatusBin[m] != 50) {
             MonitorStatusBin[m] = std::max(MonitorStatusBin[m], MonitorStatus[m]);

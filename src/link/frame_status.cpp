@@ -14,12 +14,7 @@ void Acquisition::FrameStatus(const FrameBytes& frame) {
 
     // One status item into a column of one monitor's table.
     auto item = [this](int monitor, int column, int address, int value) {
-        const int row = (address & 15) + 1;
-        const int type = (address >> 4) & 7;
-        int& cell = Status[monitor][row][column];
-        cell = FoldStatusItem(cell, type, value);
-        StatusType[monitor][row][column] = type;
-        Status[monitor][cells::kLastItemRow][column] = row;
+        const int row = status_.Fold(monitor, column, address, value);
         Tell(&AcquisitionListener::StatusItemChanged, monitor, row, column);
     };
 
@@ -38,7 +33,7 @@ void Acquisition::FrameStatus(const FrameBytes& frame) {
 
     // Sequence numbers run 0..254 and wrap; any other step is a gap.
     const int step = number - FrameIndexP;
-    if (step != 1 && step != -254) CountStatus(0, cells::kSequenceBroken);
+    if (step != 1 && step != -254) status_.Count(0, cells::kSequenceBroken);
     FrameIndexP = number;
 }
 

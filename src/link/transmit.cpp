@@ -43,7 +43,7 @@ void Acquisition::Transmit() {
 
     // A request is never queued behind an unsent one; the next tick builds a fresh one.
     if (Host.serial.BytesLeftToSend() > 0) {
-        CountStatus(0, cells::kRequestDropped);
+        status_.Count(0, cells::kRequestDropped);
     } else {
         Host.serial.Write(request);
     }

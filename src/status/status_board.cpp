@@ -13,7 +13,7 @@ namespace {
 constexpr std::int64_t kUnix2000 = 946684800;
 
 std::uint64_t Total(const Acquisition& model, Cell cell) {
-    return model.LinkTotals[cell.row][cell.column];
+    return model.Table().LinkTotal(cell);
 }
 
 }  // namespace
@@ -84,7 +84,7 @@ StatusSnapshot StatusBoard::Snapshot() {
             mon.counts[t - 1] = w.CountsP[m][t][0];
             mon.crossings_total[t - 1] = crossings_[m][t];
         }
-        mon.missed_passes = w.PassesMissedTotal[m];
+        mon.missed_passes = w.Table().PassesMissedTotal(m);
         for (std::size_t b = 0; b < kWriteBuffers; ++b) {
             if (w.WriteBufferIndex[b] > 0 && w.WriteBufferMonitor[b] == m) {
                 mon.write_buffer_bytes += static_cast<std::uint64_t>(w.WriteBufferIndex[b]);

@@ -58,9 +58,9 @@ TEST_P(Scan, FramesAndCounters) {
         monitors.push_back(w.FrameLogData[row][col][2]);
     }
     EXPECT_EQ(monitors, c.monitors);
-    EXPECT_EQ(w.StatusAt(0, cells::kNoFrameStart), c.no_start);
-    EXPECT_EQ(w.StatusAt(0, cells::kNextStartNotAFrameOn), c.bad_spacing);
-    EXPECT_EQ(w.StatusAt(0, cells::kChecksumWrong), c.bad_checksum);
+    EXPECT_EQ(w.Table().At(0, cells::kNoFrameStart), c.no_start);
+    EXPECT_EQ(w.Table().At(0, cells::kNextStartNotAFrameOn), c.bad_spacing);
+    EXPECT_EQ(w.Table().At(0, cells::kChecksumWrong), c.bad_checksum);
     EXPECT_EQ(w.Scanner().Kept().size(), c.left);
 }
 
@@ -170,7 +170,7 @@ TEST_F(Cycle, UnitFrameWhileTheLogRecordsClosesNoPass) {
     Receive(F(0));
     EXPECT_EQ(w.MonitorStatus[1], 50);
     EXPECT_EQ(w.MonitorStatusBin[1], 50);
-    EXPECT_EQ(w.StatusAt(0, cells::kUnitSilences), 1);
+    EXPECT_EQ(w.Table().At(0, cells::kUnitSilences), 1);
     // Logged frames do not count as a pass closed, but they are valid frames.
     EXPECT_EQ(w.NoFrameCount, 0);
 }
@@ -204,8 +204,8 @@ TEST_P(SilentMonitor, IsMarked51) {
     EXPECT_EQ(w.MonitorStatus[2], 1);
     EXPECT_EQ(w.MonitorStatus[3], 51);
     EXPECT_EQ(w.MonitorStatus[4], 1);
-    EXPECT_EQ(w.StatusAt(3, cells::kPassesMissed), 1);
-    EXPECT_EQ(w.StatusAt(1, cells::kPassesMissed), 0);
+    EXPECT_EQ(w.Table().At(3, cells::kPassesMissed), 1);
+    EXPECT_EQ(w.Table().At(1, cells::kPassesMissed), 0);
     EXPECT_EQ(w.MonitorStatusBin[3], GetParam().bin_after);
     for (int m = 1; m <= 4; ++m) EXPECT_FALSE(w.ActiveMonitor[m]);
 }
@@ -250,7 +250,7 @@ TEST_F(Cycle, CountsPassWithAGroupMissingIsMissed) {
         fresh.serial.incoming += bytes + NextStart();
         fresh.Tick();
         EXPECT_EQ(w.MonitorStatus[1], c.status);
-        EXPECT_EQ(w.StatusAt(1, cells::kPassesMissed), c.missed);
+        EXPECT_EQ(w.Table().At(1, cells::kPassesMissed), c.missed);
         EXPECT_EQ(w.MonitorStatusBin[1], c.bin);
         EXPECT_EQ(w.CountsTubesSeen[1], 0) << "every pass starts afresh";
     }
@@ -336,7 +336,7 @@ TEST_F(Cycle, ClockStepWhileAReadingWaitsForItsPass) {
         ASSERT_EQ(w.ReadingIndex, 1);
         EXPECT_EQ(w.ReadingStringTime, c.stamp);
         EXPECT_NE(w.ErrorTextNext, "Skipped reading");
-        EXPECT_EQ(w.StatusAt(0, cells::kReadingsSkipped), 0);
+        EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), 0);
         fresh.Ticks(25 * 61);
         EXPECT_EQ(w.ReadingIndex, 2) << "the next reading is not held back";
         EXPECT_EQ(w.ReadingStringTime, c.next);
@@ -369,11 +369,11 @@ TEST_F(Cycle, SearchTickReadsAndSendsNothing) {
     // No port chosen: the search comes at once.
     w.CommPort.clear();
     w.SerialPortChange = true;
-    const int searches = w.StatusAt(0, cells::kPortSearches);
+    const int searches = w.Table().At(0, cells::kPortSearches);
     const std::size_t sent = rig.serial.sent.size();
     rig.serial.incoming = F(1) + NextStart();
     rig.Tick();
-    EXPECT_EQ(w.StatusAt(0, cells::kPortSearches), searches + 1);
+    EXPECT_EQ(w.Table().At(0, cells::kPortSearches), searches + 1);
     EXPECT_EQ(rig.serial.sent.size(), sent);
     EXPECT_EQ(rig.serial.incoming.size(), 101u);
     EXPECT_FALSE(w.Ports().Open());
@@ -389,7 +389,7 @@ TEST(CycleBanner, PortSearchWaitsForTheBannerHold) {
     rig.serial.ports = {"ttyUSB0"};
     w.CommPort = "ttyUSB0";
     w.SerialPortChange = true;
-    const int searches = w.StatusAt(0, cells::kPortSearches);
+    const int searches = w.Table().At(0, cells::kPortSearches);
     int banner_tick = 0;
     for (int i = 0; i < 100 && banner_tick == 0; ++i) {
         rig.Tick();
@@ -399,7 +399,7 @@ TEST(CycleBanner, PortSearchWaitsForTheBannerHold) {
             EXPECT_LE(w.TicksEntry - shown_at, 75);
         }
         EXPECT_EQ(rig.serial.opens, 0);  // no search while the banner still holds
-        EXPECT_EQ(w.StatusAt(0, cells::kPortSearches), searches);
+        EXPECT_EQ(w.Table().At(0, cells::kPortSearches), searches);
     }
     ASSERT_NE(banner_tick, 0);
     EXPECT_GT(banner_tick - shown_at, 75);
@@ -407,7 +407,7 @@ TEST(CycleBanner, PortSearchWaitsForTheBannerHold) {
     rig.Tick();  // the search comes at the tick after
     EXPECT_EQ(rig.serial.opens, 1);
     EXPECT_TRUE(w.Ports().Open());
-    EXPECT_EQ(w.StatusAt(0, cells::kPortSearches), searches + 1);
+    EXPECT_EQ(w.Table().At(0, cells::kPortSearches), searches + 1);
 }
 
 TEST(CycleBanner, MessageHeldSeventyFiveClockTicksLastOneWins) {
@@ -523,11 +523,11 @@ TEST_F(Cycle, ClockSetBackKeepsThePerSecondWorkGoing) {
     int per_second_steps = 0;
     for (int i = 0; i < 100; ++i) {
         rig.serial.incoming += F(0, i % 255) + NextStart();
-        w.StatusAt(0, cells::kLongestTickGap) = -7;  // overwritten by every per-second step
+        w.Table().Set(0, cells::kLongestTickGap, -7);  // overwritten by every per-second step
         rig.Tick();
         w.Scanner().DropKept();
         ASSERT_EQ(w.NoStatusFrame, 1);  // frames are still taken
-        if (w.StatusAt(0, cells::kLongestTickGap) != -7) ++per_second_steps;
+        if (w.Table().At(0, cells::kLongestTickGap) != -7) ++per_second_steps;
     }
     // 100 ticks are 4 s of real time: the step at once, then every new second of the new clock;
     // dwell counts the real seconds, not the clock's hour.
@@ -583,14 +583,14 @@ TEST(CycleStart, StateBeforeAndAfterTheFirstTick) {
     EXPECT_TRUE(w.SerialPortChange);
     for (int m = 0; m <= 254; ++m)
         for (int r = 0; r <= 16; ++r)
-            for (int c = 0; c <= 20; ++c) ASSERT_EQ(w.StatusType[m][r][c], 4);
+            for (int c = 0; c <= 20; ++c) ASSERT_EQ(w.Table().TypeAt(m, {r, c}), 4);
     rig.Tick();
-    EXPECT_EQ(w.StatusTypeAt(0, cells::kFewestBytesEver), kTypeMinimum);
-    EXPECT_EQ(w.StatusTypeAt(0, cells::kFewestBytes), kTypeMinimum);
-    EXPECT_EQ(w.StatusTypeAt(0, cells::kMostBytes), kTypeLatest);
+    EXPECT_EQ(w.Table().TypeAt(0, cells::kFewestBytesEver), kTypeMinimum);
+    EXPECT_EQ(w.Table().TypeAt(0, cells::kFewestBytes), kTypeMinimum);
+    EXPECT_EQ(w.Table().TypeAt(0, cells::kMostBytes), kTypeLatest);
     EXPECT_EQ(w.ShowSelect, kScreenCounts);
     EXPECT_TRUE(w.ShowCurrent);
-    EXPECT_EQ(w.StatusAt(0, cells::kPortSearches), 1);  // the first search, with no port chosen
+    EXPECT_EQ(w.Table().At(0, cells::kPortSearches), 1);  // the first search, with no port chosen
     EXPECT_EQ(w.ErrorBanner->Text(), "Select Port");
 }
 
@@ -603,12 +603,12 @@ TEST_F(Cycle, PerSecondLinkCounters) {
         rig.Tick();
         if (rig.ms % 1000 == 0) ++new_seconds;
     }
-    EXPECT_EQ(w.StatusAt(0, cells::kFewestBytes), 64);
-    EXPECT_EQ(w.StatusAt(0, cells::kMostBytes), 128);
-    EXPECT_LE(w.StatusAt(0, cells::kFewestBytesEver), 64);
-    EXPECT_GE(w.StatusAt(0, cells::kMostBytesEver), 128);
-    EXPECT_EQ(w.StatusAt(0, cells::kLongestTickGap), 3);  // ticks come 2 or 3 clock ticks apart
-    EXPECT_GE(w.StatusAt(0, cells::kLongestTickGapEver), 3);
+    EXPECT_EQ(w.Table().At(0, cells::kFewestBytes), 64);
+    EXPECT_EQ(w.Table().At(0, cells::kMostBytes), 128);
+    EXPECT_LE(w.Table().At(0, cells::kFewestBytesEver), 64);
+    EXPECT_GE(w.Table().At(0, cells::kMostBytesEver), 128);
+    EXPECT_EQ(w.Table().At(0, cells::kLongestTickGap), 3);  // ticks come 2 or 3 clock ticks apart
+    EXPECT_GE(w.Table().At(0, cells::kLongestTickGapEver), 3);
 }
 
 }  // namespace

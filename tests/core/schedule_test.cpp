@@ -47,7 +47,7 @@ TEST(ReadingSchedule, FirstTickPlacesTheGridAndTheFirstReadingFallsOnIt) {
     EXPECT_EQ(w.ReadingTime, At(2010, 3, 5, 10, 30, 0));
     EXPECT_EQ(w.LastBinStart, At(2010, 3, 5, 10, 30, 0));
     EXPECT_EQ(w.ErrorTextNext, "");
-    EXPECT_EQ(w.StatusAt(0, cells::kReadingsSkipped), 0);
+    EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), 0);
     EXPECT_EQ(w.ReadingStringDate, "5 Mar 10");
     EXPECT_EQ(w.ReadingStringTime, "10:30:00");
     EXPECT_EQ(rig.controls.label("Time2GoLabel").text, "Saving Data ...");
@@ -103,7 +103,7 @@ TEST(ReadingSchedule, OneReadingOnEveryBoundaryOfEveryIntervalAcrossMidnight) {
                 EXPECT_EQ(w.ErrorTextNext, "") << "reading at " << w.ReadingStringTime;
             }
             EXPECT_EQ(taken, due);
-            EXPECT_EQ(w.StatusAt(0, cells::kReadingsSkipped), 0);
+            EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), 0);
 
             // The stamps in the file, one line (counts per monitor) a reading.
             std::vector<std::string> stamps, expected;
@@ -157,7 +157,7 @@ TEST(ReadingSchedule, LateAndSkippedReadings) {
         EXPECT_EQ(w.ReadingIndex, 1);
         EXPECT_EQ(w.ReadingTime, c.resume);
         EXPECT_EQ(w.ErrorTextNext, c.banner);
-        EXPECT_EQ(w.StatusAt(0, cells::kReadingsSkipped), c.skipped);
+        EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), c.skipped);
         EXPECT_EQ(w.CountsP[1][4][0], 77);
         EXPECT_EQ(w.Counts[1][4][0], 0);
         // No second reading in the same interval.
@@ -360,7 +360,7 @@ TEST(ReadingSchedule, ClockChangesNeverStopSkipOrFalsifyReadings) {
             }
         }
         EXPECT_EQ(readings, c.readings);
-        EXPECT_EQ(w.StatusAt(0, cells::kReadingsSkipped), c.skipped);
+        EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), c.skipped);
         std::vector<std::string> log;
         for (const std::string& line : rig.files.lines("VIGSystem4 Log.txt")) {
             auto at = line.find("Clock ");
@@ -403,7 +403,7 @@ TEST(ReadingSchedule, ThirtyTwoMonitorsAtOneSecondKeepTheInterval) {
         EXPECT_EQ(reading_times[i] - reading_times[i - 1], 1);
         EXPECT_EQ(banners[i], "");
     }
-    EXPECT_EQ(w.StatusAt(0, cells::kReadingsSkipped), 0);
+    EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), 0);
     for (int ticks : pass_ticks) EXPECT_LE(ticks, 12);
     EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor32.txt").size(), pass_ticks.size());
     EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor1.txt").size(), reading_times.size());
@@ -428,7 +428,7 @@ TEST(ReadingSchedule, PassUnderWayIsFinishedWhenTheNextReadingFallsDue) {
     rig.Tick();
     EXPECT_EQ(w.ReadingIndex, 2);
     EXPECT_EQ(w.ReadingTime, first + 2);
-    EXPECT_EQ(w.StatusAt(0, cells::kReadingsSkipped), 0);
+    EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), 0);
     // Monitors 17..32 were written for the first reading before the second was frozen.
     EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor32.txt").size(), 2u);
 }

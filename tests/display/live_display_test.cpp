@@ -140,8 +140,8 @@ TEST_F(Live, StatusScreenTexts) {
         {kM, 7, 20, 77, 0, 20, "0"},      {0, 8, 1, -3, 0, 1, "00-3"},
     };
     for (const auto& c : cases) {
-        w.Status[c.address][c.row][c.column] = c.value;
-        w.StatusType[c.address][c.row][c.column] = c.type;
+        w.Table().Set(c.address, {c.row, c.column}, c.value);
+        w.Table().SetType(c.address, {c.row, c.column}, c.type);
     }
     w.RefreshData();
     for (const auto& c : cases) {

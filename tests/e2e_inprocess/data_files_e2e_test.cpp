@@ -64,7 +64,7 @@ TEST(DataFilesEndToEnd, ClockChangesLoseNoCountAndNoSecondOfDwell) {
     EXPECT_EQ(run.mismatches, 0u) << run.report;
     EXPECT_GE(run.intervals, 60);
     EXPECT_GT(run.counts_sent, 1000u);
-    EXPECT_EQ(rig.w->StatusAt(0, cells::kReadingsSkipped), 0) << "nothing was skipped";
+    EXPECT_EQ(rig.w->Table().At(0, cells::kReadingsSkipped), 0) << "nothing was skipped";
     std::vector<std::string> clock_entries;
     for (const std::string& line : rig.files.lines("VIGSystem4 Log.txt")) {
         const auto at = line.find("Clock ");

@@ -95,20 +95,20 @@ TEST(SimAcquisition, AnHourOfEightMonitorsLosesAndInventsNothing) {
     }
     SettleAndFlush(rig, rec);
     EXPECT_EQ(not_fine, 0);
-    EXPECT_EQ(w.StatusAt(0, cells::kUnitSilences), 0) << "the unit never fell silent";
-    for (int m = 1; m <= 8; ++m) EXPECT_EQ(w.StatusAt(m, cells::kPassesMissed), 0) << m;
+    EXPECT_EQ(w.Table().At(0, cells::kUnitSilences), 0) << "the unit never fell silent";
+    for (int m = 1; m <= 8; ++m) EXPECT_EQ(w.Table().At(m, cells::kPassesMissed), 0) << m;
 
     ExpectEverySentCountRecorded(rig, rec, 1, 8);
     EXPECT_GE(rec.readings(), 11) << "a reading every 5 minutes";
 
     // A clean line: no junk, no broken frames, no gap in the numbers.
-    EXPECT_EQ(w.StatusAt(0, cells::kNoFrameStart), 0);
-    EXPECT_EQ(w.StatusAt(0, cells::kNextStartNotAFrameOn), 0);
-    EXPECT_EQ(w.StatusAt(0, cells::kChecksumWrong), 0);
-    EXPECT_EQ(w.StatusAt(0, cells::kSequenceBroken), 0);
+    EXPECT_EQ(w.Table().At(0, cells::kNoFrameStart), 0);
+    EXPECT_EQ(w.Table().At(0, cells::kNextStartNotAFrameOn), 0);
+    EXPECT_EQ(w.Table().At(0, cells::kChecksumWrong), 0);
+    EXPECT_EQ(w.Table().At(0, cells::kSequenceBroken), 0);
     EXPECT_EQ(rig.serial.opens, 1);
     // The line ran at its pace: never more than a 40 ms share of 23040 bytes a second per read.
-    EXPECT_LE(w.StatusAt(0, cells::kMostBytesEver), 922);
+    EXPECT_LE(w.Table().At(0, cells::kMostBytesEver), 922);
     // The program shows where each animal is.
     std::int64_t moves = 0;
     for (int m = 1; m <= 8; ++m) {
@@ -135,7 +135,7 @@ TEST(SimAcquisition, DroppedFramesAreCountedAsGapsAndLoseNothingElse) {
     SettleAndFlush(rig, rec);
     const MainWindow& w = *rig.w;
     ASSERT_GT(rig.unit.stats().dropped_frames, 100u);
-    EXPECT_EQ(static_cast<std::uint64_t>(w.StatusAt(0, cells::kSequenceBroken)),
+    EXPECT_EQ(static_cast<std::uint64_t>(w.Table().At(0, cells::kSequenceBroken)),
               rig.unit.stats().sequence_gaps);
     ExpectEverySentCountRecorded(rig, rec, 1, 8);
     for (int m = 1; m <= 8; ++m) EXPECT_EQ(w.MonitorStatus[m], 1) << m;
@@ -160,7 +160,7 @@ TEST(SimAcquisition, MonitorThatMissesPassesGoes51AndCountsItsMisses) {
         }
     }
     EXPECT_GT(seen_51, 0);
-    const int misses = w.StatusAt(3, cells::kPassesMissed);
+    const int misses = w.Table().At(3, cells::kPassesMissed);
     const auto missed = static_cast<int>(rig.unit.stats().missed_passes[3]);
     EXPECT_GT(misses, 100);
     // The pass under way when the run stopped may not have closed yet.
@@ -169,7 +169,7 @@ TEST(SimAcquisition, MonitorThatMissesPassesGoes51AndCountsItsMisses) {
     EXPECT_EQ(w.MonitorStatusBinP[2], 1);
     for (int m = 1; m <= 8; ++m) {
         if (m != 3) {
-            EXPECT_EQ(w.StatusAt(m, cells::kPassesMissed), 0) << m;
+            EXPECT_EQ(w.Table().At(m, cells::kPassesMissed), 0) << m;
         }
     }
 }
@@ -183,12 +183,13 @@ TEST(SimAcquisition, PulledPlugIsFoundAgainWithoutHelp) {
     rig.Ticks(10 * kTicksPerSecond);
     ASSERT_TRUE(w.Ports().Open());
     ASSERT_EQ(w.MonitorStatus[1], 1);
-    const int searches = w.StatusAt(0, cells::kPortSearches);
+    const int searches = w.Table().At(0, cells::kPortSearches);
 
     rig.unit.ForcePlug(false);
     rig.Ticks(25 * kTicksPerSecond);
     EXPECT_EQ(w.MonitorStatus[1], 50) << "no pass closes without the unit";
-    EXPECT_GE(w.StatusAt(0, cells::kPortSearches), searches + 2) << "searched at about 10 and 20 s";
+    EXPECT_GE(w.Table().At(0, cells::kPortSearches), searches + 2)
+        << "searched at about 10 and 20 s";
     EXPECT_FALSE(w.Ports().Open());
     EXPECT_GE(rig.serial.failed_opens, 2);
 

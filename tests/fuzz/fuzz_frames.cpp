@@ -66,7 +66,8 @@ void CheckState(const MainWindow& w) {
     Check(AllWithin(w.PositionM, 0, 17));
     Check(AllWithin(w.Counts, 0, 99999));
     Check(AllWithin(w.Moves, 0, 99999));
-    for (int r = 1; r <= 16; ++r) Check(w.Status[0][r][1] >= 0 && w.Status[0][r][1] <= 99999);
+    for (int r = 1; r <= 16; ++r)
+        Check(w.Table().At(0, {r, 1}) >= 0 && w.Table().At(0, {r, 1}) <= 99999);
 }
 
 // The decoders that turn a frame into values, held alone on the raw bytes: whatever a frame says,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -37,12 +38,12 @@ TEST_P(ItemType, CombinesIntoTheCell) {
     auto& w = *rig.w;
     w.ShowSelect = kScreenStatus;
     const int row = 6;
-    w.Status[0][row][2] = c.old;
+    w.Table().Set(0, {row, 2}, c.old);
     // The unit's own frame carries its item into column 2 of monitor 0.
     Dispatch(w, MakeFrame(0, 0, 128, 1, {(c.type << 4) | (row - 1), c.value}));
-    EXPECT_EQ(w.Status[0][row][2], c.now);
-    EXPECT_EQ(w.StatusType[0][row][2], c.type);
-    EXPECT_EQ(w.Status[0][cells::kLastItemRow][2], row);
+    EXPECT_EQ(w.Table().At(0, {row, 2}), c.now);
+    EXPECT_EQ(w.Table().TypeAt(0, {row, 2}), c.type);
+    EXPECT_EQ(w.Table().At(0, {cells::kLastItemRow, 2}), row);
     EXPECT_EQ(w.ChText[row][2]->Text(), c.text);
     EXPECT_EQ(w.ChText[16][2]->Text(), std::to_string(row));
     // The screen's next refresh shows the cell as its item did.
@@ -87,11 +88,11 @@ TEST(FrameStatus, AddressByteGivesRowAndTypeAndIgnoresBitSeven) {
     for (int addr : {0x23, 0xA3}) {
         Rig rig;
         auto& w = *rig.w;
-        w.Status[3][4][3] = 40;
+        w.Table().Set(3, {4, 3}, 40);
         Dispatch(w, MakeFrame(3, 0, 131, 1, {addr, 30}));
-        EXPECT_EQ(w.Status[3][4][3], 30) << addr;  // row 4, a minimum
-        EXPECT_EQ(w.StatusType[3][4][3], 2) << addr;
-        EXPECT_EQ(w.Status[3][16][3], 4) << addr;
+        EXPECT_EQ(w.Table().At(3, {4, 3}), 30) << addr;  // row 4, a minimum
+        EXPECT_EQ(w.Table().TypeAt(3, {4, 3}), 2) << addr;
+        EXPECT_EQ(w.Table().At(3, {16, 3}), 4) << addr;
     }
 }
 
@@ -100,7 +101,7 @@ TEST(FrameStatus, ItemOfRowSixteenLeavesTheRowNumberInTheCell) {
     auto& w = *rig.w;
     w.ShowSelect = kScreenStatus;
     Dispatch(w, MakeFrame(0, 0, 0, 1, {0x4F, 77}));
-    EXPECT_EQ(w.Status[0][cells::kLastItemRow][2], 16);
+    EXPECT_EQ(w.Table().At(0, {cells::kLastItemRow, 2}), 16);
     EXPECT_EQ(w.ChText[16][2]->Text(), "16");
 }
 
@@ -119,10 +120,10 @@ TEST_P(Routing, ItemsGoToTheirColumns) {
     auto& w = *rig.w;
     // Three "latest" items with rows 1, 2, 3 and values 11, 22, 33 mark where each item lands.
     std::vector<int> payload(58, 0);
-    payload[0] = 0x40, payload[1] = 11;    // bytes 5, 6
-    payload[12] = 0x41, payload[21] = 22;  // bytes 17, 26
-    payload[30] = 0x42, payload[39] = 33;  // bytes 35, 44
-    const auto before = w.Status;
+    payload[0] = 0x40, payload[1] = 11;                            // bytes 5, 6
+    payload[12] = 0x41, payload[21] = 22;                          // bytes 17, 26
+    payload[30] = 0x42, payload[39] = 33;                          // bytes 35, 44
+    const auto before = std::make_unique<StatusTable>(w.Table());  // too big for the stack
     w.FrameIndexP = 0;
     testing::Load(w, MakeFrame(c.monitor, c.group, c.kind, 1, payload));
     w.FrameStatus(w.MyFrame);
@@ -131,7 +132,7 @@ TEST_P(Routing, ItemsGoToTheirColumns) {
     for (int m = 0; m <= 254; ++m) {
         for (int r = 0; r <= 16; ++r) {
             for (int col = 0; col <= 20; ++col) {
-                if (w.Status[m][r][col] == before[m][r][col]) continue;
+                if (w.Table().At(m, {r, col}) == before->At(m, {r, col})) continue;
                 ASSERT_EQ(m, c.monitor) << "row " << r << " column " << col;
                 changed.insert({r, col});
             }
@@ -144,7 +145,7 @@ TEST_P(Routing, ItemsGoToTheirColumns) {
     for (int col : c.columns) {
         // The third item stands in for the second when the group's half-index is odd.
         const int k = (c.columns.size() == 2 && item == 1) ? 2 : item;
-        EXPECT_EQ(w.Status[c.monitor][rows[k]][col], values[k]) << "column " << col;
+        EXPECT_EQ(w.Table().At(c.monitor, {rows[k], col}), values[k]) << "column " << col;
         expected.insert({rows[k], col});
         expected.insert({16, col});
         ++item;
@@ -208,7 +209,7 @@ TEST_P(Sequence, GapsAreCounted) {
     auto& w = *rig.w;
     w.FrameIndexP = GetParam().previous;
     for (int n : GetParam().numbers) Dispatch(w, MakeFrame(0, 0, 0, n));
-    EXPECT_EQ(w.StatusAt(0, cells::kSequenceBroken), GetParam().gaps);
+    EXPECT_EQ(w.Table().At(0, cells::kSequenceBroken), GetParam().gaps);
     EXPECT_EQ(w.FrameIndexP, GetParam().numbers.back());
 }
 
@@ -224,9 +225,9 @@ INSTANTIATE_TEST_SUITE_P(Numbers, Sequence,
 TEST(FrameStatus, GapCountStopsAt99999) {
     Rig rig;
     auto& w = *rig.w;
-    w.StatusAt(0, cells::kSequenceBroken) = 99999;
+    w.Table().Set(0, cells::kSequenceBroken, 99999);
     Dispatch(w, MakeFrame(0, 0, 0, 40));
-    EXPECT_EQ(w.StatusAt(0, cells::kSequenceBroken), 99999);
+    EXPECT_EQ(w.Table().At(0, cells::kSequenceBroken), 99999);
 }
 
 // ---------------------------------------------------------------------------- frame log

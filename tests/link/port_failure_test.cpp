@@ -66,7 +66,7 @@ TEST_P(HeldBytes, ReachTheDecodersBeforeThePortCloses) {
     if (c.failed) {
         // Nothing of a finished stream is kept to be joined to the bytes of another port.
         EXPECT_EQ(w.Scanner().Kept(), "");
-        EXPECT_EQ(w.StatusAt(0, cells::kChecksumWrong), 0) << "no frame was cut wrongly";
+        EXPECT_EQ(w.Table().At(0, cells::kChecksumWrong), 0) << "no frame was cut wrongly";
     } else {
         // A live port keeps the last frame until the next frame start shows where it ends.
         EXPECT_EQ(w.Scanner().Kept().size(), 64 + c.torn.size());

@@ -392,10 +392,10 @@ TEST(PortSearch, PortNotFoundIsLoggedWithThePortsSeenThenHourlyUntilItOpens) {
 
     // The cycle searches every 10 s or so: a minute of it gives one entry.
     rig.Ticks(1500);
-    EXPECT_GE(w.StatusAt(0, cells::kPortSearches), 5);
+    EXPECT_GE(w.Table().At(0, cells::kPortSearches), 5);
     EXPECT_EQ(PortEntries(rig), std::vector<std::string>{missing + seen});
     EXPECT_EQ(news, std::vector<std::string>{missing + seen});
-    const int searches = w.StatusAt(0, cells::kPortSearches);
+    const int searches = w.Table().At(0, cells::kPortSearches);
 
     // An hour and a bit more of searches, 10 s apart: one more entry, at the hour, with the
     // ports seen then.

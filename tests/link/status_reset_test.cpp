@@ -19,8 +19,8 @@ void Fill(MainWindow& w) {
     for (int m : {0, 3, 4}) {
         for (int r = 1; r <= 16; ++r) {
             for (int c = 1; c <= 20; ++c) {
-                w.Status[m][r][c] = 7;
-                w.StatusType[m][r][c] = r == 2 ? 2 : r == 5 ? 0 : 4;
+                w.Table().Set(m, {r, c}, 7);
+                w.Table().SetType(m, {r, c}, r == 2 ? 2 : r == 5 ? 0 : 4);
             }
         }
     }
@@ -34,7 +34,7 @@ std::set<Cell> Changed(const MainWindow& w) {
         for (int r = 0; r <= 16; ++r) {
             for (int c = 0; c <= 20; ++c) {
                 const bool filled = (m == 0 || m == 3 || m == 4) && r >= 1 && c >= 1;
-                if (w.Status[m][r][c] != (filled ? 7 : 0)) out.insert({m, r, c});
+                if (w.Table().At(m, {r, c}) != (filled ? 7 : 0)) out.insert({m, r, c});
             }
         }
     }
@@ -66,7 +66,7 @@ TEST_P(ResetCode, ResetsExactlyItsCells) {
     EXPECT_EQ(w.StatusResetCode, 0);
     EXPECT_EQ(Changed(w), c.reset);
     for (auto [m, r, col] : c.reset) {
-        EXPECT_EQ(w.Status[m][r][col], r == 2 ? 99999 : 0) << m << "," << r << "," << col;
+        EXPECT_EQ(w.Table().At(m, {r, col}), r == 2 ? 99999 : 0) << m << "," << r << "," << col;
     }
 }
 
@@ -108,8 +108,8 @@ TEST(StatusReset, SaveWritesOneEntryPerMonitorAndResetsItsColumns) {
     Rig rig;
     auto& w = *rig.w;
     Fill(w);
-    w.StatusAt(0, cells::kMostBytes) = 12345;  // a flag counter prints as its last four digits
-    w.Status[3][7][3] = 99999;
+    w.Table().Set(0, cells::kMostBytes, 12345);  // a flag counter prints as its last four digits
+    w.Table().Set(3, {7, 3}, 99999);
     w.MonitorMin = 3;
     w.MonitorMax = 4;
     const std::size_t before = rig.files.lines(kLog).size();
@@ -145,9 +145,9 @@ TEST(StatusReset, SaveWritesOneEntryPerMonitorAndResetsItsColumns) {
     std::set<Cell> changed = Changed(w);
     changed.erase({0, 5, 1});
     EXPECT_EQ(changed, reset);
-    EXPECT_EQ(w.StatusAt(0, cells::kMostBytes), 12345);
-    EXPECT_EQ(w.Status[3][2][3], 99999);
-    EXPECT_EQ(w.Status[3][7][3], 0);
+    EXPECT_EQ(w.Table().At(0, cells::kMostBytes), 12345);
+    EXPECT_EQ(w.Table().At(3, {2, 3}), 99999);
+    EXPECT_EQ(w.Table().At(3, {7, 3}), 0);
 
     // A second save prints the reset values: minima as 99999, flag counters as 0000.
     w.StatusResetCode = -1;

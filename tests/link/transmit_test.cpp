@@ -85,10 +85,10 @@ TEST(Transmit, BusyPortDropsTheRequestAndCountsIt) {
     w.Transmit();
     w.Transmit();
     EXPECT_TRUE(rig.serial.sent.empty());
-    EXPECT_EQ(w.StatusAt(0, cells::kRequestDropped), 2);
-    w.StatusAt(0, cells::kRequestDropped) = 99999;
+    EXPECT_EQ(w.Table().At(0, cells::kRequestDropped), 2);
+    w.Table().Set(0, cells::kRequestDropped, 99999);
     w.Transmit();
-    EXPECT_EQ(w.StatusAt(0, cells::kRequestDropped), 99999);
+    EXPECT_EQ(w.Table().At(0, cells::kRequestDropped), 99999);
     // Nothing was queued: once the port is free exactly one request goes out.
     rig.serial.bytes_left_to_send = 0;
     w.Transmit();
