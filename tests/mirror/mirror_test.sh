@@ -42,6 +42,9 @@ make_rig() {
     done
     printf 'torn part\r\n' > "$rig/$data/Monitor2.txt.partial"
     printf 'monitor,tubes,genotype\r\n1,1-16,ctrl\r\n' > "$rig/$data/Experiment.csv"
+    # The lab's own files beside them, named as nothing of the program's would be.
+    printf 'notes\n' > "$rig/$data/"$'week 1\nnotes.txt'
+    printf 'x\n' > "$rig/$data/-rf"
     printf '13 Dec 26 04:00:00 System 1 startup\r\n' > "$rig/VIGSystem4 Log.txt"
     printf 'VIGSystem4 Settings File\r\nUpdate Interval: 60\r\nEnd of File\r\n' \
         > "$rig/VIGSystem4 Settings.txt"
