@@ -106,6 +106,14 @@ Host loopback
     LogLevel ERROR
 EOF
             if run; then
+                # The login itself, as rsync makes it: a locked account, for one, is refused
+                # when sshd runs without PAM, and the tests would only see "Permission denied".
+                if ! rsync -s --list-only -e "ssh -F $dir/ssh_config" loopback:/ > /dev/null \
+                    2> "$dir/probe.err"; then
+                    stop
+                    fail "sshd runs but refuses the login: $(cat "$dir/probe.err");" \
+                        "sshd says: $(tail -n 3 "$dir/sshd.log")"
+                fi
                 echo "$port"
                 exit 0
             fi

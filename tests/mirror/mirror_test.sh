@@ -287,6 +287,9 @@ run_mirror --folder "$rig" --to "loopback:$remote"
 expect_kept "$rig" "$remote" Monitor3.txt "$before"
 
 if [ "$failures" -ne 0 ]; then
+    # sshd's own words (a locked account, for one, is refused when sshd runs without PAM).
+    echo "sshd's log:" >&2
+    tail -n 20 "$sshd_dir/sshd.log" >&2 || true
     echo "$failures failed checks" >&2
     exit 1
 fi
