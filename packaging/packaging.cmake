@@ -12,11 +12,11 @@ set(VIG_PACKAGE_MAINTAINER "VIGSystem4 developers <vigsystem4@example.org>"
 # equal sources give equal packages.
 set(vig_pkg_dir ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 set(vig_pkg_gz)
-foreach(page vigsystem4.1 hbox-sim.1 vigsystem4-plot.1)
+foreach(page vigsystem4.1 hbox-sim.1 vigsystem4-plot.1 vigsystem4-mirror.1)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/${page} ${vig_pkg_dir}/${page} @ONLY)
 endforeach()
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog.in ${vig_pkg_dir}/changelog @ONLY)
-foreach(file vigsystem4.1 hbox-sim.1 vigsystem4-plot.1 changelog)
+foreach(file vigsystem4.1 hbox-sim.1 vigsystem4-plot.1 vigsystem4-mirror.1 changelog)
   add_custom_command(OUTPUT ${vig_pkg_dir}/${file}.gz
     COMMAND gzip -9 -n -f -k ${vig_pkg_dir}/${file}
     DEPENDS ${vig_pkg_dir}/${file}
@@ -28,10 +28,12 @@ add_custom_target(vig_package_files ALL DEPENDS ${vig_pkg_gz})
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS vigsystem4 hbox-sim vigsystem4-plot RUNTIME DESTINATION bin)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/vigsystem4-mirror DESTINATION bin)
 install(FILES packaging/vigsystem4.desktop DESTINATION share/applications)
 install(FILES packaging/vigsystem4.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES ${vig_pkg_dir}/vigsystem4.1.gz ${vig_pkg_dir}/hbox-sim.1.gz
-  ${vig_pkg_dir}/vigsystem4-plot.1.gz DESTINATION share/man/man1)
+  ${vig_pkg_dir}/vigsystem4-plot.1.gz ${vig_pkg_dir}/vigsystem4-mirror.1.gz
+  DESTINATION share/man/man1)
 # The references of the data files and the settings file, as the manual pages point to them.
 install(FILES packaging/copyright ${vig_pkg_dir}/changelog.gz docs/data-files.md
   docs/settings-file.md DESTINATION share/doc/vigsystem4)
@@ -39,7 +41,9 @@ install(FILES packaging/copyright ${vig_pkg_dir}/changelog.gz docs/data-files.md
 install(FILES packaging/vigsystem4-alerts.yml packaging/vigsystem4-prometheus.yml
   DESTINATION share/vigsystem4)
 install(FILES packaging/70-vigsystem4.rules DESTINATION lib/udev/rules.d)
-install(FILES packaging/vigsystem4.service DESTINATION lib/systemd/user)
+install(FILES packaging/vigsystem4.service packaging/vigsystem4-mirror@.service
+  packaging/vigsystem4-mirror@.timer packaging/vigsystem4-mirror-at-stop@.service
+  DESTINATION lib/systemd/user)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vigsystem4)
@@ -53,6 +57,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The Qt libraries (and the C++ runtime) as the binaries need them, from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# vigsystem4-mirror is a bash script over rsync (and ssh for a lab server); its flock comes
+# from util-linux, which every Debian system has.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "rsync")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "openssh-client")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "data collection for laboratory activity monitors")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "VIGSystem4 polls up to 32 activity monitors (16 tubes of 17 infrared\n"
@@ -64,5 +72,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "The package also holds vigsystem4-plot, which draws actograms, daily\n"
   "profiles and sleep summaries from the data files; hbox-sim, a simulator of\n"
   "the interface unit and its monitors on a pseudo-terminal; and a udev rule\n"
-  "that lets the logged-in user open the unit's USB-to-serial converter.")
+  "that lets the logged-in user open the unit's USB-to-serial converter;\n"
+  "vigsystem4-mirror, which copies a rig's folder to a lab server with rsync\n"
+  "under a systemd timer, never rewriting what the copy already holds.")
 include(CPack)

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "link/status_cells.h"
+#include "status/mirror_status.h"
 
 namespace vig::status {
 
@@ -60,6 +61,21 @@ void StatusBoard::FaultLogged(const std::string& stamp, const std::string& entry
     while (tail_.size() > kTailEntries) tail_.pop_front();
 }
 
+void StatusBoard::ReadMirrorStatus() {
+    mirror_.reset();
+    auto& files = model_.Host.files;
+    try {
+        const std::optional<std::string> path = files.Resolve(std::string(kMirrorStatusName));
+        if (!path) return;
+        const std::optional<platform::Files::Tail> tail =
+            files.ReadTail(*path, kMirrorStatusMaxBytes);
+        if (tail) mirror_ = ParseMirrorStatus(tail->bytes);
+    } catch (const platform::FileError&) {
+        // Unreadable now: shown as not set up, and read again at the next snapshot.
+        mirror_checked_ms_.reset();
+    }
+}
+
 StatusSnapshot StatusBoard::Snapshot() {
     const Acquisition& w = model_;
     const std::int64_t now = NowMs();
@@ -110,6 +126,16 @@ StatusSnapshot StatusBoard::Snapshot() {
     }
     s.data_folder_free_bytes = free_bytes_;
     s.fault_log_tail.assign(tail_.begin(), tail_.end());
+    if (!mirror_checked_ms_ || now - *mirror_checked_ms_ >= kMirrorEveryMs) {
+        mirror_checked_ms_ = now;
+        ReadMirrorStatus();
+    }
+    s.mirror = mirror_;
+    if (s.mirror) {
+        auto& clock = model_.Host.clock;
+        SetMirrorAges(*s.mirror,
+                      clock.StandardSecondsSince2000() - clock.StandardOffsetSeconds() + kUnix2000);
+    }
     return s;
 }
 

@@ -1,7 +1,8 @@
 // What the status page, the JSON and the metrics show, made from the acquisition model. The
 // board listens to the model for what the model does not keep (crossings since the start, when
 // the last reading was taken, the last entries of the fault log) and reads the rest from it when
-// a snapshot is asked for. It never changes the model.
+// a snapshot is asked for, with the mirror's status file beside the program's files. It never
+// changes the model.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +37,12 @@ class StatusBoard : public AcquisitionListener {
     // The data folder's free space is looked at no more often than this: on a network mount the
     // call can take a while, and the page asks every few seconds.
     static constexpr std::int64_t kFreeSpaceEveryMs = 10000;
+    // The mirror's status file changes every few minutes at most; scrapes come more often.
+    static constexpr std::int64_t kMirrorEveryMs = 2000;
 
   private:
     std::int64_t NowMs();
+    void ReadMirrorStatus();
 
     Acquisition& model_;
     std::string version_;
@@ -52,6 +56,8 @@ class StatusBoard : public AcquisitionListener {
     std::deque<std::string> tail_;
     std::optional<std::uint64_t> free_bytes_;
     std::optional<std::int64_t> free_checked_ms_;
+    std::optional<MirrorSnapshot> mirror_;
+    std::optional<std::int64_t> mirror_checked_ms_;
 };
 
 }  // namespace vig::status

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "status/mirror_status.h"
+
 namespace vig::status {
 
 namespace {
@@ -251,6 +253,23 @@ std::string RenderStatusJson(const StatusSnapshot& s) {
     o += ",\"skipped_readings\":" + Integer(s.skipped_readings);
     o += ",\"faults_logged\":" + Integer(s.faults_logged) + "}";
     o += ",\"data_folder_free_bytes\":" + JsonOptional(s.data_folder_free_bytes);
+    o += ",\"mirror\":";
+    if (s.mirror) {
+        const MirrorSnapshot& m = *s.mirror;
+        o += "{\"destination\":" + JsonString(m.destination);
+        o += ",\"summary\":" + JsonString(MirrorSummary(m));
+        o += ",\"attention\":";
+        o += MirrorNeedsAttention(m) ? "true" : "false";
+        o += ",\"last_success\":" + JsonOptional(m.last_success);
+        o += ",\"last_success_age_seconds\":" + JsonOptional(m.last_success_age_seconds);
+        o += ",\"last_success_bytes\":" + JsonOptional(m.last_success_bytes);
+        o += ",\"last_failure\":" + JsonOptional(m.last_failure);
+        o += ",\"last_failure_reason\":" + JsonString(m.last_failure_reason);
+        o += ",\"failures_in_a_row\":" + Integer(m.failures_in_a_row);
+        o += ",\"failures_total\":" + Integer(m.failures_total) + "}";
+    } else {
+        o += "null";
+    }
     o += ",\"fault_log\":[";
     for (std::size_t i = 0; i < s.fault_log_tail.size(); ++i) {
         if (i > 0) o += ',';
@@ -331,6 +350,14 @@ std::string RenderMetrics(const StatusSnapshot& s) {
     m.Family("vigsystem4_data_folder_free_bytes", "gauge",
              "Bytes free for the program on the disk of the data folder.");
     if (s.data_folder_free_bytes) m.Sample("", *s.data_folder_free_bytes);
+    // Both only where a mirror is set up (its status file is there): a rig without one has
+    // nothing to alert on.
+    m.Family("vigsystem4_mirror_last_success_timestamp_seconds", "gauge",
+             "Unix time of the last run of vigsystem4-mirror that copied everything.");
+    if (s.mirror && s.mirror->last_success) m.Sample("", *s.mirror->last_success);
+    m.Family("vigsystem4_mirror_failures_total", "counter",
+             "Runs of vigsystem4-mirror that failed, as its status file counts them.");
+    if (s.mirror) m.Sample("", s.mirror->failures_total);
     return m.Take();
 }
 

@@ -31,6 +31,18 @@ struct MonitorSnapshot {
     std::uint64_t write_buffer_bytes = 0;  // bytes of its lines waiting to be written
 };
 
+// The outcome of the mirror's runs (vigsystem4-mirror), from its status file in the rig's folder.
+struct MirrorSnapshot {
+    std::string destination;                         // as it was given, e.g. labserver:/data/rig-7
+    std::optional<std::int64_t> last_success;        // Unix seconds; empty before the first
+    std::optional<double> last_success_age_seconds;  // on the wall clock, never below 0
+    std::optional<std::uint64_t> last_success_bytes;
+    std::optional<std::int64_t> last_failure;  // Unix seconds
+    std::string last_failure_reason;           // rsync's, ssh's or the system's words
+    std::uint64_t failures_in_a_row = 0;
+    std::uint64_t failures_total = 0;
+};
+
 struct StatusSnapshot {
     std::string rig_name;  // the host name unless set
     std::string version;
@@ -58,6 +70,8 @@ struct StatusSnapshot {
 
     std::optional<std::uint64_t> data_folder_free_bytes;  // empty when it cannot be read
     std::vector<std::string> fault_log_tail;              // the last entries, oldest first
+    // Empty when the rig's folder holds no status file of the mirror: none is set up.
+    std::optional<MirrorSnapshot> mirror;
 };
 
 }  // namespace vig::status

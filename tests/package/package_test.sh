@@ -3,7 +3,7 @@
 # its references and changelog looked at, its desktop entry and systemd unit validated, then
 # unpacked into a temporary root, where every program answers --version and the unpacked
 # vigsystem4 runs headless against the unpacked hbox-sim for a few 2 s readings and ends in order
-# on SIGTERM.
+# on SIGTERM; the unpacked vigsystem4-mirror then copies that run's folder.
 #   tests/package/package_test.sh BUILD_DIR
 set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -39,7 +39,10 @@ if echo "$lintian_out" | grep -q '^E: '; then fail "lintian reports errors"; fi
 root="$tmp/root"
 mkdir "$root"
 dpkg-deb -x "$deb" "$root"
-for path in usr/bin/vigsystem4 usr/bin/hbox-sim usr/bin/vigsystem4-plot \
+for path in usr/bin/vigsystem4 usr/bin/hbox-sim usr/bin/vigsystem4-plot usr/bin/vigsystem4-mirror \
+    usr/share/man/man1/vigsystem4-mirror.1.gz usr/lib/systemd/user/vigsystem4-mirror@.service \
+    usr/lib/systemd/user/vigsystem4-mirror@.timer \
+    usr/lib/systemd/user/vigsystem4-mirror-at-stop@.service \
     usr/share/man/man1/vigsystem4-plot.1.gz usr/share/applications/vigsystem4.desktop \
     usr/share/icons/hicolor/scalable/apps/vigsystem4.svg usr/share/man/man1/vigsystem4.1.gz \
     usr/share/man/man1/hbox-sim.1.gz usr/lib/udev/rules.d/70-vigsystem4.rules \
@@ -58,13 +61,13 @@ for doc in data-files.md settings-file.md; do
         fail "vigsystem4(1) does not point to /usr/share/doc/vigsystem4/$doc"
 done
 changelog="$(zcat "$root/usr/share/doc/vigsystem4/changelog.gz")"
-for program in vigsystem4 vigsystem4-plot hbox-sim; do
+for program in vigsystem4 vigsystem4-plot hbox-sim vigsystem4-mirror; do
     grep -qw -- "$program" <<< "$changelog" || fail "the changelog does not name $program"
 done
 
 echo "--- every program answers --version"
 version="$(dpkg-deb -f "$deb" Version)"
-for program in vigsystem4 vigsystem4-plot hbox-sim; do
+for program in vigsystem4 vigsystem4-plot hbox-sim vigsystem4-mirror; do
     answer="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR \
         "$root/usr/bin/$program" --version 2>&1)" || fail "$program --version failed: $answer"
     [ "$answer" = "$program $version" ] ||
@@ -90,6 +93,22 @@ sed "s|^ExecStart=/usr/bin/vigsystem4|ExecStart=$root/usr/bin/vigsystem4|" "$uni
 verify_out="$(XDG_RUNTIME_DIR="$tmp/runtime" systemd-analyze --user verify --man=no \
     "$tmp/unit/vigsystem4.service" 2>&1)" || fail "systemd-analyze verify: $verify_out"
 [ -z "$verify_out" ] || fail "systemd-analyze verify: $verify_out"
+
+# The mirror's units, as the instances of one rig, its program moved into the unpacked root.
+mirror_units=()
+for template in vigsystem4-mirror@.service vigsystem4-mirror@.timer \
+    vigsystem4-mirror-at-stop@.service; do
+    instance="$tmp/unit/${template/@/@rig-7}"
+    grep -qx 'EnvironmentFile=%h/.config/vigsystem4/%i.env' "$root/usr/lib/systemd/user/$template" ||
+        [ "$template" = vigsystem4-mirror@.timer ] ||
+        fail "$template does not read the rig's environment file"
+    sed "s|/usr/bin/vigsystem4-mirror|$root/usr/bin/vigsystem4-mirror|" \
+        "$root/usr/lib/systemd/user/$template" > "$instance"
+    mirror_units+=("$instance")
+done
+verify_out="$(XDG_RUNTIME_DIR="$tmp/runtime" systemd-analyze --user verify --man=no \
+    "${mirror_units[@]}" 2>&1)" || fail "systemd-analyze verify: $verify_out"
+[ -z "$verify_out" ] || fail "systemd-analyze verify of the mirror's units: $verify_out"
 
 echo "--- restart settings of the unit against the program's exit statuses"
 # The value of KEY in SECTION of the unit, the last one given.
@@ -128,7 +147,7 @@ echo "bad option: status $bad_option, not restarted; unusable folder: status $no
     "every $(unit_value Service RestartSec) s"
 
 echo "--- manual pages"
-for page in vigsystem4 hbox-sim vigsystem4-plot; do
+for page in vigsystem4 hbox-sim vigsystem4-plot vigsystem4-mirror; do
     warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
         "$root/usr/share/man/man1/$page.1.gz" 2>&1 > /dev/null)"
     [ -z "$warnings" ] || fail "man page $page: $warnings"
@@ -180,6 +199,16 @@ log="$folder/VIGSystem4 Log.txt"
 grep -q 'System 1 startup' "$log" || fail "no startup entry in the log"
 grep -qF "Folder: $folder" "$log" || fail "the log does not name the folder"
 grep -q 'System 1 shutdown' "$log" || fail "no shutdown entry in the log"
+
+echo "--- the unpacked vigsystem4-mirror on the folder of that run"
+"$root/usr/bin/vigsystem4-mirror" --folder "$folder" --to "$tmp/mirrored" ||
+    fail "vigsystem4-mirror failed"
+for name in "VIGSystem4 Data/Monitor1.txt" "VIGSystem4 Data/Monitor2.txt" "VIGSystem4 Log.txt" \
+    "VIGSystem4 Settings.txt"; do
+    cmp "$folder/$name" "$tmp/mirrored/$name" || fail "the mirror's copy of $name differs"
+done
+grep -q '^last_success=[0-9]' "$folder/VIGSystem4 Mirror.txt" ||
+    fail "the mirror left no success in its status file"
 
 echo "--- the unpacked vigsystem4-plot on the files of that run"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$tmp/runtime" \

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "status/status_snapshot.h"
 
@@ -40,6 +42,26 @@ inline status::StatusSnapshot GoodRig() {
     s.data_folder_free_bytes = 52'000'000'000ULL;
     s.fault_log_tail = {"13/12/2026 15:58:01 Port opened"};
     return s;
+}
+
+// The outcome of the mirror's runs as its status file gives it.
+inline status::MirrorSnapshot MirrorOf(std::string destination,
+                                       std::optional<std::int64_t> last_success,
+                                       std::optional<double> age_seconds,
+                                       std::optional<std::uint64_t> success_bytes,
+                                       std::optional<std::int64_t> last_failure,
+                                       std::string failure_reason, std::uint64_t in_a_row,
+                                       std::uint64_t total) {
+    status::MirrorSnapshot m;
+    m.destination = std::move(destination);
+    m.last_success = last_success;
+    m.last_success_age_seconds = age_seconds;
+    m.last_success_bytes = success_bytes;
+    m.last_failure = last_failure;
+    m.last_failure_reason = std::move(failure_reason);
+    m.failures_in_a_row = in_a_row;
+    m.failures_total = total;
+    return m;
 }
 
 struct RigState {
@@ -85,6 +107,22 @@ inline const RigState kRigStates[] = {
          // The wall clock went back an hour after the reading; its age runs on regardless.
          s.reading_wall_time = 1797260400;
          s.reading_age_seconds = 61.5;
+     }},
+    {"mirrored 4 min ago",
+     [](status::StatusSnapshot& s) {
+         s.mirror = MirrorOf("labserver:/data/rig-7", 1797263760, 240, 5120, 1797200000,
+                             "ssh: connect to host labserver port 22: No route to host", 0, 2);
+     }},
+    {"mirror failing for 2 hours",
+     [](status::StatusSnapshot& s) {
+         s.mirror =
+             MirrorOf("/mnt/share \"rig\" 7", 1797256800, 7200, std::nullopt, 1797264000,
+                      "rsync: [Receiver] write failed: No space left on device (28)", 24, 30);
+     }},
+    {"mirror never succeeded",
+     [](status::StatusSnapshot& s) {
+         s.mirror = MirrorOf("lab@labserver:data", std::nullopt, std::nullopt, std::nullopt,
+                             1797264000, "Permission denied (publickey).", 3, 3);
      }},
 };
 

@@ -57,7 +57,8 @@ TEST(StatusMetrics, EachStateShowsItsValues) {
           {"vigsystem4_reading_interval_seconds", "300"},
           {"vigsystem4_write_buffer_bytes{monitor=\"3\"}", "0"},
           {"vigsystem4_data_folder_free_bytes", "52000000000"}},
-         {}},
+         // No mirror set up: nothing to alert on.
+         {"vigsystem4_mirror_"}},
         // Before any answer or reading, the silence and the age count from the start, so that
         // the alerts on them fire for a rig that never got going.
         {"link down before the first reading",
@@ -84,6 +85,17 @@ TEST(StatusMetrics, EachStateShowsItsValues) {
          {{"vigsystem4_last_reading_timestamp_seconds", "1797260400"},
           {"vigsystem4_last_reading_age_seconds", "61.5"}},
          {}},
+        {"mirrored 4 min ago",
+         {{"vigsystem4_mirror_last_success_timestamp_seconds", "1797263760"},
+          {"vigsystem4_mirror_failures_total", "2"}},
+         {}},
+        {"mirror failing for 2 hours",
+         {{"vigsystem4_mirror_last_success_timestamp_seconds", "1797256800"},
+          {"vigsystem4_mirror_failures_total", "30"}},
+         {}},
+        {"mirror never succeeded",
+         {{"vigsystem4_mirror_failures_total", "3"}},
+         {"vigsystem4_mirror_last_success_timestamp_seconds"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
