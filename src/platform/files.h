@@ -55,6 +55,9 @@ class Files {
     virtual std::unique_ptr<TextStream> Create(const std::string& path) = 0;  // replaces
     virtual std::unique_ptr<TextStream> Append(const std::string& path) = 0;  // creates
     virtual std::unique_ptr<TextStream> Read(const std::string& path) = 0;
+    // Why the last Create, Append or Read gave no stream, as the system's error code (a read-only
+    // file system, a folder that is a file now); 0 when it did give one or no reason is known.
+    virtual int OpenError() const { return 0; }
     // Replaces `to` by `from` in one step (same folder).
     virtual bool Rename(const std::string& from, const std::string& to) = 0;
     virtual bool Remove(const std::string& path) = 0;

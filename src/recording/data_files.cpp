@@ -35,6 +35,7 @@
 #include "core/acquisition.h"
 #include "core/rules.h"
 #include "recording/line_layout.h"
+#include "recording/system_reason.h"
 
 namespace vig {
 
@@ -114,14 +115,6 @@ std::string Source(int m) {
     char text[8] = {'M'};
     const auto end = std::to_chars(text + 1, text + sizeof text, m).ptr;
     return std::string(text, end);
-}
-
-// The system's words for an error code of the file layer ("No space left on device"); empty
-// for none.
-std::string SystemReason(int code) {
-    if (code == 0) return {};
-    const char* text = std::strerror(code);
-    return text != nullptr ? std::string(text) : "error " + std::to_string(code);
 }
 
 // The log names the system's reason where there is one ("M3: File write error: No space left on
@@ -459,7 +452,11 @@ Appended AppendPending(Acquisition& w, int b, int m) {
         out.error = "File stream exception";
     }
     if (!stream) {
-        if (out.error.empty()) out.error = "Write buffer";
+        // The file could not be opened (a read-only or vanished folder): the system says why.
+        if (out.error.empty()) {
+            out.error = "File write error";
+            out.code = w.Host.files.OpenError();
+        }
         return out;
     }
     if (!w.DataFileWhole[m]) {

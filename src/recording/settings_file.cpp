@@ -18,6 +18,7 @@
 
 #include "core/rules.h"
 #include "recording/line_layout.h"
+#include "recording/system_reason.h"
 
 namespace vig {
 
@@ -364,7 +365,8 @@ void WriteSettings(platform::Files& files, const std::string& path, const Settin
     } catch (...) {
         failure = "Write stream exception";
     }
-    if (failure.empty() && !stream) failure = "Write buffer";
+    // No file could be made beside the program (a read-only folder): the system says why.
+    if (failure.empty() && !stream) failure = WithReason("File write error", files.OpenError());
     if (stream) {
         try {
             const std::size_t done = stream->Write(text);

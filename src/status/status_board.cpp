@@ -125,6 +125,7 @@ StatusSnapshot StatusBoard::Snapshot() {
         free_bytes_ = free_space_(*w.DataFolder);
     }
     s.data_folder_free_bytes = free_bytes_;
+    s.files_waiting = w.FilesWaiting();
     s.fault_log_tail.assign(tail_.begin(), tail_.end());
     if (!mirror_checked_ms_ || now - *mirror_checked_ms_ >= kMirrorEveryMs) {
         mirror_checked_ms_ = now;

@@ -51,6 +51,7 @@ td.c { width: 30px; height: 18px; text-align: center; border: 1px solid #fff; }
 <dt>Next reading</dt><dd id="next">&ndash;</dd>
 <dt>Interval</dt><dd id="interval">&ndash;</dd>
 <dt>Free space</dt><dd id="free">&ndash;</dd>
+<dt>Files</dt><dd id="files">&ndash;</dd>
 <dt>Mirror</dt><dd id="mirror">&ndash;</dd>
 <dt>Updated</dt><dd id="updated">&ndash;</dd>
 </dl></section>
@@ -105,6 +106,9 @@ function show(st) {
   $("next").textContent = "in " + duration(r.next_in_seconds);
   $("interval").textContent = duration(r.interval_seconds);
   $("free").textContent = bytes(st.data_folder_free_bytes);
+  // Readings that wait for their files, and the system's reason why.
+  $("files").textContent = st.files_waiting || "every reading written";
+  $("files").className = st.files_waiting ? "bad" : "ok";
   // No status file of the mirror: none is set up, which is nothing to alarm anyone about.
   $("mirror").textContent = st.mirror ? st.mirror.summary : "not set up";
   $("mirror").className = st.mirror && st.mirror.attention ? "bad" : "";

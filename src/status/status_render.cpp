@@ -253,6 +253,7 @@ std::string RenderStatusJson(const StatusSnapshot& s) {
     o += ",\"skipped_readings\":" + Integer(s.skipped_readings);
     o += ",\"faults_logged\":" + Integer(s.faults_logged) + "}";
     o += ",\"data_folder_free_bytes\":" + JsonOptional(s.data_folder_free_bytes);
+    o += ",\"files_waiting\":" + JsonString(s.files_waiting);
     o += ",\"mirror\":";
     if (s.mirror) {
         const MirrorSnapshot& m = *s.mirror;

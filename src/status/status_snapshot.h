@@ -69,7 +69,10 @@ struct StatusSnapshot {
     std::int64_t interval_seconds = 0;
 
     std::optional<std::uint64_t> data_folder_free_bytes;  // empty when it cannot be read
-    std::vector<std::string> fault_log_tail;              // the last entries, oldest first
+    // Readings that wait for their files, with the system's reason ("M1-M4 waiting, 3 readings,
+    // Read-only file system"); empty when every reading is written.
+    std::string files_waiting;
+    std::vector<std::string> fault_log_tail;  // the last entries, oldest first
     // Empty when the rig's folder holds no status file of the mirror: none is set up.
     std::optional<MirrorSnapshot> mirror;
 };

@@ -231,6 +231,74 @@ TEST(RealCommandLine, HeadlessRunNeedsNoDisplayAndReportsEveryReading) {
     EXPECT_NE(log.find("System 1 shutdown\r\n"), std::string::npos) << log;
 }
 
+// A data folder that turns read-only mid-run (a disk remounted after an error): the log, the
+// reading lines and the banner give the system's reason, not the name of the buffer the lines
+// wait in, and every reading reaches the file once the folder is writable again.
+TEST(RealCommandLine, ReadOnlyDataFolderIsLoggedWithTheSystemsReason) {
+    const std::string sim_program = VIG_SIM_PROGRAM;
+    if (sim_program.empty()) GTEST_SKIP() << "hbox-sim is not built";
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a read-only file system needs root";
+    Folder tmp("vig_readonly_");
+    ASSERT_FALSE(tmp.path.empty());
+    const std::string dir = tmp.path + "/lab";
+    const std::string data = dir + "/VIGSystem4 Data";
+    fs::create_directories(dir + "/VIGSystem4 Ports");
+    {
+        std::ofstream settings(dir + "/VIGSystem4 Settings.txt", std::ios::binary);
+        settings << SettingsFor(2, 1, 2, "100000");
+    }
+    const std::string link = dir + "/VIGSystem4 Ports/SLAB_USBtoUART";
+    const pid_t sim = Spawn({sim_program, "--link", link, "--monitors", "1-2"},
+                            tmp.path + "/hbox-sim.out", tmp.path);
+    ASSERT_GT(sim, 0);
+    ASSERT_TRUE(WaitUntil(10, [&] { return fs::is_symlink(link); }));
+    const std::string err = tmp.path + "/vigsystem4.err";
+    const pid_t program = Spawn({VIG_PROGRAM, "--headless", "--folder", dir}, err, tmp.path);
+    ASSERT_GT(program, 0);
+    const std::regex answered(R"(Reading [1-9][0-9]* .* M1 1 M2 1)");
+    const std::regex waiting(
+        R"(Reading [1-9][0-9]* .*; files: M1-M2 waiting, [0-9]+ readings?, Read-only file system)");
+    bool recording = WaitUntil(30, [&] { return Lines(ReadFile(err), answered) >= 2; });
+    bool said = false;
+    if (recording) {
+        UnwritableFolder outage(data);  // unmounted when it goes
+        ASSERT_TRUE(outage.Lock()) << std::strerror(errno);
+        said = WaitUntil(30, [&] { return Lines(ReadFile(err), waiting) >= 2; });
+    }
+    // Caught up: a reading line with nothing waiting (nothing after "M2 1") once the folder is
+    // back.
+    const std::size_t before = ReadFile(err).size();
+    const bool caught_up =
+        WaitUntil(30, [&] { return Lines(ReadFile(err).substr(before), answered) >= 1; });
+    const int status = Stop(program, 30);
+    Stop(sim, 10);
+    const std::string text = ReadFile(err);
+    EXPECT_TRUE(recording) << text;
+    EXPECT_TRUE(said) << text;
+    EXPECT_TRUE(caught_up) << text;
+    EXPECT_TRUE(ExitedWithZero(status)) << status << "\n" << text;
+
+    const std::string log = ReadFile(dir + "/VIGSystem4 Log.txt");
+    // One entry for both monitors, or one each when the folder went read-only between their
+    // saves.
+    const std::string fault = ": File write error: Read-only file system\r\n";
+    const bool both = log.find(" M1-M2" + fault) != std::string::npos;
+    EXPECT_TRUE(both || (log.find(" M1" + fault) != std::string::npos &&
+                         log.find(" M2" + fault) != std::string::npos))
+        << log;
+    EXPECT_EQ(log.find("Write buffer\r\n"), std::string::npos) << log;
+    // Every reading reported reached the file once, in order: one line a reading, numbered on.
+    const std::string file = ReadFile(data + "/Monitor1.txt");
+    std::vector<int> numbers;
+    for (std::size_t p = 0, end; (end = file.find("\r\n", p)) != std::string::npos; p = end + 2) {
+        numbers.push_back(std::stoi(file.substr(p, file.find('\t', p) - p)));
+    }
+    ASSERT_FALSE(numbers.empty());
+    for (std::size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[i - 1] + 1);
+    EXPECT_EQ(static_cast<int>(numbers.size()), Lines(text, std::regex(R"(Reading [1-9].*)")))
+        << text;
+}
+
 // A port that is not there is never silent: a service's user reads the journal and the log, not
 // the red label of a window nobody sees.
 TEST(RealCommandLine, HeadlessRunSaysWhenItsPortIsNotThere) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -220,8 +221,15 @@ std::vector<Fault> Faults() {
              r.files.create_folder_fails = true;
          },
          [](Rig& r) { r.files.create_folder_fails = false; }, "Unable to create data folder", true},
-        {"no stream", [p3](Rig& r) { r.files.no_stream.insert(p3); },
-         [](Rig& r) { r.files.no_stream.clear(); }, "Write buffer", false},
+        {"no stream, no reason known", [p3](Rig& r) { r.files.no_stream.insert(p3); },
+         [](Rig& r) { r.files.no_stream.clear(); }, "File write error", false},
+        {"no stream on a read-only file system",
+         [p3](Rig& r) {
+             r.files.no_stream.insert(p3);
+             r.files.no_stream_error = EROFS;
+         },
+         [](Rig& r) { r.files.no_stream.clear(); }, "File write error", false, 0,
+         ": Read-only file system"},
         {"open raises", [p3](Rig& r) { r.files.throw_on_open.insert(p3); },
          [](Rig& r) { r.files.throw_on_open.clear(); }, "File stream exception", false},
         {"write error", [p3](Rig& r) { r.files.write_error.insert(p3); },

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <optional>
 #include <set>
@@ -435,7 +436,13 @@ TEST(SettingsFile, FailedWriteLeavesTheOldFileWhole) {
          "File write error"},
         {"write raises", [](Rig& r) { r.files.throw_on_write.insert(kTemporary); },
          "File write exception"},
-        {"no stream", [](Rig& r) { r.files.no_stream.insert(kTemporary); }, "Write buffer"},
+        {"no stream", [](Rig& r) { r.files.no_stream.insert(kTemporary); }, "File write error"},
+        {"no stream on a read-only file system",
+         [](Rig& r) {
+             r.files.no_stream.insert(kTemporary);
+             r.files.no_stream_error = EROFS;
+         },
+         "File write error: Read-only file system"},
         {"create raises", [](Rig& r) { r.files.throw_on_open.insert(kTemporary); },
          "Write stream exception"},
         {"replace fails", [](Rig& r) { r.files.rename_fails = true; }, "Write stream exception"},

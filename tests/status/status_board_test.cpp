@@ -138,9 +138,15 @@ TEST_F(StatusBoardRig, FullDiskClockSetBackAndPulledPlug) {
     EXPECT_TRUE(
         Has(status::RenderMetrics(s), "vigsystem4_write_buffer_bytes{monitor=\"1\"} " +
                                           std::to_string(Monitor(s, 1).write_buffer_bytes)));
+    // ... and why, in the system's words, on the JSON as on the reading line.
+    EXPECT_EQ(s.files_waiting, "M1 waiting, 1 reading, No space left on device");
+    EXPECT_TRUE(Has(status::RenderStatusJson(s),
+                    "\"files_waiting\":\"M1 waiting, 1 reading, No space left on device\""));
     rig.files.room.clear();
     Seconds(60);
-    EXPECT_EQ(Monitor(board.Snapshot(), 1).write_buffer_bytes, 0u);
+    s = board.Snapshot();
+    EXPECT_EQ(Monitor(s, 1).write_buffer_bytes, 0u);
+    EXPECT_EQ(s.files_waiting, "");
 
     // The wall clock set back an hour: the age of the last reading runs on the elapsed clock, and
     // the next reading's time is the new clock's.

@@ -1,5 +1,6 @@
 #include "support/fake_platform.h"
 
+#include <cerrno>
 #include <stdexcept>
 
 #include "recording/civil_date.h"
@@ -267,8 +268,20 @@ bool FakeFiles::CreateFolder(const std::string& path) {
 std::unique_ptr<platform::TextStream> FakeFiles::Open(const std::string& path, bool truncate,
                                                       bool reading) {
     if (throw_on_open.count(path) > 0) throw platform::FileError("open raised");
-    if (no_stream.count(path) > 0 || folders.count(Parent(path)) == 0) return nullptr;
-    if (reading && files.count(path) == 0) return nullptr;
+    // The reasons a system would give: a folder that is not there, or a file where it was.
+    open_error = 0;
+    if (no_stream.count(path) > 0) {
+        open_error = no_stream_error;
+        return nullptr;
+    }
+    if (folders.count(Parent(path)) == 0) {
+        open_error = files.count(Parent(path)) > 0 ? ENOTDIR : ENOENT;
+        return nullptr;
+    }
+    if (reading && files.count(path) == 0) {
+        open_error = ENOENT;
+        return nullptr;
+    }
     if (truncate) files[path].clear();
     if (!reading) files[path];  // created when absent
     return std::make_unique<MemoryStream>(*this, path, reading);

@@ -244,6 +244,7 @@ class FakeFiles : public platform::Files {
     bool resolve_fails = false;        // Resolve gives no reference
     bool create_folder_fails = false;  // CreateFolder reports failure
     std::set<std::string> no_stream;   // opening these paths gives no stream
+    int no_stream_error = 0;           // ... and OpenError says this (0: no reason known)
     std::set<std::string> throw_on_open;
     std::set<std::string> write_error;  // writes set an error code; nothing is written
     std::set<std::string> throw_on_write;
@@ -261,6 +262,7 @@ class FakeFiles : public platform::Files {
     bool rename_fails = false;
     bool sync_folder_fails = false;
     bool exists_raises = false;  // Exists and IsFolder raise FileError
+    int open_error = 0;          // why the last open gave no stream
     // What reached the disk, in order: "sync <path>", "rename <from> <to>", "sync folder <path>",
     // "truncate <path> <size>".
     std::vector<std::string> journal;
@@ -278,6 +280,7 @@ class FakeFiles : public platform::Files {
     std::unique_ptr<platform::TextStream> Create(const std::string& path) override;
     std::unique_ptr<platform::TextStream> Append(const std::string& path) override;
     std::unique_ptr<platform::TextStream> Read(const std::string& path) override;
+    int OpenError() const override { return open_error; }
     bool Rename(const std::string& from, const std::string& to) override;
     bool Remove(const std::string& path) override { return files.erase(path) > 0; }
     std::optional<Tail> ReadTail(const std::string& path, std::size_t max_bytes) override;

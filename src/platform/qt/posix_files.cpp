@@ -123,11 +123,13 @@ class FileStream : public platform::TextStream {
     int error_ = 0;
 };
 
-std::unique_ptr<platform::TextStream> OpenForWriting(const std::string& path, int flags) {
+std::unique_ptr<platform::TextStream> OpenForWriting(const std::string& path, int flags,
+                                                     int& error) {
     int fd;
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
     } while (fd < 0 && errno == EINTR);
+    error = fd < 0 ? errno : 0;
     if (fd < 0) return nullptr;
     return std::make_unique<FileStream>(fd);
 }
@@ -161,16 +163,20 @@ bool PosixFiles::CreateFolder(const std::string& path) {
 }
 
 std::unique_ptr<platform::TextStream> PosixFiles::Create(const std::string& path) {
-    return OpenForWriting(path, O_TRUNC);
+    return OpenForWriting(path, O_TRUNC, open_error_);
 }
 
 std::unique_ptr<platform::TextStream> PosixFiles::Append(const std::string& path) {
-    return OpenForWriting(path, O_APPEND);
+    return OpenForWriting(path, O_APPEND, open_error_);
 }
 
 std::unique_ptr<platform::TextStream> PosixFiles::Read(const std::string& path) {
-    if (IsFolder(path)) return nullptr;
+    if (IsFolder(path)) {
+        open_error_ = EISDIR;
+        return nullptr;
+    }
     std::FILE* f = std::fopen(path.c_str(), "rbe");
+    open_error_ = f ? 0 : errno;
     if (!f) return nullptr;
     return std::make_unique<FileStream>(f);
 }

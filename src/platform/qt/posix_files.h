@@ -20,6 +20,7 @@ class PosixFiles : public platform::Files {
     std::unique_ptr<platform::TextStream> Create(const std::string& path) override;
     std::unique_ptr<platform::TextStream> Append(const std::string& path) override;
     std::unique_ptr<platform::TextStream> Read(const std::string& path) override;
+    int OpenError() const override { return open_error_; }
     bool Rename(const std::string& from, const std::string& to) override;
     bool Remove(const std::string& path) override;
     std::optional<Tail> ReadTail(const std::string& path, std::size_t max_bytes) override;
@@ -30,6 +31,7 @@ class PosixFiles : public platform::Files {
 
   private:
     std::string program_folder_;
+    int open_error_ = 0;
 };
 
 }  // namespace vig::qt
