@@ -8,7 +8,7 @@ source scripts/deps.sh
 need_packages cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
     qt6-base-dev qt6-serialport-dev qt6-svg-dev libboost-math-dev poppler-utils clang-14 libclang-rt-14-dev xvfb \
     xauth faketime tzdata dpkg-dev file binutils lintian desktop-file-utils systemd man-db \
-    clang-format-14 clang-tidy-14 prometheus chromium rsync openssh-server openssh-client
+    clang-format-14 clang-tidy-14 prometheus prometheus-alertmanager chromium rsync openssh-server openssh-client
 
 build=build/test
 # The benchmarks are built too (not run: they are timed by hand, in Release), so that none of

@@ -37,9 +37,13 @@ install(FILES ${vig_pkg_dir}/vigsystem4.1.gz ${vig_pkg_dir}/hbox-sim.1.gz
 # The references of the data files and the settings file, as the manual pages point to them.
 install(FILES packaging/copyright ${vig_pkg_dir}/changelog.gz docs/data-files.md
   docs/settings-file.md DESTINATION share/doc/vigsystem4)
-# Alert rules and an example scrape configuration for a Prometheus that watches many rigs.
+# For the lab's Prometheus that watches many rigs: the alert rules, an example scrape
+# configuration with its list of rigs, an example Alertmanager configuration, and the overview
+# console (Prometheus is pointed at the consoles folder with --web.console.templates).
 install(FILES packaging/vigsystem4-alerts.yml packaging/vigsystem4-prometheus.yml
+  packaging/vigsystem4-rigs.yml packaging/vigsystem4-alertmanager.yml
   DESTINATION share/vigsystem4)
+install(FILES packaging/consoles/vigsystem4.html DESTINATION share/vigsystem4/consoles)
 install(FILES packaging/70-vigsystem4.rules DESTINATION lib/udev/rules.d)
 install(FILES packaging/vigsystem4.service packaging/vigsystem4-mirror@.service
   packaging/vigsystem4-mirror@.timer packaging/vigsystem4-mirror-at-stop@.service

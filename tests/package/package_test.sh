@@ -49,7 +49,8 @@ for path in usr/bin/vigsystem4 usr/bin/hbox-sim usr/bin/vigsystem4-plot usr/bin/
     usr/lib/systemd/user/vigsystem4.service usr/share/doc/vigsystem4/copyright \
     usr/share/doc/vigsystem4/changelog.gz usr/share/doc/vigsystem4/data-files.md \
     usr/share/doc/vigsystem4/settings-file.md usr/share/vigsystem4/vigsystem4-alerts.yml \
-    usr/share/vigsystem4/vigsystem4-prometheus.yml; do
+    usr/share/vigsystem4/vigsystem4-prometheus.yml usr/share/vigsystem4/vigsystem4-rigs.yml \
+    usr/share/vigsystem4/vigsystem4-alertmanager.yml usr/share/vigsystem4/consoles/vigsystem4.html; do
     [ -e "$root/$path" ] || fail "the package lacks /$path"
 done
 # The references are the ones in the source tree, and the manual page points to them.
