@@ -251,6 +251,17 @@ inline bool Contains(const std::vector<std::string>& names, const std::string& n
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Runs headless Chromium on `url` with the given options, its standard output to `out`; true
+// when it ended well within a minute.
+inline bool Chromium(const std::string& chromium, const std::string& profile, const std::string& options,
+              const std::string& url, const std::string& out) {
+    const std::string command = "timeout 60 '" + chromium +
+                                "' --headless --no-sandbox --disable-gpu --user-data-dir='" +
+                                profile + "' --window-size=1200,900 --virtual-time-budget=5000 " +
+                                options + " '" + url + "' > '" + out + "' 2> '" + out + ".err'";
+    return std::system(command.c_str()) == 0;
+}
+
 // A real Prometheus (Debian's `prometheus`) on a free loopback port, scraping the program at
 // 127.0.0.1:`target` every second and evaluating `rules`, its files in `dir`.
 struct PrometheusServer {

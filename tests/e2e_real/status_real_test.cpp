@@ -261,17 +261,6 @@ TEST(StatusServerReal, PrometheusScrapesAndTheLinkDownAlertFires) {
     EXPECT_TRUE(server.End()) << ReadFile(log);
 }
 
-// Runs headless Chromium on `url` with the given options, its standard output to `out`; true
-// when it ended well within a minute.
-bool Chromium(const std::string& chromium, const std::string& profile, const std::string& options,
-              const std::string& url, const std::string& out) {
-    const std::string command = "timeout 60 '" + chromium +
-                                "' --headless --no-sandbox --disable-gpu --user-data-dir='" +
-                                profile + "' --window-size=1200,900 --virtual-time-budget=5000 " +
-                                options + " '" + url + "' > '" + out + "' 2> '" + out + ".err'";
-    return std::system(command.c_str()) == 0;
-}
-
 // The page in a browser: once its script has read the JSON, it shows every monitor of the range
 // with its status; a screenshot is kept as artifacts/status_page.png.
 TEST(StatusServerReal, ThePageInHeadlessChromiumShowsEveryMonitor) {
