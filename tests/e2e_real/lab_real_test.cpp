@@ -55,14 +55,14 @@ struct LabRig {
     LabRig& operator=(const LabRig&) = delete;
 
     bool Start(const std::vector<std::string>& sim_options = {}) {
-        std::vector<std::string> argv = {VIG_SIM_PROGRAM, "--link", link,    "--monitors",
-                                         "1-3",           "--time-of-day",   "23:00"};
+        std::vector<std::string> argv = {VIG_SIM_PROGRAM, "--link",        link,   "--monitors",
+                                         "1-3",           "--time-of-day", "23:00"};
         argv.insert(argv.end(), sim_options.begin(), sim_options.end());
         sim = Spawn(argv, sim_out, dir);
         if (sim <= 0 || !WaitUntil(10, [&] { return fs::is_symlink(link); })) return false;
         program = Spawn(
-            {dir + "/vigsystem4", "--headless", "--listen", "127.0.0.1:0", "--rig-name", name},
-            err, dir);
+            {dir + "/vigsystem4", "--headless", "--listen", "127.0.0.1:0", "--rig-name", name}, err,
+            dir);
         static const std::regex page("Status page: http://127\\.0\\.0\\.1:([0-9]+)/\n");
         return program > 0 && WaitUntil(30, [&] {
                    std::smatch m;
@@ -95,11 +95,11 @@ struct Alertmanager {
     std::string log;
     Alertmanager(const std::string& program, const std::string& dir) {
         log = dir + "/alertmanager.out";
-        pid = Spawn({program,
-                     "--config.file=" VIG_SOURCE_DIR "/packaging/vigsystem4-alertmanager.yml",
-                     "--storage.path=" + dir + "/alertmanager", "--web.listen-address=127.0.0.1:0",
-                     "--cluster.listen-address="},
-                    log, dir);
+        pid = Spawn(
+            {program, "--config.file=" VIG_SOURCE_DIR "/packaging/vigsystem4-alertmanager.yml",
+             "--storage.path=" + dir + "/alertmanager", "--web.listen-address=127.0.0.1:0",
+             "--cluster.listen-address="},
+            log, dir);
         if (pid > 0) WaitUntil(30, [&] { return (web = ListeningPort(pid)) > 0; });
     }
     ~Alertmanager() {
@@ -208,8 +208,8 @@ TEST(LabReal, ThreeRigsEachAlertNamesItsRigOneAlertACauseAndTheOverviewShowsThem
     Folder lab("vig_lab_watch_");
     Alertmanager manager(alertmanager, lab.path);
     ASSERT_GT(manager.web, 0) << ReadFile(manager.log);
-    LabPrometheus watcher(prometheus, lab.path,
-                          {unplugged.Target(), full.Target(), still.Target()}, manager.web);
+    LabPrometheus watcher(prometheus, lab.path, {unplugged.Target(), full.Target(), still.Target()},
+                          manager.web);
     ASSERT_GT(watcher.web, 0) << ReadFile(watcher.log);
 
     // Every rig recording before anything goes wrong.
@@ -255,9 +255,9 @@ TEST(LabReal, ThreeRigsEachAlertNamesItsRigOneAlertACauseAndTheOverviewShowsThem
     ASSERT_TRUE(Chromium(chromium, lab.path + "/chromium", "--dump-dom", url, dom))
         << ReadFile(dom + ".err");
     const std::string page = ReadFile(dom);
-    for (const char* text : {">rig-a</a>", ">rig-b</a>", ">rig-c</a>", ">closed<", "LinkDown",
-                             "ReadingsUnwritten", "NoCrossings (monitor 2)",
-                             "class=\"m answering\""}) {
+    for (const char* text :
+         {">rig-a</a>", ">rig-b</a>", ">rig-c</a>", ">closed<", "LinkDown", "ReadingsUnwritten",
+          "NoCrossings (monitor 2)", "class=\"m answering\""}) {
         EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
     }
     // rig-b's free space in red: under the alert's limit.

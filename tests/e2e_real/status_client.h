@@ -253,8 +253,8 @@ inline bool Contains(const std::vector<std::string>& names, const std::string& n
 
 // Runs headless Chromium on `url` with the given options, its standard output to `out`; true
 // when it ended well within a minute.
-inline bool Chromium(const std::string& chromium, const std::string& profile, const std::string& options,
-              const std::string& url, const std::string& out) {
+inline bool Chromium(const std::string& chromium, const std::string& profile,
+                     const std::string& options, const std::string& url, const std::string& out) {
     const std::string command = "timeout 60 '" + chromium +
                                 "' --headless --no-sandbox --disable-gpu --user-data-dir='" +
                                 profile + "' --window-size=1200,900 --virtual-time-budget=5000 " +
