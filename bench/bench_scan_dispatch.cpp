@@ -89,7 +89,7 @@ void Prepare(MainWindow& w) {
     w.MonitorShow = 1;
     w.ShowSelect = vig::kScreenCounts;  // the live grid of monitor 1 is written as frames come
     w.ShowCurrent = true;
-    w.FrameLogIndex = 0;
+    w.SetFrameLogIndex(0);
 }
 
 // The port's input: the stream's reads one after another, round and round. The bytes handed over

@@ -24,10 +24,12 @@
 
 #include "core/acquisition_listener.h"
 #include "core/sizes.h"
+#include "link/frame_log.h"
 #include "link/frame_scanner.h"
 #include "link/port_search.h"
 #include "link/status_cells.h"
 #include "link/status_table.h"
+#include "link/unit_request.h"
 #include "platform/machine.h"
 #include "recording/fault_log.h"
 #include "recording/settings_file.h"
@@ -57,8 +59,6 @@ class Acquisition {
     int NoFrameCount = 0;
     int NoStatusFrame = 0;
     FrameBytes MyFrame{};  // a frame built by hand in tests; the scan hands frames on directly
-    int RcvMonitor = 0;
-    int RcvTube = 0;
     int TicksEntry = 0;
     std::string ErrorTextNext;
     // What the banner shows now: a message waits in ErrorTextNext until the one shown has stood
@@ -71,11 +71,6 @@ class Acquisition {
     int ShowSelectNext = kScreenCounts;
     int MonitorShow = 1;
     int TubeShow = 0;
-    int DataRtn = 0;
-    // The frame log: while FrameLogIndex is 1 or more, frames are stored cell by cell instead of
-    // being decoded; a negative value asks for the stored frame of that cell.
-    int FrameLogIndex = 0;
-    Array3<int, 17, 21, 65> FrameLogData{};
 
     // ---------------------------------------------------------------- 3. Operator requests
     // A reset of status cells, or the saving of every table to the log (-1), done at the tick.
@@ -191,10 +186,6 @@ class Acquisition {
     std::optional<std::int64_t> SavingSeen;
     int SavingCheckedSecond = 0;
     int TicksError = 0;
-    // The request between calls of Transmit (bytes 0..10 used).
-    Array1<int, 13> Xvec{};
-    // Sequence number of the previous frame, kept by FrameStatus.
-    int FrameIndexP = 0;
 
     // ---------------------------------------------------------------- Set by the program
     // An entry written right after the startup entry (the program names its folder there);
@@ -290,7 +281,15 @@ class Acquisition {
     const StatusTable& Table() const { return status_; }
     StatusTable& Table() { return status_; }
     PortSearch& Ports() { return ports_; }
+    // Sends this tick's request to the unit (UnitRequest), unless the last one is still unsent.
     void Transmit();
+    const UnitRequest& Request() const { return request_; }
+    // The Frame screen's log (FrameLog): the window starts it (1), stops it (0) or asks for a
+    // stored frame (-(row * 21 + column)).
+    const FrameLog& FramesLogged() const { return frame_log_; }
+    void SetFrameLogIndex(int index) { frame_log_.SetIndex(index); }
+    // The operator's choice of the dump's sample code (1 to 127) on the Dump screen.
+    void SetDataReturn(int code) { request_.SetDataReturn(code); }
     // Cuts the bytes received (after what an earlier call kept) into frames (FrameScanner) and
     // dispatches each valid one; stream_ended: no more bytes will follow these. True when a frame
     // was valid.
@@ -334,6 +333,8 @@ class Acquisition {
     FrameScanner scanner_;
     PortSearch ports_{Host.serial};
     StatusTable status_;
+    UnitRequest request_;
+    FrameLog frame_log_;
 };
 
 // Builds the model on the heap (its arrays are megabytes).

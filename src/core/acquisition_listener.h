@@ -38,16 +38,16 @@ class AcquisitionListener {
                              int /*move_position*/) {}
     // Dwell and rest went on by the seconds that passed (once a second).
     virtual void DwellCounted() {}
-    // The beam levels of one tube (RcvMonitor) and the dump samples of the tube asked for.
+    // The beam levels of one tube and the dump samples of the tube asked for.
     virtual void LevelsDecoded(int /*monitor*/, int /*tube*/,
                                const std::array<int, 17>& /*levels*/) {}
     virtual void DumpDecoded(const DumpSamples& /*samples*/) {}
     // A status item arrived; a cell was reset.
     virtual void StatusItemChanged(int /*monitor*/, int /*row*/, int /*column*/) {}
     virtual void StatusCellReset(int /*monitor*/, int /*row*/, int /*column*/) {}
-    // A frame went into cell (row, column) of the frame log; the stored frame of a cell was
-    // asked for.
-    virtual void FrameLogged(int /*row*/, int /*column*/) {}
+    // A frame of `monitor` and `tube` (its header's bytes) went into cell (row, column) of the
+    // frame log; the stored frame of a cell was asked for.
+    virtual void FrameLogged(int /*row*/, int /*column*/, int /*monitor*/, int /*tube*/) {}
     virtual void StoredFrameAsked(int /*row*/, int /*column*/) {}
     // The port search listed the ports anew (PortSearch::Listed), and an entry it gave the log
     // ("Port not found: ...", "Port open: ...", "No port chosen; ...").

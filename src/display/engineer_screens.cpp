@@ -30,16 +30,16 @@ void MainWindow::ShowStatusCell(int monitor, int row, int column) {
     }
 }
 
-void MainWindow::ShowFrameLogCell(int row, int column) {
+void MainWindow::ShowFrameLogCell(int row, int column, int monitor, int tube) {
     if (ShowSelect == kScreenFrame && ChText[row][column] != nullptr) {
-        ChText[row][column]->SetText(std::to_string(RcvMonitor) + "." + std::to_string(RcvTube));
+        ChText[row][column]->SetText(std::to_string(monitor) + "." + std::to_string(tube));
     }
 }
 
 void MainWindow::ShowStoredFrame(int row, int column) {
     for (int k = 0; k <= 63; ++k) {
         Label* cell = ChText[k % 16 + 1][k / 16 + 1];
-        if (cell != nullptr) cell->SetText(std::to_string(FrameLogData[row][column][k + 1]));
+        if (cell != nullptr) cell->SetText(std::to_string(FramesLogged().At(row, column, k + 1)));
     }
 }
 
@@ -83,8 +83,9 @@ void MainWindow::ChangeDumpHeader() {
         TubeShow = std::clamp(up ? TubeShow + 1 : TubeShow - 1, 1, 16);
         cell->SetText("T" + std::to_string(TubeShow));
     } else if (o == 2) {
-        DataRtn = std::clamp(up ? DataRtn + 1 : DataRtn - 1, 1, 127);
-        cell->SetText("D" + std::to_string(DataRtn));
+        const int code = Request().DataReturn();
+        SetDataReturn(std::clamp(up ? code + 1 : code - 1, 1, 127));
+        cell->SetText("D" + std::to_string(Request().DataReturn()));
     } else {
         int& offset = DumpOffsets[o - 2];
         offset = std::clamp(up ? offset + 50 : offset - 50, -2000, 2000);

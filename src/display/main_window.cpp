@@ -119,8 +119,8 @@ void MainWindow::StatusCellReset(int monitor, int row, int column) {
     ShowStatusCell(monitor, row, column);
 }
 
-void MainWindow::FrameLogged(int row, int column) {
-    ShowFrameLogCell(row, column);
+void MainWindow::FrameLogged(int row, int column, int monitor, int tube) {
+    ShowFrameLogCell(row, column, monitor, tube);
 }
 
 void MainWindow::StoredFrameAsked(int row, int column) {

@@ -165,7 +165,7 @@ class MainWindow : public AcquisitionListener, public Acquisition {
     void DumpDecoded(const DumpSamples& samples) override;
     void StatusItemChanged(int monitor, int row, int column) override;
     void StatusCellReset(int monitor, int row, int column) override;
-    void FrameLogged(int row, int column) override;
+    void FrameLogged(int row, int column, int monitor, int tube) override;
     void StoredFrameAsked(int row, int column) override;
     void PortsListedChanged() override;
     void CountdownChanged() override;
@@ -192,7 +192,7 @@ class MainWindow : public AcquisitionListener, public Acquisition {
     // What the engineers' screens show of the link (display/engineer_screens.cpp).
     void ShowStatusItem(int monitor, int row, int column);
     void ShowStatusCell(int monitor, int row, int column);
-    void ShowFrameLogCell(int row, int column);
+    void ShowFrameLogCell(int row, int column, int monitor, int tube);
     void ShowStoredFrame(int row, int column);
     void ShowLevelsRow(int tube, const std::array<int, 17>& levels, int low, int high);
     bool DumpFrozen();

@@ -239,7 +239,7 @@ bool MainWindow::StatusText_MouseDown(int, int) {
 }
 bool MainWindow::FrameText_MouseDown(int, int) {
     if (ShowSelect == kScreenFrame) {
-        FrameLogIndex = 1;  // starts the frame log again
+        SetFrameLogIndex(1);  // starts the frame log again
     } else {
         ShowSelectNext = kScreenFrame;
     }
@@ -341,7 +341,7 @@ bool MainWindow::ChTextT_MouseDown(int index, int, int y) {
             }
             break;
         case kScreenFrame:
-            if (row >= 1 && column >= 1) FrameLogIndex = -n;
+            if (row >= 1 && column >= 1) SetFrameLogIndex(-n);
             break;
         case kScreenStatus:
             if (n != 0) StatusResetCode = n;

@@ -149,7 +149,7 @@ void MainWindow::SSDumpM(bool on) {
         TubeShow = 1;
         ChText[0][1]->SetText("P");
         ChText[0][2]->SetText("D1");
-        DataRtn = 1;
+        SetDataReturn(1);
         DumpOffsets.fill(0);
         for (int c = 3; c <= 7; ++c) {
             ChText[0][c]->SetText("0");
@@ -204,10 +204,10 @@ void MainWindow::SSFrameM(bool on) {
             ChText[0][c]->SetText(c == 1 ? "Frame" : c == 5 ? "M:T" : "");
         }
         ClearChannelText();
-        FrameLogIndex = 1;
+        SetFrameLogIndex(1);
     } else {
         RestoreCountHeader();
-        FrameLogIndex = 0;
+        SetFrameLogIndex(0);
     }
 }
 

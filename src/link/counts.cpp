@@ -10,8 +10,8 @@
 namespace vig {
 
 void Acquisition::RcvCountsData(const FrameBytes& frame) {
-    const int m = RcvMonitor;
-    const int g = RcvTube;
+    const int m = frame[frame::kMonitor];
+    const int g = frame[frame::kTube];
     // The group byte names the first of four tubes; a group past 12 would reach tubes beyond 16,
     // which no monitor has, so such a payload is ignored whole (its status items are already in).
     if (m < 1 || m > 254 || g < 0 || g > 12) return;

@@ -16,16 +16,15 @@ bool Acquisition::ScanInput(const std::string& received, bool stream_ended) {
 
 void Acquisition::DispatchFrame(const FrameBytes& frame) {
     FrameStatus(frame);
-    RcvMonitor = frame[frame::kMonitor];
-    RcvTube = frame[frame::kTube];
+    const int monitor = frame[frame::kMonitor];
     const int kind = frame[frame::kKind];
-    if (FrameLogIndex != 0) {
+    if (frame_log_.Taking()) {
         RcvFrameData(frame);
         return;
     }
-    if (RcvMonitor != 0) {
-        ActiveMonitor[RcvMonitor] = true;
-        LastFrameMs[RcvMonitor] = ElapsedMs;
+    if (monitor != 0) {
+        ActiveMonitor[monitor] = true;
+        LastFrameMs[monitor] = ElapsedMs;
         if (kind >= 1 && kind <= 127) {
             RcvDumpData(frame);
         } else if (kind == 128) {

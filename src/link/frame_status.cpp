@@ -1,4 +1,5 @@
-// Status items and sequence numbers carried by every frame, and the frame log of the Frame screen.
+// Status items and sequence numbers carried by every frame, and the frame log of the Frame screen
+// (FrameLog) told to the listeners.
 #include <string>
 
 #include "core/acquisition.h"
@@ -31,37 +32,16 @@ void Acquisition::FrameStatus(const FrameBytes& frame) {
         }
     }
 
-    // Sequence numbers run 0..254 and wrap; any other step is a gap.
-    const int step = number - FrameIndexP;
-    if (step != 1 && step != -254) status_.Count(0, cells::kSequenceBroken);
-    FrameIndexP = number;
+    status_.FoldSequence(number);
 }
 
 void Acquisition::RcvFrameData(const FrameBytes& frame) {
-    if (FrameLogIndex >= 1) {
-        const int n = FrameLogIndex;
-        if (n > 320) {
-            // Past the last cell of the log: nothing more can be stored.
-            FrameLogIndex = 0;
-            return;
-        }
-        const int c = (n - 1) / 16 + 1;
-        const int r = n - 16 * (c - 1);
-        for (int k = 1; k <= frame::kBytes; ++k) FrameLogData[r][c][k] = frame[k - 1];
-        Tell(&AcquisitionListener::FrameLogged, r, c);
-        FrameLogIndex = (r < 16 || c < 20) ? FrameLogIndex + 1 : 0;
-        return;
-    }
-    if (FrameLogIndex < 0) {
-        // A request to show the frame stored in grid cell (row, column), coded as the negated
-        // cell number; the serving frame itself is neither stored nor decoded.
-        const long long a = -static_cast<long long>(FrameLogIndex);
-        const long long r = a / 21;
-        const long long c = a % 21;
-        if (r <= 16) {
-            Tell(&AcquisitionListener::StoredFrameAsked, static_cast<int>(r), static_cast<int>(c));
-        }
-        FrameLogIndex = 0;
+    const FrameLog::Outcome out = frame_log_.Take(frame);
+    if (out.kind == FrameLog::Outcome::Kind::kStored) {
+        Tell(&AcquisitionListener::FrameLogged, out.row, out.column, frame[frame::kMonitor],
+             frame[frame::kTube]);
+    } else if (out.kind == FrameLog::Outcome::Kind::kAsked) {
+        Tell(&AcquisitionListener::StoredFrameAsked, out.row, out.column);
     }
 }
 

@@ -7,12 +7,13 @@
 namespace vig {
 
 void Acquisition::RcvLevelsData(const FrameBytes& frame) {
-    if (RcvTube < 0 || RcvTube >= 16) return;
+    const int tube = frame[frame::kTube];
+    if (tube < 0 || tube >= 16) return;
     std::array<int, 17> levels{};
     for (int i = 0; i <= 16; ++i) {
         levels[i] = 16 * frame[frame::LevelHighAt(i)] + frame[frame::LevelLowAt(i)];
     }
-    Tell(&AcquisitionListener::LevelsDecoded, RcvMonitor, RcvTube + 1, levels);
+    Tell(&AcquisitionListener::LevelsDecoded, frame[frame::kMonitor], tube + 1, levels);
 }
 
 }  // namespace vig

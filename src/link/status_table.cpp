@@ -13,6 +13,12 @@ void StatusTable::Start() {
     }
 }
 
+void StatusTable::FoldSequence(int number) {
+    const int step = number - last_sequence_;
+    if (step != 1 && step != -254) Count(0, cells::kSequenceBroken);
+    last_sequence_ = number;
+}
+
 void StatusTable::Count(int monitor, Cell cell, int times) {
     if (times == 0) return;
     int& value = values_[monitor][cell.row][cell.column];

@@ -34,6 +34,10 @@ class StatusTable {
     void Count(int monitor, Cell cell, int times = 1);
     // A status item of a frame into `column` of `monitor`'s table; returns the row it went to.
     int Fold(int monitor, int column, int address, int value);
+    // A frame's sequence number: they run 0..254 and wrap, so any other step from the last frame's
+    // is a break in the link's sequence counter (the first frame is expected to be numbered 1).
+    void FoldSequence(int number);
+    int LastSequence() const { return last_sequence_; }
 
     // A reset the operator asked for by cell number (1 or 2: column 1 or 2 of the link's rows;
     // 3: every column of the monitor shown; else the one cell, row * 21 + column), with the
@@ -53,6 +57,7 @@ class StatusTable {
     Array3<int, kAddresses, kStatusRows, kStatusColumns> types_{};
     Array2<std::uint64_t, kStatusRows, kStatusColumns> link_totals_{};
     Array1<std::uint64_t, kAddresses> passes_missed_total_{};
+    int last_sequence_ = 0;
 };
 
 }  // namespace vig

@@ -35,80 +35,24 @@
 #include "core/acquisition.h"
 #include "core/rules.h"
 #include "recording/line_layout.h"
+#include "recording/reading_lines.h"
 #include "recording/system_reason.h"
 
 namespace vig {
 
 namespace {
 
-// The six kinds of line, in the order they are written; box k of the Preferences screen ticks
-// kind k.
-struct Kind {
-    std::string_view code;
-    bool per_tube;
-};
-constexpr Kind kKinds[6] = {{line::kCounts, false},    {line::kCounts, true},
-                            {line::kMoves, false},     {line::kMoves, true},
-                            {line::kPositions, false}, {line::kDwell, true}};
-
 // A line of this program is under 300 bytes: the unfinished end of one is always found within
 // this many bytes of the end of the file.
 constexpr std::size_t kTailBytes = 64 * 1024;
 
-// A separator and a number, added in one piece.
-void Field(std::string& out, const std::string& tab, int value) {
-    char text[24];
-    const std::size_t separator = std::min<std::size_t>(tab.size(), 8);
-    // The number follows at once and only [text, end) is appended: no terminator is wanted.
-    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
-    std::memcpy(text, tab.data(), separator);
-    const auto end = std::to_chars(text + separator, text + sizeof text, value).ptr;
-    out.append(text, end);
-}
-
-// This reading's lines of monitor m, into w.ReadingLines.
+// This reading's lines of monitor m, into w.ReadingLines (kept to spare an allocation a save).
 void BuildLines(Acquisition& w, int m) {
-    const std::string tab(1, line::kSeparator);
-    std::string& out = w.ReadingLines;
-    out.clear();
-    std::string head =
-        std::to_string(w.ReadingIndex) + tab + w.ReadingStringDate + tab + w.ReadingStringTime;
-    Field(head, tab, w.MonitorStatusBinP[m]);
-    Field(head, tab, 0);
-    Field(head, tab, m);
-    for (int k = 0; k < 6; ++k) {
-        if (!w.OutputKinds[k]) continue;
-        const std::string code_fields = tab + std::string(kKinds[k].code) + tab + "0" + tab + "0";
-        if (!kKinds[k].per_tube) {
-            out += head;
-            Field(out, tab, line::kMonitorLine);  // field 7: a monitor line
-            out += code_fields;
-            for (int t = 1; t <= line::kTubes; ++t) {
-                Field(out, tab,
-                      k == 0   ? w.CountsP[m][t][0]
-                      : k == 2 ? w.MovesP[m][t][0]
-                               : w.PositionMP[m][t]);
-            }
-            for (int f = line::kFirstValue + line::kTubes; f <= line::kFields; ++f) {
-                Field(out, tab, 0);
-            }
-            out += line::kEnd;
-            continue;
-        }
-        for (int t = 1; t <= 16; ++t) {
-            out += head;
-            Field(out, tab, t);
-            out += code_fields;
-            const auto& values = k == 1   ? w.CountsP[m][t]
-                                 : k == 3 ? w.MovesP[m][t]
-                                          : w.DwellP[m][t];
-            Field(out, tab, k == 1 ? w.PositionP[m][t] : w.PositionMP[m][t]);
-            for (int j = 0; j <= 17; ++j) Field(out, tab, values[j]);
-            Field(out, tab, k == 3 ? w.RestCountP[m][t] : 0);
-            for (int f = 31; f <= line::kFields; ++f) Field(out, tab, 0);
-            out += line::kEnd;
-        }
-    }
+    w.ReadingLines.clear();
+    AppendReadingLines(
+        {w.ReadingIndex, w.ReadingStringDate, w.ReadingStringTime, w.MonitorStatusBinP[m], m,
+         w.CountsP[m], w.MovesP[m], w.DwellP[m], w.PositionP[m], w.PositionMP[m], w.RestCountP[m]},
+        w.OutputKinds, w.ReadingLines);
 }
 
 std::string Source(int m) {
@@ -268,11 +212,10 @@ void Straighten(Acquisition& w, int b) {
     w.WriteBufferStart[b] = 0;
 }
 
-// Puts this reading's lines behind the pending lines of buffer b. The buffer grows up to its
+// Puts a reading's lines behind the pending lines of buffer b. The buffer grows up to its
 // limit; when that is not enough, or memory runs out, the oldest whole readings make room.
-bool AddReading(Acquisition& w, int b) {
+bool AddReading(Acquisition& w, int b, const std::string& lines) {
     std::vector<std::uint8_t>& buffer = w.WriteBuffer[b];
-    const std::string& lines = w.ReadingLines;
     int dropped = 0;
     if (w.WriteBufferIndex[b] + lines.size() > kWriteBufferBytes) {
         dropped += DropOldestReadings(w, b, kWriteBufferBytes, lines.size());
@@ -584,7 +527,7 @@ void Acquisition::SaveMonitorData() {
         bool added = false;
         try {
             BuildLines(*this, m);
-            added = AddReading(*this, b);
+            added = AddReading(*this, b, ReadingLines);
         } catch (const std::bad_alloc&) {
             built = false;
         }

@@ -47,15 +47,15 @@ TEST_P(Scan, FramesAndCounters) {
     const auto& c = GetParam();
     Rig rig;
     auto& w = *rig.w;
-    w.FrameLogIndex = 1;  // the frame log records the dispatched frames in order
+    w.SetFrameLogIndex(1);  // the frame log records the dispatched frames in order
     for (const auto& bytes : c.reads) {
         rig.serial.incoming = bytes;
         fake::ScanPort(w);
     }
     std::vector<int> monitors;
-    for (int n = 1; n < w.FrameLogIndex; ++n) {
+    for (int n = 1; n < w.FramesLogged().Index(); ++n) {
         const int col = (n - 1) / 16 + 1, row = n - 16 * (col - 1);
-        monitors.push_back(w.FrameLogData[row][col][2]);
+        monitors.push_back(w.FramesLogged().At(row, col, 2));
     }
     EXPECT_EQ(monitors, c.monitors);
     EXPECT_EQ(w.Table().At(0, cells::kNoFrameStart), c.no_start);
@@ -158,7 +158,7 @@ TEST_F(Cycle, MonitorFrameOfAnotherKindMarksTheMonitorButIsNotDecoded) {
 
 TEST_F(Cycle, UnitFrameWhileTheLogRecordsClosesNoPass) {
     auto& w = *rig.w;
-    w.FrameLogIndex = 1;
+    w.SetFrameLogIndex(1);
     w.NoStatusFrame = 10;
     Receive(F(0));
     EXPECT_EQ(w.NoStatusFrame, 11);

@@ -204,12 +204,12 @@ TEST_F(Controls, DisplaySelectAndDataChoice) {
     for (const auto& c : cases) {
         rig.w->ShowSelect = c.on_show;
         rig.w->ShowSelectNext = -7;
-        rig.w->FrameLogIndex = 40;
+        rig.w->SetFrameLogIndex(40);
         EXPECT_FALSE(Lbl(rig, c.label).Press(10, 10));
         EXPECT_EQ(rig.w->ShowSelectNext, c.next) << c.label << " on " << c.on_show;
         // Only the Frame label on its own screen restarts the frame log.
         const bool restart = c.on_show == kScreenFrame;
-        EXPECT_EQ(rig.w->FrameLogIndex, restart ? 1 : 40) << c.label;
+        EXPECT_EQ(rig.w->FramesLogged().Index(), restart ? 1 : 40) << c.label;
     }
     rig.w->ShowSelect = kScreenCounts;
     rig.w->ShowSelectNext = kScreenCounts;
@@ -310,7 +310,7 @@ void SetDumpHeader(fake::Rig& rig, int column, const std::string& text) {
     MainWindow& w = *rig.w;
     const int value = std::stoi(column == 0 || column == 2 ? text.substr(1) : text);
     if (column == 0) w.TubeShow = value;
-    if (column == 2) w.DataRtn = value;
+    if (column == 2) w.SetDataReturn(value);
     if (column >= 3 && column <= 7) w.DumpOffsets[column - 2] = value;
     Cell(rig, 0, column).SetText(text);
 }
@@ -348,7 +348,7 @@ TEST_F(Controls, DumpHeaderSteps) {
     EXPECT_EQ(rig.w->TubeShow, 6);
     SetDumpHeader(rig, 2, "D9");
     Click(Cell(rig, 0, 2), 5, kDown);
-    EXPECT_EQ(rig.w->DataRtn, 8);
+    EXPECT_EQ(rig.w->Request().DataReturn(), 8);
 }
 
 }  // namespace

@@ -68,21 +68,25 @@ TEST_F(Built, Positions) {
 
 // A click on a cell hands its number to the handler: shown through the Frame and Status screens.
 TEST_F(Built, CellNumbers) {
+    // The number lands in the frame log's ask (Frame) or in the reset asked for (Status).
+    const auto frame_ask = [](MainWindow& w) { return w.FramesLogged().Index(); };
+    const auto reset_code = [](MainWindow& w) { return w.StatusResetCode; };
     struct Case {
         int screen, row, column;
-        int MainWindow::*field;
+        int (*read)(MainWindow&);
         int expected;
     } cases[] = {
-        {kScreenFrame, 1, 1, &MainWindow::FrameLogIndex, -22},
-        {kScreenStatus, 0, 5, &MainWindow::StatusResetCode, 5},
-        {kScreenStatus, 16, 0, &MainWindow::StatusResetCode, 336},
-        {kScreenStatus, 2, 3, &MainWindow::StatusResetCode, 45},
+        {kScreenFrame, 1, 1, frame_ask, -22},
+        {kScreenStatus, 0, 5, reset_code, 5},
+        {kScreenStatus, 16, 0, reset_code, 336},
+        {kScreenStatus, 2, 3, reset_code, 45},
     };
     for (const auto& c : cases) {
         rig.w->ShowSelect = c.screen;
-        (*rig.w).*c.field = 0;
+        rig.w->SetFrameLogIndex(0);
+        rig.w->StatusResetCode = 0;
         Click(Cell(rig, c.row, c.column), 5, 5);
-        EXPECT_EQ((*rig.w).*c.field, c.expected) << c.row << "," << c.column;
+        EXPECT_EQ(c.read(*rig.w), c.expected) << c.row << "," << c.column;
     }
 }
 

@@ -19,8 +19,8 @@ struct Levels : ::testing::Test {
         auto& w = *rig.w;
         w.MyFrame.fill(0);
         w.MyFrame[0] = 255;
-        w.MyFrame[1] = w.RcvMonitor = monitor;
-        w.MyFrame[2] = w.RcvTube = tube;
+        w.MyFrame[1] = monitor;
+        w.MyFrame[2] = tube;
         w.MyFrame[3] = 131;
         for (int i = 0; i <= 16; ++i) {
             w.MyFrame[9 + 2 * i] = levels[i] / 16;
@@ -40,8 +40,8 @@ TEST_F(Levels, LevelFromItsTwoBytes) {
     w.MyFrame.fill(0);
     w.MyFrame[9] = 3;
     w.MyFrame[10] = 7;
-    w.RcvMonitor = 3;
-    w.RcvTube = 0;
+    w.MyFrame[1] = 3;
+    w.MyFrame[2] = 0;
     w.RcvLevelsData(w.MyFrame);
     EXPECT_EQ(Cell(rig, 1, 3).text, "55");
     EXPECT_EQ(Cell(rig, 1, 4).text, "0");

@@ -31,8 +31,8 @@ void CheckInvariants(Rig& rig, const std::string& where) {
     ASSERT_LE(w.MonitorShow, 254) << where;
     ASSERT_GE(w.TubeShow, 0) << where;
     ASSERT_LE(w.TubeShow, 16) << where;
-    ASSERT_GE(w.DataRtn, 0) << where;
-    ASSERT_LE(w.DataRtn, 131) << where;
+    ASSERT_GE(w.Request().DataReturn(), 0) << where;
+    ASSERT_LE(w.Request().DataReturn(), 131) << where;
     ASSERT_GE(w.TestMode, -1) << where;
     ASSERT_LE(w.TestMode, 5) << where;
     static const std::set<int> codes = {0,    1,    2,    3,    4,    100,  102, 103,
@@ -114,8 +114,8 @@ TEST(Monkey, RandomClicksAndKeysBetweenTicks) {
                 case 6: {  // a frame of any bytes for the levels and dump decoders
                     auto& w = *rig.w;
                     for (int b = 0; b < 64; ++b) w.MyFrame[b] = pick(0, 255);
-                    w.RcvMonitor = pick(0, 3) ? w.MonitorShow : w.MyFrame[1];
-                    w.RcvTube = w.MyFrame[2] % (pick(0, 1) ? 16 : 256);
+                    if (pick(0, 3)) w.MyFrame[1] = w.MonitorShow;
+                    w.MyFrame[2] %= pick(0, 1) ? 16 : 256;
                     rig.controls.window.shift = pick(0, 9) == 0;
                     w.RcvLevelsData(w.MyFrame);
                     w.RcvDumpData(w.MyFrame);

@@ -110,7 +110,7 @@ TEST(Screens, VisibilityAndHeaderAfterEveryOtherScreen) {
             }
             EXPECT_EQ(rig.controls.window.width, dump ? 1040 : 890) << where;
             EXPECT_EQ(rig.controls.window.height, dump ? 835 : 535) << where;
-            EXPECT_EQ(rig.w->FrameLogIndex != 0, to == kScreenFrame) << where;
+            EXPECT_EQ(rig.w->FramesLogged().Index() != 0, to == kScreenFrame) << where;
         }
     }
 }
@@ -127,7 +127,7 @@ TEST(Screens, DumpEnlargesTheWindowAndTheCanvasAndLeavingRestoresTheWindow) {
     EXPECT_EQ(canvas.g.width, 1033);
     EXPECT_EQ(canvas.g.height, 667);
     EXPECT_EQ(rig.w->TubeShow, 1);
-    EXPECT_EQ(rig.w->DataRtn, 1);
+    EXPECT_EQ(rig.w->Request().DataReturn(), 1);
     // Sizes come from the recorded geometry, not from fixed numbers.
     rig.w->WindowTLHW[3] = 500;
     rig.w->WindowTLHW[4] = 800;

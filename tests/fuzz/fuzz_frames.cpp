@@ -61,7 +61,8 @@ __attribute__((no_sanitize("coverage"))) bool AllWithin(const A& a, int lo, int 
 // Checked once per input: the tick checks would cost more than the ticks.
 void CheckState(const MainWindow& w) {
     for (int i = 64; i <= 100; ++i) Check(w.MyFrame[i] == 0);
-    Check(w.FrameLogIndex >= -356 && w.FrameLogIndex <= 321);  // 321 only as the run set it
+    Check(w.FramesLogged().Index() >= -356 &&
+          w.FramesLogged().Index() <= 321);  // 321 only as the run set it
     Check(AllWithin(w.Position, 0, 17));
     Check(AllWithin(w.PositionM, 0, 17));
     Check(AllWithin(w.Counts, 0, 99999));
@@ -135,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Screens and the frame log change between ticks, as the operator's clicks would.
         w.ShowSelectNext = kScreens[(steer >> 1) % 8 + k & 7];
         w.ShowCurrentNext = ((steer >> 4) + k) & 1;
-        if (k == 0 || (steer & 0x80)) w.FrameLogIndex = kLogIndex[(steer >> 3 ^ k) % 10];
+        if (k == 0 || (steer & 0x80)) w.SetFrameLogIndex(kLogIndex[(steer >> 3 ^ k) % 10]);
         const std::size_t from = piece * k;
         if (from < line.size()) rig->serial.incoming = line.substr(from, piece);
         rig->Tick();

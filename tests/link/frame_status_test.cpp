@@ -124,7 +124,6 @@ TEST_P(Routing, ItemsGoToTheirColumns) {
     payload[12] = 0x41, payload[21] = 22;                          // bytes 17, 26
     payload[30] = 0x42, payload[39] = 33;                          // bytes 35, 44
     const auto before = std::make_unique<StatusTable>(w.Table());  // too big for the stack
-    w.FrameIndexP = 0;
     testing::Load(w, MakeFrame(c.monitor, c.group, c.kind, 1, payload));
     w.FrameStatus(w.MyFrame);
 
@@ -204,13 +203,23 @@ struct SequenceCase {
 
 class Sequence : public ::testing::TestWithParam<SequenceCase> {};
 
+// The table alone, its last number first set by a frame of that number.
 TEST_P(Sequence, GapsAreCounted) {
+    const auto table = std::make_unique<StatusTable>();  // too big for the stack
+    table->FoldSequence(GetParam().previous);
+    const int before = table->At(0, cells::kSequenceBroken);
+    for (int n : GetParam().numbers) table->FoldSequence(n);
+    EXPECT_EQ(table->At(0, cells::kSequenceBroken) - before, GetParam().gaps);
+    EXPECT_EQ(table->LastSequence(), GetParam().numbers.back());
+}
+
+// Through the model: each frame's number reaches the table.
+TEST(FrameStatus, FramesCarryTheirNumbersToTheTable) {
     Rig rig;
     auto& w = *rig.w;
-    w.FrameIndexP = GetParam().previous;
-    for (int n : GetParam().numbers) Dispatch(w, MakeFrame(0, 0, 0, n));
-    EXPECT_EQ(w.Table().At(0, cells::kSequenceBroken), GetParam().gaps);
-    EXPECT_EQ(w.FrameIndexP, GetParam().numbers.back());
+    for (int n : {1, 2, 4}) Dispatch(w, MakeFrame(0, 0, 0, n));
+    EXPECT_EQ(w.Table().At(0, cells::kSequenceBroken), 1);
+    EXPECT_EQ(w.Table().LastSequence(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, Sequence,
@@ -236,22 +245,23 @@ TEST(FrameLog, RecordsFramesColumnByColumnAndStopsAfter320) {
     Rig rig;
     auto& w = *rig.w;
     w.ShowSelect = kScreenFrame;
-    w.FrameLogIndex = 1;
+    w.SetFrameLogIndex(1);
     std::vector<std::string> frames;
     for (int n = 1; n <= 320; ++n) {
         frames.push_back(MakeFrame(n % 200 + 1, n % 16, 128, n % 255, {n % 250}));
         Dispatch(w, frames.back());
         if (n == 17) {
-            EXPECT_EQ(w.FrameLogIndex, 18);
+            EXPECT_EQ(w.FramesLogged().Index(), 18);
             EXPECT_EQ(w.ChText[1][2]->Text(),
                       std::to_string(17 % 200 + 1) + "." + std::to_string(17 % 16));
         }
     }
-    EXPECT_EQ(w.FrameLogIndex, 0);
+    EXPECT_EQ(w.FramesLogged().Index(), 0);
     for (int n : {1, 16, 17, 34, 320}) {
         const int c = (n - 1) / 16 + 1, r = n - 16 * (c - 1);
         for (int k = 1; k <= 64; ++k) {
-            ASSERT_EQ(w.FrameLogData[r][c][k], static_cast<unsigned char>(frames[n - 1][k - 1]))
+            ASSERT_EQ(w.FramesLogged().At(r, c, k),
+                      static_cast<unsigned char>(frames[n - 1][k - 1]))
                 << "frame " << n << " byte " << k - 1;
         }
     }
@@ -264,34 +274,34 @@ TEST(FrameLog, ShowsAStoredFrameAsFourColumnsOfSixteenBytes) {
     Rig rig;
     auto& w = *rig.w;
     w.ShowSelect = kScreenFrame;
-    w.FrameLogIndex = 1;
+    w.SetFrameLogIndex(1);
     std::vector<std::string> frames;
     for (int n = 1; n <= 40; ++n) {
         frames.push_back(MakeFrame(n, 2, 128, n, {n, n + 1, n + 2}));
         Dispatch(w, frames.back());
     }
-    const auto log = w.FrameLogData;
-    w.FrameLogIndex = -(2 * 21 + 3);  // the click on row 2, column 3: frame 34
+    const auto log = w.FramesLogged().Cells();
+    w.SetFrameLogIndex(-(2 * 21 + 3));  // the click on row 2, column 3: frame 34
     Dispatch(w, MakeFrame(9, 9, 128, 41));
     for (int k = 0; k <= 63; ++k) {
         ASSERT_EQ(w.ChText[k % 16 + 1][k / 16 + 1]->Text(),
                   std::to_string(static_cast<unsigned char>(frames[33][k])))
             << k;
     }
-    EXPECT_EQ(w.FrameLogIndex, 0);
-    EXPECT_EQ(w.FrameLogData, log);    // the serving frame is not stored
-    EXPECT_EQ(w.Counts[9][10][0], 0);  // nor decoded
+    EXPECT_EQ(w.FramesLogged().Index(), 0);
+    EXPECT_EQ(w.FramesLogged().Cells(), log);  // the serving frame is not stored
+    EXPECT_EQ(w.Counts[9][10][0], 0);          // nor decoded
 }
 
 TEST(FrameLog, IndexOutsideTheLogWritesNothing) {
     for (int index : {321, 100000, INT_MAX, -(17 * 21), -(20 * 21 + 5), INT_MIN}) {
         Rig rig;
         auto& w = *rig.w;
-        w.FrameLogIndex = index;
-        const auto log = w.FrameLogData;
+        w.SetFrameLogIndex(index);
+        const auto log = w.FramesLogged().Cells();
         Dispatch(w, MakeFrame(1, 0, 128, 1));
-        EXPECT_EQ(w.FrameLogIndex, 0) << index;
-        EXPECT_EQ(w.FrameLogData, log) << index;
+        EXPECT_EQ(w.FramesLogged().Index(), 0) << index;
+        EXPECT_EQ(w.FramesLogged().Cells(), log) << index;
     }
 }
 

@@ -49,11 +49,9 @@ inline void Dispatch(MainWindow& w, const std::string& bytes) {
     w.DispatchFrame(w.MyFrame);
 }
 
-// Puts a frame into MyFrame and sets the header fields, without any dispatch.
+// Puts a frame into MyFrame, without any dispatch.
 inline void Load(MainWindow& w, const std::string& bytes) {
     for (int i = 0; i < frame::kBytes; ++i) w.MyFrame[i] = static_cast<unsigned char>(bytes[i]);
-    w.RcvMonitor = w.MyFrame[frame::kMonitor];
-    w.RcvTube = w.MyFrame[frame::kTube];
 }
 
 // The first bytes of the next frame: enough to let the frame before it through the scan.

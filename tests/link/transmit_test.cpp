@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "link/frames.h"
+#include "link/unit_request.h"
 #include "support/fake_platform.h"
 
 namespace vig {
@@ -22,20 +23,15 @@ struct RequestCase {
 
 class Request : public ::testing::TestWithParam<RequestCase> {};
 
+// The request alone, from what the screen asks.
 TEST_P(Request, BytesOfTheRequest) {
     const auto& c = GetParam();
-    Rig rig;
-    auto& w = *rig.w;
-    w.ShowSelect = c.show_select;
-    w.MonitorMin = c.monitor_min;
-    w.MonitorMax = c.monitor_max;
-    w.MonitorShow = c.monitor_show;
-    w.TubeShow = c.tube_show;
-    w.DataRtn = c.data_rtn;
-    w.Transmit();
-    ASSERT_EQ(rig.serial.sent.size(), 1u);
-    EXPECT_EQ(Bytes(rig.serial.sent[0]), c.bytes);
-    EXPECT_EQ(w.DataRtn, c.data_rtn_after);
+    UnitRequest request;
+    request.SetDataReturn(c.data_rtn);
+    const std::string sent =
+        request.Next({c.show_select, c.monitor_show, c.tube_show, c.monitor_min, c.monitor_max});
+    EXPECT_EQ(Bytes(sent), c.bytes);
+    EXPECT_EQ(request.DataReturn(), c.data_rtn_after);
 }
 
 const std::vector<int> kZeros7 = {0, 0, 0, 0, 0, 0, 0};
@@ -63,19 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
                     128}));
 
 TEST(Transmit, FrameScreenKeepsSendingThePreviousRequest) {
-    Rig rig;
-    auto& w = *rig.w;
-    w.ShowSelect = kScreenLevels;
-    w.MonitorShow = 3;
-    w.Transmit();
-    w.ShowSelect = kScreenFrame;
-    w.MonitorShow = 9;
-    w.MonitorMin = 20;
-    w.MonitorMax = 22;
-    w.Transmit();
-    ASSERT_EQ(rig.serial.sent.size(), 2u);
-    EXPECT_EQ(rig.serial.sent[1], rig.serial.sent[0]);
-    EXPECT_EQ(w.DataRtn, 131);
+    UnitRequest request;
+    const std::string levels = request.Next({kScreenLevels, 3, 0, 1, 1});
+    EXPECT_EQ(request.Next({kScreenFrame, 9, 0, 20, 22}), levels);
+    EXPECT_EQ(request.DataReturn(), 131);
 }
 
 TEST(Transmit, BusyPortDropsTheRequestAndCountsIt) {
@@ -100,7 +87,7 @@ TEST(Transmit, FirstDumpRequestAsksForCodeOneOfTubeOne) {
     auto& w = *rig.w;
     w.MonitorShow = 4;
     w.TubeShow = 1;  // what entering the Dump screen sets
-    w.DataRtn = 1;
+    w.SetDataReturn(1);
     w.ShowSelect = kScreenDump;
     w.Transmit();
     EXPECT_EQ(Bytes(rig.serial.sent.at(0)), Req(4, 1, 1, (255 + 4 + 1 + 1) % 256));
