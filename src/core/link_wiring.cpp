@@ -1,6 +1,12 @@
-// Handing each valid frame the scanner (frame_scanner.h) cut from the bytes received on to its
-// decoder, and counting the bad input it met.
+// The model's side of the link: the bytes received go to the scanner (FrameScanner), each valid
+// frame's status items and sequence number to the status table (ItemsOf, StatusTable), the frame
+// to its decoder or to the frame log (FrameLog), and the request of the tick (UnitRequest) to the
+// port. The parts do the work; this file only wires them and tells the listeners.
+#include <algorithm>
+#include <string>
+
 #include "core/acquisition.h"
+#include "link/frame_items.h"
 #include "link/frame_layout.h"
 
 namespace vig {
@@ -59,6 +65,37 @@ void Acquisition::ClosePollingPass(bool unit_frame) {
     // A reading that waited for this pass to end takes it whole; the frames that follow belong
     // to the next interval.
     if (ReadingDue && SaveMonitorIndex == 0) TakeReading(true);
+}
+
+void Acquisition::FrameStatus(const FrameBytes& frame) {
+    const FrameItems items = ItemsOf(frame);
+    for (int i = 0; i < items.count; ++i) {
+        const FrameItem& item = items.items[static_cast<std::size_t>(i)];
+        const int row = status_.Fold(item.monitor, item.column, item.address, item.value);
+        Tell(&AcquisitionListener::StatusItemChanged, item.monitor, row, item.column);
+    }
+    status_.FoldSequence(frame[frame::kSequence]);
+}
+
+void Acquisition::RcvFrameData(const FrameBytes& frame) {
+    const FrameLog::Outcome out = frame_log_.Take(frame);
+    if (out.kind == FrameLog::Outcome::Kind::kStored) {
+        Tell(&AcquisitionListener::FrameLogged, out.row, out.column, frame[frame::kMonitor],
+             frame[frame::kTube]);
+    } else if (out.kind == FrameLog::Outcome::Kind::kAsked) {
+        Tell(&AcquisitionListener::StoredFrameAsked, out.row, out.column);
+    }
+}
+
+void Acquisition::Transmit() {
+    const std::string request =
+        request_.Next({ShowSelect, MonitorShow, TubeShow, MonitorMin, MonitorMax});
+    // A request is never queued behind an unsent one; the next tick builds a fresh one.
+    if (Host.serial.BytesLeftToSend() > 0) {
+        status_.Count(0, cells::kRequestDropped);
+    } else {
+        Host.serial.Write(request);
+    }
 }
 
 }  // namespace vig
