@@ -1,13 +1,16 @@
 // The model's side of the link: the bytes received go to the scanner (FrameScanner), each valid
 // frame's status items and sequence number to the status table (ItemsOf, StatusTable), the frame
-// to its decoder or to the frame log (FrameLog), and the request of the tick (UnitRequest) to the
-// port. The parts do the work; this file only wires them and tells the listeners.
+// to its decoder (counts to the accumulators; levels and dump samples decoded for the listeners)
+// or to the frame log (FrameLog), and the request of the tick (UnitRequest) to the port. The
+// parts do the work; this file wires them and tells the listeners.
 #include <algorithm>
 #include <string>
 
 #include "core/acquisition.h"
+#include "link/dump_plot.h"
 #include "link/frame_items.h"
 #include "link/frame_layout.h"
+#include "link/levels.h"
 
 namespace vig {
 
@@ -75,6 +78,20 @@ void Acquisition::FrameStatus(const FrameBytes& frame) {
         Tell(&AcquisitionListener::StatusItemChanged, item.monitor, row, item.column);
     }
     status_.FoldSequence(frame[frame::kSequence]);
+}
+
+// The Levels screen's frames: one tube's beam levels, for the listeners.
+void Acquisition::RcvLevelsData(const FrameBytes& frame) {
+    const int tube = frame[frame::kTube];
+    if (tube < 0 || tube >= 16) return;
+    Tell(&AcquisitionListener::LevelsDecoded, frame[frame::kMonitor], tube + 1,
+         DecodeLevels(frame));
+}
+
+// The Dump screen's frames: one tube's samples, which the screen plots as a sweep.
+void Acquisition::RcvDumpData(const FrameBytes& frame) {
+    if (ShowSelect != kScreenDump) return;
+    Tell(&AcquisitionListener::DumpDecoded, DecodeDumpSamples(frame));
 }
 
 void Acquisition::RcvFrameData(const FrameBytes& frame) {
