@@ -284,7 +284,7 @@ std::string RenderMetrics(const StatusSnapshot& s) {
     Metrics m;
     m.Family("vigsystem4_build_info", "gauge",
              "Always 1 while the program runs; its version and the rig's name as labels.");
-    m.Sample("version=" + LabelValue(s.version) + ",rig=" + LabelValue(s.rig_name),
+    m.Sample("version=" + LabelValue(s.version) + ",rig_name=" + LabelValue(s.rig_name),
              std::int64_t{1});
     m.Family("vigsystem4_uptime_seconds", "gauge", "Seconds since the program started.");
     m.Sample("", s.uptime_seconds);

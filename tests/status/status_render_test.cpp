@@ -44,7 +44,7 @@ TEST(StatusMetrics, EachStateShowsItsValues) {
     };
     const Case cases[] = {
         {"good",
-         {{"vigsystem4_build_info{version=\"1.2.3\",rig=\"lab-3\"}", "1"},
+         {{"vigsystem4_build_info{version=\"1.2.3\",rig_name=\"lab-3\"}", "1"},
           {"vigsystem4_link_open", "1"},
           {"vigsystem4_monitor_status{monitor=\"2\"}", "1"},
           {"vigsystem4_monitor_silence_seconds{monitor=\"1\"}", "0.25"},
