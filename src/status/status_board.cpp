@@ -31,7 +31,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
 }
 
-// Bytes as a person reads them: "523.4 MB".
+// Bytes as a person reads them: "523.4 MB", "1 GB".
 std::string ByteText(std::uint64_t n) {
     static constexpr const char* kUnits[] = {"bytes", "KB", "MB", "GB", "TB"};
     if (n < 1000) return std::to_string(n) + " bytes";
@@ -42,8 +42,10 @@ std::string ByteText(std::uint64_t n) {
         ++i;
     }
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f %s", v, kUnits[i]);
-    return buf;
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    std::string text = buf;
+    if (text.ends_with(".0")) text.resize(text.size() - 2);  // "1 GB", not "1.0 GB"
+    return text + " " + kUnits[i];
 }
 
 bool StartsWith(std::string_view s, std::string_view prefix) {

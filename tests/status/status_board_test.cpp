@@ -242,7 +242,10 @@ TEST_F(StatusBoardRig, FullDiskClockSetBackAndPulledPlug) {
     EXPECT_LT(FaultOf(s, status::RigFaultKind::kDiskFull)->for_seconds, 11.0);
     free_bytes = 123456789;  // under the limit, not full
     Seconds(11);
-    EXPECT_EQ(FaultNames(board.Snapshot()), (Names{"low_space"}));
+    s = board.Snapshot();
+    EXPECT_EQ(FaultNames(s), (Names{"low_space"}));
+    EXPECT_EQ(FaultOf(s, status::RigFaultKind::kLowSpace)->text,
+              "Free space under 1 GB: 123.5 MB left");
     free_bytes = status::kLowSpaceBytes;
     Seconds(11);
     EXPECT_EQ(FaultNames(board.Snapshot()), Names{});

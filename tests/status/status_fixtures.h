@@ -134,7 +134,7 @@ inline const RigState kRigStates[] = {
               1797260000, 4042.5},
              {status::RigFaultKind::kFolderReadOnly,
               "Data folder refuses writes (Read-only file system): /d\xFF", 1797260000, 4042.5},
-             {status::RigFaultKind::kLowSpace, "Free space under 1.0 GB: 400.0 MB left", 1797250000,
+             {status::RigFaultKind::kLowSpace, "Free space under 1 GB: 400 MB left", 1797250000,
               14042},
              {status::RigFaultKind::kClockStepped, "Clock set back 3600 s", 1797263500, 542},
          };
