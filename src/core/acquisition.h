@@ -312,7 +312,14 @@ class Acquisition {
     // Lines that wait for their files, as of the latest save: the monitors, the most readings
     // one of them holds and why the latest save failed ("M1-M4 waiting, 3 readings, No space
     // left on device"); empty when nothing waits.
-    std::string FilesWaiting() const;
+    std::string FilesWaiting() const { return WaitingFiles().text; }
+    struct Waiting {
+        std::string text;  // as FilesWaiting
+        int readings = 0;  // the most readings one monitor holds
+    };
+    Waiting WaitingFiles() const;
+    // Whether any lines wait, without counting them (a look at every buffer's size).
+    bool AnyFileWaiting() const;
     void ReadWriteSettingFile(bool write);
     // The fault log (recording/fault_log.h): entries and faults handed on to it.
     void WriteFaultLog(const std::string& text) { faults_.WriteFaultLog(text); }

@@ -569,7 +569,7 @@ void Acquisition::SaveMonitorData() {
     WriteHeldFaults();
 }
 
-std::string Acquisition::FilesWaiting() const {
+Acquisition::Waiting Acquisition::WaitingFiles() const {
     std::vector<int> monitors;
     int most = 0;
     for (int s = 0; s < static_cast<int>(kWriteBuffers); ++s) {
@@ -578,9 +578,17 @@ std::string Acquisition::FilesWaiting() const {
         most = std::max(most, ReadingsPending(*this, s));
     }
     if (monitors.empty()) return {};
-    return MonitorRanges(monitors) + " waiting, " + std::to_string(most) +
-           (most == 1 ? " reading, " : " readings, ") +
-           (FileFailureReason.empty() ? "cause unknown" : FileFailureReason);
+    return {MonitorRanges(monitors) + " waiting, " + std::to_string(most) +
+                (most == 1 ? " reading, " : " readings, ") +
+                (FileFailureReason.empty() ? "cause unknown" : FileFailureReason),
+            most};
+}
+
+bool Acquisition::AnyFileWaiting() const {
+    for (std::size_t s = 0; s < kWriteBuffers; ++s) {
+        if (WriteBufferIndex[s] > 0) return true;
+    }
+    return false;
 }
 
 void Acquisition::FlushWriteBuffers() {

@@ -21,27 +21,46 @@ section { background: #fff; border: 1px solid #ccc; border-radius: 4px; padding:
 section h2 { font-size: 14px; margin: 0 0 6px; }
 #banner { display: none; padding: 10px 16px; background: #c00; color: #fff; font-weight: bold; }
 #banner.show { display: block; }
+#band { margin: 0; padding: 0; list-style: none; }
+#band li { padding: 6px 16px; background: #fde8e8; border-left: 6px solid #c00; border-bottom: 1px solid #f3c4c4; }
+#band li b { color: #a00; }
+#band li.well { background: #e9f7e9; border-left-color: #00a000; color: #060; }
+#band .since { color: #444; white-space: nowrap; }
 body.stale main { opacity: 0.45; }
 .ok { color: #00a000; font-weight: bold; }
 .bad { color: #c00; font-weight: bold; }
 dl { display: grid; grid-template-columns: auto auto; gap: 2px 12px; margin: 0; }
 dt { color: #555; }
 dd { margin: 0; }
-#boxes { display: grid; grid-template-rows: repeat(4, auto); grid-auto-flow: column; gap: 4px 10px; }
-.mon { display: flex; align-items: center; gap: 4px; font-size: 12px; }
-.box { width: 12px; height: 12px; border-radius: 3px; border: 1px solid #000; }
-.s1 { background: #00C800; }
-.s50 { background: #000000; }
-.sx { background: #FF0000; }
+.box { display: inline-block; width: 12px; height: 12px; border-radius: 3px; border: 1px solid #000; vertical-align: middle; }
+.answering { background: #00C800; }
+.missed_passes { background: #FFB000; }
+.silent { background: #E00000; }
+.never_answered { background: #FFFFFF; border-style: dashed; border-color: #666; }
+#legend { font-size: 12px; color: #444; margin-bottom: 6px; }
+#legend span { margin-right: 10px; white-space: nowrap; }
+#mons td { padding: 1px 6px; font-size: 12px; vertical-align: middle; }
+#mons td.state { white-space: nowrap; }
+td.state.silent, td.state.never_answered { color: #c00; font-weight: bold; background: none; border: 0; }
+td.state.missed_passes { color: #a06000; background: none; }
+td.state.answering { background: none; }
+.chart { display: flex; align-items: flex-end; gap: 1px; height: 22px; width: 120px; border-bottom: 1px solid #999; }
+.chart div { flex: 1; background: #3a78c8; min-height: 0; }
+.chart div.before { background: #ddd; height: 2px; }
 table { border-collapse: collapse; font-size: 11px; }
 th { font-weight: normal; color: #555; padding: 1px 3px; }
 td.c { width: 30px; height: 18px; text-align: center; border: 1px solid #fff; }
-#faults { font: 12px monospace; white-space: pre-wrap; max-width: 60em; margin: 0; }
+#log { font: 12px monospace; max-width: 60em; margin: 0; padding: 0; list-style: none; }
+#log li { white-space: pre-wrap; padding: 0 4px; }
+#log li.fault { color: #a00; background: #fde8e8; font-weight: bold; }
+#log li.cleared { color: #060; }
+#log li.routine { color: #555; }
 </style>
 </head>
 <body>
 <div id="banner" role="alert"></div>
 <header><h1 id="rig">VIGSystem4</h1><span id="version"></span></header>
+<ul id="band" role="status"></ul>
 <main>
 <section><h2>Link and readings</h2><dl>
 <dt>Link</dt><dd id="link">&ndash;</dd>
@@ -55,9 +74,11 @@ td.c { width: 30px; height: 18px; text-align: center; border: 1px solid #fff; }
 <dt>Mirror</dt><dd id="mirror">&ndash;</dd>
 <dt>Updated</dt><dd id="updated">&ndash;</dd>
 </dl></section>
-<section><h2>Monitors</h2><div id="boxes"></div></section>
+<section><h2>Monitors</h2>
+<div id="legend"><span><span class="box answering"></span> answering</span><span><span class="box missed_passes"></span> missed passes in the last reading</span><span><span class="box silent"></span> silent</span><span><span class="box never_answered"></span> never answered</span></div>
+<table id="mons"></table></section>
 <section><h2>Counts per tube, last reading</h2><table id="heat"></table></section>
-<section><h2>Fault log</h2><pre id="faults"></pre></section>
+<section><h2>Recent log entries</h2><ul id="log"></ul></section>
 </main>
 <script>
 "use strict";
@@ -91,7 +112,42 @@ function bytes(n) {
   while (n >= 1000 && i < units.length - 1) { n /= 1000; i++; }
   return (i ? n.toFixed(1) : n) + " " + units[i];
 }
-function boxClass(code) { return code === 1 ? "s1" : code === 50 ? "s50" : "sx"; }
+// A time the rig gave as Unix seconds, in this browser's zone; the date too when not today.
+function when(unix) {
+  if (unix === null || unix === undefined) return "\u2013";
+  const d = new Date(unix * 1000);
+  const today = new Date().toDateString() === d.toDateString();
+  return (today ? "" : d.toLocaleDateString() + " ") + d.toLocaleTimeString();
+}
+function stateText(m) {
+  switch (m.state) {
+    case "answering": return "answering";
+    case "missed_passes": return "missed " + m.passes_missed_last_reading + " pass" + (m.passes_missed_last_reading === 1 ? "" : "es") + " in the last reading";
+    case "silent": return "silent since " + when(m.silent_since) + " (" + duration(m.seconds_since_answer) + ")";
+    case "never_answered": return "never answered since the start";
+  }
+  return m.state;
+}
+function chart(m, uptime) {
+  const c = el("div", "chart");
+  const h = m.crossings_per_hour;
+  const started = Date.now() / 1000 - uptime;
+  const top = Math.max(1, ...h.counts);
+  h.counts.forEach((n, i) => {
+    const from = h.start + i * 3600;
+    const bar = el("div");
+    if (from + 3600 <= started) {
+      bar.className = "before";
+      bar.title = when(from) + ": before the start";
+    } else {
+      bar.style.height = (100 * n / top).toFixed(0) + "%";
+      bar.title = when(from) + " \u2013 " + when(from + 3600) + ": " + n + " crossings";
+    }
+    c.appendChild(bar);
+  });
+  c.title = "Crossings per hour, last 24 hours (most: " + top + ")";
+  return c;
+}
 
 function show(st) {
   document.title = st.rig + " \u2013 VIGSystem4";
@@ -106,6 +162,8 @@ function show(st) {
   $("next").textContent = "in " + duration(r.next_in_seconds);
   $("interval").textContent = duration(r.interval_seconds);
   $("free").textContent = bytes(st.data_folder_free_bytes);
+  const low = st.data_folder_free_bytes !== null && st.data_folder_free_bytes < st.low_space_limit_bytes;
+  $("free").className = low ? "bad" : "";
   // Readings that wait for their files, and the system's reason why.
   $("files").textContent = st.files_waiting || "every reading written";
   $("files").className = st.files_waiting ? "bad" : "ok";
@@ -113,8 +171,22 @@ function show(st) {
   $("mirror").textContent = st.mirror ? st.mirror.summary : "not set up";
   $("mirror").className = st.mirror && st.mirror.attention ? "bad" : "";
 
-  const boxes = $("boxes");
-  boxes.replaceChildren();
+  // What is wrong with the rig, each with the time it began.
+  const band = $("band");
+  band.replaceChildren();
+  for (const f of st.faults) {
+    const li = el("li");
+    li.appendChild(el("b", "", f.text));
+    li.appendChild(el("span", "since", "  since " + when(f.since) + " (" + duration(f.for_seconds) + ")"));
+    band.appendChild(li);
+  }
+  if (!st.faults.length) band.appendChild(el("li", "well", "No fault of the rig."));
+
+  const mons = $("mons");
+  mons.replaceChildren();
+  const mhead = el("tr");
+  for (const t of ["", "Monitor", "State", "Last crossing", "Crossings per hour, 24 h"]) mhead.appendChild(el("th", "", t));
+  mons.appendChild(mhead);
   let max = 1;
   for (const m of st.monitors) for (const c of m.counts) max = Math.max(max, c);
   const heat = $("heat");
@@ -124,13 +196,20 @@ function show(st) {
   for (let t = 1; t <= 16; t++) head.appendChild(el("th", "", String(t)));
   heat.appendChild(head);
   for (const m of st.monitors) {
-    const item = el("div", "mon");
-    const box = el("span", "box " + boxClass(m.status));
-    const silent = m.seconds_since_answer === null ? "never answered" : "answered " + duration(m.seconds_since_answer) + " ago";
-    box.title = "Monitor " + m.address + ": " + m.status_text + " (" + m.status + "), " + silent;
-    item.appendChild(box);
-    item.appendChild(el("span", "", String(m.address)));
-    boxes.appendChild(item);
+    const item = el("tr");
+    const box = el("span", "box " + m.state);
+    const answered = m.seconds_since_answer === null ? "never answered" : "answered " + duration(m.seconds_since_answer) + " ago";
+    box.title = "Monitor " + m.address + ": " + m.status_text + " (" + m.status + "), " + answered;
+    const cell = el("td");
+    cell.appendChild(box);
+    item.appendChild(cell);
+    item.appendChild(el("td", "", String(m.address)));
+    item.appendChild(el("td", "state " + m.state, stateText(m)));
+    item.appendChild(el("td", "", m.last_crossing === null ? "none since the start" : when(m.last_crossing) + " (" + duration(m.crossing_silence_seconds) + " ago)"));
+    const ch = el("td");
+    ch.appendChild(chart(m, st.uptime_seconds));
+    item.appendChild(ch);
+    mons.appendChild(item);
 
     const row = el("tr");
     row.appendChild(el("th", "", String(m.address)));
@@ -144,7 +223,11 @@ function show(st) {
     });
     heat.appendChild(row);
   }
-  $("faults").textContent = st.fault_log.length ? st.fault_log.join("\n") : "No entries.";
+  // Faults stand out from the routine entries every run writes.
+  const log = $("log");
+  log.replaceChildren();
+  for (const e of st.log) log.appendChild(el("li", e.kind, e.text));
+  if (!st.log.length) log.appendChild(el("li", "routine", "No entries."));
 }
 
 function stale(why) {

@@ -155,6 +155,50 @@ std::string_view StatusCodeName(int code) {
     }
 }
 
+std::string_view MonitorStateName(MonitorState state) {
+    switch (state) {
+        case MonitorState::kAnswering:
+            return "answering";
+        case MonitorState::kMissedPasses:
+            return "missed_passes";
+        case MonitorState::kSilent:
+            return "silent";
+        case MonitorState::kNeverAnswered:
+            return "never_answered";
+    }
+    return "unknown";
+}
+
+std::string_view RigFaultName(RigFaultKind kind) {
+    switch (kind) {
+        case RigFaultKind::kLinkClosed:
+            return "link_closed";
+        case RigFaultKind::kFilesWaiting:
+            return "files_waiting";
+        case RigFaultKind::kFolderReadOnly:
+            return "folder_read_only";
+        case RigFaultKind::kDiskFull:
+            return "disk_full";
+        case RigFaultKind::kLowSpace:
+            return "low_space";
+        case RigFaultKind::kClockStepped:
+            return "clock_stepped";
+    }
+    return "unknown";
+}
+
+std::string_view LogKindName(LogKind kind) {
+    switch (kind) {
+        case LogKind::kRoutine:
+            return "routine";
+        case LogKind::kFault:
+            return "fault";
+        case LogKind::kCleared:
+            return "cleared";
+    }
+    return "unknown";
+}
+
 std::string JsonString(std::string_view text) {
     std::string out = "\"";
     AppendUtf8(out, text, [](std::string& o, char c) {
@@ -246,7 +290,18 @@ std::string RenderStatusJson(const StatusSnapshot& s) {
             o += Integer(m.crossings_total[t]);
         }
         o += "],\"missed_passes\":" + Integer(m.missed_passes);
-        o += ",\"write_buffer_bytes\":" + Integer(m.write_buffer_bytes) + "}";
+        o += ",\"write_buffer_bytes\":" + Integer(m.write_buffer_bytes);
+        o += ",\"state\":" + JsonString(MonitorStateName(m.state));
+        o += ",\"passes_missed_last_reading\":" + Integer(m.passes_missed_last_reading);
+        o += ",\"silent_since\":" + JsonOptional(m.silent_since);
+        o += ",\"last_crossing\":" + JsonOptional(m.last_crossing);
+        o += ",\"crossing_silence_seconds\":" + JsonNumber(m.crossing_silence_seconds);
+        o += ",\"crossings_per_hour\":{\"start\":" + Integer(s.history_start) + ",\"counts\":[";
+        for (std::size_t h = 0; h < m.crossings_per_hour.size(); ++h) {
+            if (h > 0) o += ',';
+            o += Integer(m.crossings_per_hour[h]);
+        }
+        o += "]}}";
     }
     o += "],\"counters\":{\"bad_frames\":" + Integer(s.bad_frames);
     o += ",\"unit_silences\":" + Integer(s.unit_silences);
@@ -254,6 +309,18 @@ std::string RenderStatusJson(const StatusSnapshot& s) {
     o += ",\"faults_logged\":" + Integer(s.faults_logged) + "}";
     o += ",\"data_folder_free_bytes\":" + JsonOptional(s.data_folder_free_bytes);
     o += ",\"files_waiting\":" + JsonString(s.files_waiting);
+    o += ",\"readings_waiting\":" + Integer(s.readings_waiting);
+    o += ",\"low_space_limit_bytes\":" + Integer(kLowSpaceBytes);
+    o += ",\"faults\":[";
+    for (std::size_t i = 0; i < s.faults.size(); ++i) {
+        const RigFault& f = s.faults[i];
+        if (i > 0) o += ',';
+        o += "{\"kind\":" + JsonString(RigFaultName(f.kind));
+        o += ",\"text\":" + JsonString(f.text);
+        o += ",\"since\":" + Integer(f.since);
+        o += ",\"for_seconds\":" + JsonNumber(f.for_seconds) + "}";
+    }
+    o += ']';
     o += ",\"mirror\":";
     if (s.mirror) {
         const MirrorSnapshot& m = *s.mirror;
@@ -274,7 +341,13 @@ std::string RenderStatusJson(const StatusSnapshot& s) {
     o += ",\"fault_log\":[";
     for (std::size_t i = 0; i < s.fault_log_tail.size(); ++i) {
         if (i > 0) o += ',';
-        o += JsonString(s.fault_log_tail[i]);
+        o += JsonString(s.fault_log_tail[i].text);
+    }
+    o += "],\"log\":[";
+    for (std::size_t i = 0; i < s.fault_log_tail.size(); ++i) {
+        if (i > 0) o += ',';
+        o += "{\"text\":" + JsonString(s.fault_log_tail[i].text);
+        o += ",\"kind\":" + JsonString(LogKindName(s.fault_log_tail[i].kind)) + "}";
     }
     o += "]}\n";
     return o;
@@ -284,7 +357,7 @@ std::string RenderMetrics(const StatusSnapshot& s) {
     Metrics m;
     m.Family("vigsystem4_build_info", "gauge",
              "Always 1 while the program runs; its version and the rig's name as labels.");
-    m.Sample("version=" + LabelValue(s.version) + ",rig=" + LabelValue(s.rig_name),
+    m.Sample("version=" + LabelValue(s.version) + ",rig_name=" + LabelValue(s.rig_name),
              std::int64_t{1});
     m.Family("vigsystem4_uptime_seconds", "gauge", "Seconds since the program started.");
     m.Sample("", s.uptime_seconds);
@@ -323,6 +396,36 @@ std::string RenderMetrics(const StatusSnapshot& s) {
         m.Sample(MonitorLabel(mon.address), mon.write_buffer_bytes);
     }
 
+    m.Family("vigsystem4_monitor_state", "gauge",
+             "1 for the monitor's state now, 0 for the others: answering, missed_passes (in the "
+             "last reading), silent (no answer for 10 s), never_answered (since the start).");
+    for (const MonitorSnapshot& mon : s.monitors) {
+        const std::string monitor = MonitorLabel(mon.address);
+        for (const MonitorState state : kMonitorStates) {
+            m.Sample(monitor + ",state=\"" + std::string(MonitorStateName(state)) + "\"",
+                     std::int64_t{state == mon.state ? 1 : 0});
+        }
+    }
+    m.Family("vigsystem4_monitor_passes_missed_last_reading", "gauge",
+             "Polling passes the monitor did not answer in the last reading.");
+    for (const MonitorSnapshot& mon : s.monitors) {
+        m.Sample(MonitorLabel(mon.address), mon.passes_missed_last_reading);
+    }
+    m.Family("vigsystem4_monitor_last_crossing_timestamp_seconds", "gauge",
+             "Unix time of the last beam crossing in any tube of the monitor (absent before the "
+             "first).");
+    for (const MonitorSnapshot& mon : s.monitors) {
+        if (mon.last_crossing) m.Sample(MonitorLabel(mon.address), *mon.last_crossing);
+    }
+    // Since the start when there was none, as with the silence: still animals from the start
+    // are as worth an alert as animals that stopped.
+    m.Family("vigsystem4_monitor_crossing_silence_seconds", "gauge",
+             "Seconds since any tube of the monitor last had a crossing (since the start if "
+             "none).");
+    for (const MonitorSnapshot& mon : s.monitors) {
+        m.Sample(MonitorLabel(mon.address), mon.crossing_silence_seconds);
+    }
+
     m.Family("vigsystem4_bad_frames_total", "counter", "Answer frames refused since the start.");
     m.Sample("", s.bad_frames);
     m.Family("vigsystem4_unit_silences_total", "counter",
@@ -351,6 +454,22 @@ std::string RenderMetrics(const StatusSnapshot& s) {
     m.Family("vigsystem4_data_folder_free_bytes", "gauge",
              "Bytes free for the program on the disk of the data folder.");
     if (s.data_folder_free_bytes) m.Sample("", *s.data_folder_free_bytes);
+    m.Family("vigsystem4_readings_waiting", "gauge",
+             "Readings waiting for their data files (the most of any monitor; 0 when all are "
+             "written).");
+    m.Sample("", s.readings_waiting);
+    // Every kind always, 0 when not active, so that a rule can tell "no fault" from "no data".
+    m.Family("vigsystem4_rig_fault", "gauge", "1 while the fault of the rig is active, else 0.");
+    for (const RigFaultKind kind : kRigFaultKinds) {
+        bool active = false;
+        for (const RigFault& f : s.faults) active = active || f.kind == kind;
+        m.Sample("fault=\"" + std::string(RigFaultName(kind)) + "\"", std::int64_t{active ? 1 : 0});
+    }
+    m.Family("vigsystem4_rig_fault_since_timestamp_seconds", "gauge",
+             "Unix time the active fault of the rig began (absent while it is not active).");
+    for (const RigFault& f : s.faults) {
+        m.Sample("fault=\"" + std::string(RigFaultName(f.kind)) + "\"", f.since);
+    }
     // Both only where a mirror is set up (its status file is there): a rig without one has
     // nothing to alert on.
     m.Family("vigsystem4_mirror_last_success_timestamp_seconds", "gauge",

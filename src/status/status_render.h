@@ -20,6 +20,12 @@ std::string_view StatusPageHtml();
 
 // A short name of a status code: "answered", "no answer", "unit silent", "not judged".
 std::string_view StatusCodeName(int code);
+// The names of the JSON and the metrics: "answering", "missed_passes", "silent",
+// "never_answered"; "link_closed", "files_waiting", "folder_read_only", "disk_full", "low_space",
+// "clock_stepped"; "routine", "fault", "cleared".
+std::string_view MonitorStateName(MonitorState state);
+std::string_view RigFaultName(RigFaultKind kind);
+std::string_view LogKindName(LogKind kind);
 
 // `text` as a JSON string, quotes included. Bytes that are not UTF-8 become U+FFFD: the fault log
 // and the port's name come from outside and the reader must still get valid JSON.

@@ -19,6 +19,49 @@ inline constexpr int kStatusAnswered = 1;
 inline constexpr int kStatusUnitSilent = 50;
 inline constexpr int kStatusNoAnswer = 51;
 
+// How a monitor is doing now, beyond the status code of its last reading: a monitor that missed
+// a few passes of a reading is told apart from one that stopped answering and from one that never
+// answered at all.
+enum class MonitorState { kAnswering, kMissedPasses, kSilent, kNeverAnswered };
+inline constexpr std::array<MonitorState, 4> kMonitorStates = {
+    MonitorState::kAnswering, MonitorState::kMissedPasses, MonitorState::kSilent,
+    MonitorState::kNeverAnswered};
+
+// The hours of crossings kept per monitor, the latest (under way) last.
+inline constexpr int kHistoryHours = 24;
+
+// Faults of the whole rig, each told with the time it began.
+enum class RigFaultKind {
+    kLinkClosed,      // the port of the interface unit is closed
+    kFilesWaiting,    // readings wait for their data files
+    kFolderReadOnly,  // the data folder refused a write: read-only, or not the program's to write
+    kDiskFull,        // nothing free for the program on the data folder's disk
+    kLowSpace,        // less than kLowSpaceBytes free there
+    kClockStepped,    // the wall clock was set back or forward lately
+};
+inline constexpr std::array<RigFaultKind, 6> kRigFaultKinds = {
+    RigFaultKind::kLinkClosed, RigFaultKind::kFilesWaiting, RigFaultKind::kFolderReadOnly,
+    RigFaultKind::kDiskFull,   RigFaultKind::kLowSpace,     RigFaultKind::kClockStepped};
+
+// Free space under this is a fault on the page, the same limit as the packaged alert
+// VIGSystem4DiskNearlyFull's, so that the page and the alert agree.
+inline constexpr std::uint64_t kLowSpaceBytes = 1'000'000'000;
+
+struct RigFault {
+    RigFaultKind kind = RigFaultKind::kLinkClosed;
+    std::string text;        // what is wrong, in a line: "Link closed: no port open (...)"
+    std::int64_t since = 0;  // Unix seconds it began, on the clock as it stands now
+    double for_seconds = 0;  // how long it has lasted, on the monotonic clock
+};
+
+// An entry of the fault log: a fault, a fault that ended, or routine ("Create data folder").
+enum class LogKind { kRoutine, kFault, kCleared };
+
+struct LogLine {
+    std::string text;  // the stamp and the entry's first line
+    LogKind kind = LogKind::kFault;
+};
+
 struct MonitorSnapshot {
     int address = 0;
     int status = kStatusNotJudged;  // status code of the last reading
@@ -29,6 +72,18 @@ struct MonitorSnapshot {
     std::array<std::uint64_t, kTubes> crossings_total{};
     std::uint64_t missed_passes = 0;       // polling passes it did not answer, since the start
     std::uint64_t write_buffer_bytes = 0;  // bytes of its lines waiting to be written
+
+    MonitorState state = MonitorState::kNeverAnswered;
+    std::uint64_t passes_missed_last_reading = 0;  // polling passes it missed in the last reading
+    // Unix seconds of its last answer, while it is silent.
+    std::optional<std::int64_t> silent_since;
+    // Unix seconds of the last crossing of any tube; empty when none since the start.
+    std::optional<std::int64_t> last_crossing;
+    // Seconds since that crossing on the monotonic clock (since the start when none).
+    double crossing_silence_seconds = 0;
+    // Crossings of all tubes in each of the last kHistoryHours hours, oldest first; the last
+    // is the hour under way. The first hour begins at StatusSnapshot::history_start.
+    std::array<std::uint32_t, kHistoryHours> crossings_per_hour{};
 };
 
 // The outcome of the mirror's runs (vigsystem4-mirror), from its status file in the rig's folder.
@@ -72,7 +127,11 @@ struct StatusSnapshot {
     // Readings that wait for their files, with the system's reason ("M1-M4 waiting, 3 readings,
     // Read-only file system"); empty when every reading is written.
     std::string files_waiting;
-    std::vector<std::string> fault_log_tail;  // the last entries, oldest first
+    std::uint64_t readings_waiting = 0;  // the most readings any monitor has waiting; 0: none
+    // Unix seconds of the start of the first hour of MonitorSnapshot::crossings_per_hour.
+    std::int64_t history_start = 0;
+    std::vector<RigFault> faults;         // those active now, in the order of kRigFaultKinds
+    std::vector<LogLine> fault_log_tail;  // the last entries, oldest first
     // Empty when the rig's folder holds no status file of the mirror: none is set up.
     std::optional<MirrorSnapshot> mirror;
 };

@@ -166,7 +166,7 @@ TEST(MirrorReal, RecordingMirroredThroughAnOutageEndsByteIdentical) {
             << text.substr(text.find('\n', from));
         fs::rename(status_file + ".tmp", status_file);
         EXPECT_TRUE(WaitUntil(30, alert_firing)) << Get(watcher->web, "/api/v1/alerts").body;
-        EXPECT_NE(Get(watcher->web, "/api/v1/alerts").body.find("\"rig\":\"rig-7\""),
+        EXPECT_NE(Get(watcher->web, "/api/v1/alerts").body.find("\"rig_name\":\"rig-7\""),
                   std::string::npos);
     }
     ASSERT_EQ(sshd.Run("resume"), 0) << ReadFile(sshd.Log());

@@ -112,14 +112,21 @@ TEST(StatusServerReal, PageJsonAndMetricsOverHttpAndRecordingUnderIdleClients) {
         if (m < kMonitors) {
             EXPECT_EQ(mon["status"].toInt(), 1);
             EXPECT_EQ(mon["status_text"].toString(), "answered");
+            EXPECT_EQ(mon["state"].toString(), "answering");
+            EXPECT_EQ(mon["passes_missed_last_reading"].toInt(-1), 0);
             EXPECT_LT(mon["seconds_since_answer"].toDouble(-1), 2 * kInterval);
             EXPECT_GE(mon["seconds_since_answer"].toDouble(-1), 0);
         } else {
             EXPECT_TRUE(mon["status"].toInt() == 51 || mon["status"].toInt() == 50)
                 << mon["status"].toInt();
             EXPECT_TRUE(mon["seconds_since_answer"].isNull());  // it never answered
+            EXPECT_EQ(mon["state"].toString(), "never_answered");
+            EXPECT_TRUE(mon["last_crossing"].isNull());
         }
+        EXPECT_EQ(mon["crossings_per_hour"].toObject()["counts"].toArray().size(), 24);
     }
+    // A rig that works has nothing in the band.
+    EXPECT_EQ(first["faults"].toArray().size(), 0) << page.body;
 
     // The reading number grows, and the crossings since the start are what the data files hold,
     // tube by tube (compared when the files have caught up with the reading the JSON shows).
@@ -165,6 +172,12 @@ TEST(StatusServerReal, PageJsonAndMetricsOverHttpAndRecordingUnderIdleClients) {
         EXPECT_EQ(samples.count(MonitorKey("vigsystem4_monitor_status", m)), 1u) << m;
     }
     EXPECT_EQ(samples[MonitorKey("vigsystem4_monitor_status", 1)], 1);
+    EXPECT_EQ(samples["vigsystem4_monitor_state{monitor=\"1\",state=\"answering\"}"], 1);
+    EXPECT_EQ(samples["vigsystem4_monitor_state{monitor=\"4\",state=\"never_answered\"}"], 1);
+    EXPECT_EQ(samples.count("vigsystem4_monitor_state{monitor=\"4\",state=\"silent\"}"), 1u);
+    EXPECT_EQ(samples.count("vigsystem4_rig_fault{fault=\"link_closed\"}"), 1u);
+    EXPECT_EQ(samples["vigsystem4_rig_fault{fault=\"link_closed\"}"], 0);
+    EXPECT_EQ(samples["vigsystem4_readings_waiting"], 0);
     const double status4 = samples[MonitorKey("vigsystem4_monitor_status", 4)];
     EXPECT_TRUE(status4 == 50 || status4 == 51) << status4;
     const double silence = samples[MonitorKey("vigsystem4_monitor_silence_seconds", 4)];
@@ -262,14 +275,16 @@ TEST(StatusServerReal, PrometheusScrapesAndTheLinkDownAlertFires) {
 }
 
 // The page in a browser: once its script has read the JSON, it shows every monitor of the range
-// with its status; a screenshot is kept as artifacts/status_page.png.
+// with its status and its state (monitor 2 misses one pass in ten, monitor 4 is not on the
+// chain: both have status 51, and the page tells them apart), no fault of the rig, and the log's
+// routine entries apart from faults; a screenshot is kept as artifacts/status_page.png.
 TEST(StatusServerReal, ThePageInHeadlessChromiumShowsEveryMonitor) {
     if (!HasSim()) GTEST_SKIP() << "hbox-sim is not built";
     const std::string chromium = Which("chromium");
     if (chromium.empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
     StatusRig rig;
-    ASSERT_TRUE(rig.Start()) << rig.Said();
-    ASSERT_TRUE(rig.WaitForReading(1)) << rig.Said();
+    ASSERT_TRUE(rig.Start({"--flaky", "2:0.1"})) << rig.Said();
+    ASSERT_TRUE(rig.WaitForReading(2)) << rig.Said();
     const std::string url = "http://127.0.0.1:" + std::to_string(rig.port) + "/";
     const std::string profile = rig.dir + "/chromium";
 
@@ -283,8 +298,23 @@ TEST(StatusServerReal, ThePageInHeadlessChromiumShowsEveryMonitor) {
         shown[std::stoi((*it)[1].str())] = (*it)[2].str();
     }
     const std::map<int, std::string> expected = {
-        {1, "answered (1)"}, {2, "answered (1)"}, {3, "answered (1)"}, {4, "no answer (51)"}};
+        {1, "answered (1)"}, {2, "no answer (51)"}, {3, "answered (1)"}, {4, "no answer (51)"}};
     EXPECT_EQ(shown, expected) << text;
+    std::vector<std::string> states;  // the state column, monitor by monitor
+    static const std::regex state(R"re(<td class="state ([a-z_]+)">)re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), state);
+         it != std::sregex_iterator(); ++it) {
+        states.push_back((*it)[1].str());
+    }
+    EXPECT_EQ(states, (std::vector<std::string>{"answering", "missed_passes", "answering",
+                                                "never_answered"}))
+        << text;
+    EXPECT_NE(text.find("never answered since the start"), std::string::npos);
+    EXPECT_NE(text.find("<li class=\"well\">No fault of the rig.</li>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<h2>Recent log entries</h2>"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex(R"re(<li class="routine">[^<]*System 1 startup</li>)re")))
+        << text;
     EXPECT_NE(text.find(">rig-7<"), std::string::npos) << "the rig's name is not shown";
 
     const std::string artifacts = VIG_ARTIFACT_DIR;

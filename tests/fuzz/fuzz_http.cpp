@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto r = vig::status::Respond(p.request, vig::status::Access{"secret"}, [&text] {
             vig::status::StatusSnapshot s;
             s.rig_name = text;
-            s.fault_log_tail = {text};
+            s.fault_log_tail = {{text, vig::status::LogKind::kFault}};
             return s;
         });
         Check(r.status == 200 || r.status == 401 || r.status == 404 || r.status == 405 ||

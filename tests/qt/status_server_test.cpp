@@ -159,6 +159,35 @@ TEST_F(StatusServerTest, JsonShowsEachStateOfTheRig) {
             EXPECT_EQ(m["missed_passes"].toInteger(), static_cast<qint64>(want.missed_passes));
             EXPECT_EQ(m["write_buffer_bytes"].toInteger(),
                       static_cast<qint64>(want.write_buffer_bytes));
+            EXPECT_EQ(m["state"].toString().toStdString(), status::MonitorStateName(want.state));
+            EXPECT_EQ(m["passes_missed_last_reading"].toInteger(),
+                      static_cast<qint64>(want.passes_missed_last_reading));
+            EXPECT_EQ(m["silent_since"].isNull(), !want.silent_since);
+            EXPECT_EQ(m["last_crossing"].isNull(), !want.last_crossing);
+            if (want.last_crossing) {
+                EXPECT_EQ(m["last_crossing"].toInteger(), *want.last_crossing);
+            }
+            EXPECT_EQ(m["crossing_silence_seconds"].toDouble(), want.crossing_silence_seconds);
+            const QJsonObject hours = m["crossings_per_hour"].toObject();
+            EXPECT_EQ(hours["start"].toInteger(), s.history_start);
+            const QJsonArray per_hour = hours["counts"].toArray();
+            ASSERT_EQ(per_hour.size(), status::kHistoryHours);
+            for (int h = 0; h < status::kHistoryHours; ++h) {
+                EXPECT_EQ(
+                    per_hour[h].toInteger(),
+                    static_cast<qint64>(want.crossings_per_hour[static_cast<std::size_t>(h)]));
+            }
+        }
+        EXPECT_EQ(o["readings_waiting"].toInteger(), static_cast<qint64>(s.readings_waiting));
+        const QJsonArray faults = o["faults"].toArray();
+        ASSERT_EQ(faults.size(), static_cast<qsizetype>(s.faults.size()));
+        for (qsizetype i = 0; i < faults.size(); ++i) {
+            const status::RigFault& want = s.faults[static_cast<std::size_t>(i)];
+            EXPECT_EQ(faults[i]["kind"].toString().toStdString(), status::RigFaultName(want.kind));
+            // Text from outside (a port's or a folder's name) is still valid JSON, made UTF-8.
+            EXPECT_FALSE(faults[i]["text"].toString().isEmpty());
+            EXPECT_EQ(faults[i]["since"].toInteger(), want.since);
+            EXPECT_EQ(faults[i]["for_seconds"].toDouble(), want.for_seconds);
         }
         EXPECT_EQ(o["data_folder_free_bytes"].isNull(), !s.data_folder_free_bytes);
         if (s.data_folder_free_bytes) {
@@ -169,7 +198,14 @@ TEST_F(StatusServerTest, JsonShowsEachStateOfTheRig) {
         ASSERT_EQ(log.size(), static_cast<qsizetype>(s.fault_log_tail.size()));
         for (qsizetype i = 0; i < log.size(); ++i) {
             EXPECT_EQ(log[i].toString().toStdString(),
-                      s.fault_log_tail[static_cast<std::size_t>(i)]);
+                      s.fault_log_tail[static_cast<std::size_t>(i)].text);
+        }
+        const QJsonArray kinds = o["log"].toArray();
+        ASSERT_EQ(kinds.size(), log.size());
+        for (qsizetype i = 0; i < kinds.size(); ++i) {
+            const status::LogLine& want = s.fault_log_tail[static_cast<std::size_t>(i)];
+            EXPECT_EQ(kinds[i]["text"].toString().toStdString(), want.text);
+            EXPECT_EQ(kinds[i]["kind"].toString().toStdString(), status::LogKindName(want.kind));
         }
     }
 }

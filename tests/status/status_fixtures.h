@@ -27,6 +27,12 @@ inline status::StatusSnapshot GoodRig() {
         m.address = a;
         m.status = status::kStatusAnswered;
         m.seconds_since_answer = 0.25;
+        m.state = status::MonitorState::kAnswering;
+        m.last_crossing = 1797264040 - a;
+        m.crossing_silence_seconds = a;
+        for (int h = 0; h < status::kHistoryHours; ++h) {
+            m.crossings_per_hour[static_cast<std::size_t>(h)] = static_cast<std::uint32_t>(a * h);
+        }
         for (int t = 0; t < status::kTubes; ++t) {
             m.counts[t] = a * 100 + t;
             m.crossings_total[t] = static_cast<std::uint64_t>(a * 1000 + t);
@@ -40,7 +46,8 @@ inline status::StatusSnapshot GoodRig() {
     s.seconds_to_next_reading = 258;
     s.interval_seconds = 300;
     s.data_folder_free_bytes = 52'000'000'000ULL;
-    s.fault_log_tail = {"13/12/2026 15:58:01 Port opened"};
+    s.history_start = 1797264042 - 23 * 3600 - 1800;
+    s.fault_log_tail = {{"13/12/2026 15:58:01 Create data folder", status::LogKind::kRoutine}};
     return s;
 }
 
@@ -85,6 +92,7 @@ inline const RigState kRigStates[] = {
              const int address = m.address;
              m = status::MonitorSnapshot();
              m.address = address;
+             m.crossing_silence_seconds = 4000;
          }
          s.data_folder_free_bytes.reset();
          s.fault_log_tail.clear();
@@ -95,12 +103,51 @@ inline const RigState kRigStates[] = {
          s.monitors[1].seconds_since_answer = 700;
          s.monitors[1].counts = {};
          s.monitors[1].missed_passes = 1400;
+         s.monitors[1].state = status::MonitorState::kSilent;
+         s.monitors[1].silent_since = 1797264042 - 700;
+         s.monitors[1].passes_missed_last_reading = 7500;
+     }},
+    {"one flaky, one never answered",
+     [](status::StatusSnapshot& s) {
+         s.monitors[0].status = status::kStatusNoAnswer;
+         s.monitors[0].state = status::MonitorState::kMissedPasses;
+         s.monitors[0].passes_missed_last_reading = 31;
+         s.monitors[0].missed_passes = 90;
+         s.monitors[2].status = status::kStatusNoAnswer;
+         s.monitors[2].state = status::MonitorState::kNeverAnswered;
+         s.monitors[2].seconds_since_answer.reset();
+         s.monitors[2].last_crossing.reset();
+         s.monitors[2].crossing_silence_seconds = 4000;
+         s.monitors[2].crossings_per_hour = {};
+         s.monitors[2].counts = {};
+     }},
+    {"read-only folder, link closed, clock stepped",
+     [](status::StatusSnapshot& s) {
+         s.link_open = false;
+         s.files_waiting = "M1-M3 waiting, 52 readings, Read-only file system";
+         s.readings_waiting = 52;
+         s.data_folder_free_bytes = 400'000'000;
+         s.faults = {
+             {status::RigFaultKind::kLinkClosed, "Link closed: no port open (searching for \"A\")",
+              1797263000, 1042},
+             {status::RigFaultKind::kFilesWaiting, "Readings unwritten: " + s.files_waiting,
+              1797260000, 4042.5},
+             {status::RigFaultKind::kFolderReadOnly,
+              "Data folder refuses writes (Read-only file system): /d\xFF", 1797260000, 4042.5},
+             {status::RigFaultKind::kLowSpace, "Free space under 1 GB: 400 MB left", 1797250000,
+              14042},
+             {status::RigFaultKind::kClockStepped, "Clock set back 3600 s", 1797263500, 542},
+         };
+         s.fault_log_tail.push_back(
+             {"13/12/2026 16:00:01 M1-M3: File write error: Read-only file system",
+              status::LogKind::kFault});
      }},
     {"a full buffer",
      [](status::StatusSnapshot& s) {
          s.monitors[2].write_buffer_bytes = 60000;
          s.data_folder_free_bytes = 0;
-         s.fault_log_tail.push_back("13/12/2026 16:00:01 Cannot write \"Monitor 3.txt\"");
+         s.fault_log_tail.push_back(
+             {"13/12/2026 16:00:01 Cannot write \"Monitor 3.txt\"", status::LogKind::kFault});
      }},
     {"after a clock step back",
      [](status::StatusSnapshot& s) {

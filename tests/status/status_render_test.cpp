@@ -44,7 +44,7 @@ TEST(StatusMetrics, EachStateShowsItsValues) {
     };
     const Case cases[] = {
         {"good",
-         {{"vigsystem4_build_info{version=\"1.2.3\",rig=\"lab-3\"}", "1"},
+         {{"vigsystem4_build_info{version=\"1.2.3\",rig_name=\"lab-3\"}", "1"},
           {"vigsystem4_link_open", "1"},
           {"vigsystem4_monitor_status{monitor=\"2\"}", "1"},
           {"vigsystem4_monitor_silence_seconds{monitor=\"1\"}", "0.25"},
@@ -56,9 +56,19 @@ TEST(StatusMetrics, EachStateShowsItsValues) {
           {"vigsystem4_next_reading_seconds", "258"},
           {"vigsystem4_reading_interval_seconds", "300"},
           {"vigsystem4_write_buffer_bytes{monitor=\"3\"}", "0"},
-          {"vigsystem4_data_folder_free_bytes", "52000000000"}},
-         // No mirror set up: nothing to alert on.
-         {"vigsystem4_mirror_"}},
+          {"vigsystem4_data_folder_free_bytes", "52000000000"},
+          {"vigsystem4_monitor_state{monitor=\"1\",state=\"answering\"}", "1"},
+          {"vigsystem4_monitor_state{monitor=\"1\",state=\"missed_passes\"}", "0"},
+          {"vigsystem4_monitor_state{monitor=\"1\",state=\"silent\"}", "0"},
+          {"vigsystem4_monitor_state{monitor=\"1\",state=\"never_answered\"}", "0"},
+          {"vigsystem4_monitor_passes_missed_last_reading{monitor=\"3\"}", "0"},
+          {"vigsystem4_monitor_last_crossing_timestamp_seconds{monitor=\"2\"}", "1797264038"},
+          {"vigsystem4_monitor_crossing_silence_seconds{monitor=\"3\"}", "3"},
+          {"vigsystem4_readings_waiting", "0"},
+          {"vigsystem4_rig_fault{fault=\"link_closed\"}", "0"},
+          {"vigsystem4_rig_fault{fault=\"clock_stepped\"}", "0"}},
+         // No mirror set up: nothing to alert on; no fault began.
+         {"vigsystem4_mirror_", "vigsystem4_rig_fault_since_timestamp_seconds"}},
         // Before any answer or reading, the silence and the age count from the start, so that
         // the alerts on them fire for a rig that never got going.
         {"link down before the first reading",
@@ -67,15 +77,47 @@ TEST(StatusMetrics, EachStateShowsItsValues) {
           {"vigsystem4_monitor_status{monitor=\"1\"}", "0"},
           {"vigsystem4_monitor_silence_seconds{monitor=\"3\"}", "4000"},
           {"vigsystem4_last_reading_age_seconds", "4000"},
-          {"vigsystem4_crossings_total{monitor=\"2\",tube=\"5\"}", "0"}},
-         {"vigsystem4_last_reading_timestamp_seconds", "vigsystem4_data_folder_free_bytes"}},
+          {"vigsystem4_crossings_total{monitor=\"2\",tube=\"5\"}", "0"},
+          {"vigsystem4_monitor_state{monitor=\"2\",state=\"never_answered\"}", "1"},
+          {"vigsystem4_monitor_state{monitor=\"2\",state=\"answering\"}", "0"},
+          {"vigsystem4_monitor_crossing_silence_seconds{monitor=\"1\"}", "4000"}},
+         {"vigsystem4_last_reading_timestamp_seconds", "vigsystem4_data_folder_free_bytes",
+          "vigsystem4_monitor_last_crossing_timestamp_seconds"}},
         {"a silent monitor",
          {{"vigsystem4_monitor_status{monitor=\"2\"}", "51"},
           {"vigsystem4_monitor_status{monitor=\"1\"}", "1"},
           {"vigsystem4_monitor_silence_seconds{monitor=\"2\"}", "700"},
           {"vigsystem4_missed_passes_total{monitor=\"2\"}", "1400"},
-          {"vigsystem4_missed_passes_total{monitor=\"3\"}", "0"}},
+          {"vigsystem4_missed_passes_total{monitor=\"3\"}", "0"},
+          {"vigsystem4_monitor_state{monitor=\"2\",state=\"silent\"}", "1"},
+          {"vigsystem4_monitor_state{monitor=\"2\",state=\"answering\"}", "0"},
+          {"vigsystem4_monitor_state{monitor=\"1\",state=\"answering\"}", "1"},
+          {"vigsystem4_monitor_passes_missed_last_reading{monitor=\"2\"}", "7500"}},
          {}},
+        // The issue's rig: both have status 51 in the files; the page tells them apart.
+        {"one flaky, one never answered",
+         {{"vigsystem4_monitor_status{monitor=\"1\"}", "51"},
+          {"vigsystem4_monitor_status{monitor=\"3\"}", "51"},
+          {"vigsystem4_monitor_state{monitor=\"1\",state=\"missed_passes\"}", "1"},
+          {"vigsystem4_monitor_state{monitor=\"1\",state=\"never_answered\"}", "0"},
+          {"vigsystem4_monitor_passes_missed_last_reading{monitor=\"1\"}", "31"},
+          {"vigsystem4_monitor_state{monitor=\"3\",state=\"never_answered\"}", "1"},
+          {"vigsystem4_monitor_state{monitor=\"3\",state=\"silent\"}", "0"},
+          {"vigsystem4_monitor_crossing_silence_seconds{monitor=\"3\"}", "4000"}},
+         {"vigsystem4_monitor_last_crossing_timestamp_seconds{monitor=\"3\"}"}},
+        {"read-only folder, link closed, clock stepped",
+         {{"vigsystem4_rig_fault{fault=\"link_closed\"}", "1"},
+          {"vigsystem4_rig_fault{fault=\"files_waiting\"}", "1"},
+          {"vigsystem4_rig_fault{fault=\"folder_read_only\"}", "1"},
+          {"vigsystem4_rig_fault{fault=\"disk_full\"}", "0"},
+          {"vigsystem4_rig_fault{fault=\"low_space\"}", "1"},
+          {"vigsystem4_rig_fault{fault=\"clock_stepped\"}", "1"},
+          {"vigsystem4_rig_fault_since_timestamp_seconds{fault=\"link_closed\"}", "1797263000"},
+          {"vigsystem4_rig_fault_since_timestamp_seconds{fault=\"files_waiting\"}", "1797260000"},
+          {"vigsystem4_rig_fault_since_timestamp_seconds{fault=\"clock_stepped\"}", "1797263500"},
+          {"vigsystem4_readings_waiting", "52"},
+          {"vigsystem4_link_open", "0"}},
+         {"vigsystem4_rig_fault_since_timestamp_seconds{fault=\"disk_full\"}"}},
         {"a full buffer",
          {{"vigsystem4_write_buffer_bytes{monitor=\"3\"}", "60000"},
           {"vigsystem4_write_buffer_bytes{monitor=\"2\"}", "0"},
@@ -124,6 +166,53 @@ TEST(StatusMetrics, EachStateShowsItsValues) {
             crossings += series.rfind("vigsystem4_crossings_total{", 0) == 0 ? 1 : 0;
         }
         EXPECT_EQ(crossings, 3 * status::kTubes);
+    }
+}
+
+// Whatever the rig's state, a rule can count on every series of the states and the faults: each
+// monitor has its four states with exactly one of them 1, and all six faults are there, with a
+// start time exactly for those that are 1.
+TEST(StatusMetrics, EveryMonitorHasOneStateAndEveryFaultItsSeries) {
+    const std::vector<std::string> states = {"answering", "missed_passes", "silent",
+                                             "never_answered"};
+    const std::vector<std::string> faults = {"link_closed", "files_waiting", "folder_read_only",
+                                             "disk_full",   "low_space",     "clock_stepped"};
+    for (const auto& rig_state : kRigStates) {
+        SCOPED_TRACE(rig_state.name);
+        StatusSnapshot s = GoodRig();
+        rig_state.change(s);
+        const auto samples = Samples(status::RenderMetrics(s));
+        for (const auto& mon : s.monitors) {
+            const std::string monitor = "monitor=\"" + std::to_string(mon.address) + "\"";
+            int ones = 0;
+            for (const std::string& state : states) {
+                const auto it = samples.find("vigsystem4_monitor_state{" + monitor + ",state=\"" +
+                                             state + "\"}");
+                ASSERT_NE(it, samples.end()) << monitor << " " << state;
+                ASSERT_TRUE(it->second == "0" || it->second == "1") << it->second;
+                ones += it->second == "1" ? 1 : 0;
+            }
+            EXPECT_EQ(ones, 1) << monitor;
+            EXPECT_EQ(samples.count("vigsystem4_monitor_crossing_silence_seconds{" + monitor + "}"),
+                      1U);
+            EXPECT_EQ(
+                samples.count("vigsystem4_monitor_passes_missed_last_reading{" + monitor + "}"),
+                1U);
+        }
+        std::size_t active = 0;
+        for (const std::string& fault : faults) {
+            const std::string label = "{fault=\"" + fault + "\"}";
+            const auto it = samples.find("vigsystem4_rig_fault" + label);
+            ASSERT_NE(it, samples.end()) << fault;
+            const bool on = it->second == "1";
+            EXPECT_TRUE(on || it->second == "0") << it->second;
+            EXPECT_EQ(samples.count("vigsystem4_rig_fault_since_timestamp_seconds" + label),
+                      on ? 1U : 0U)
+                << fault;
+            active += on ? 1 : 0;
+        }
+        EXPECT_EQ(active, s.faults.size());
+        EXPECT_EQ(samples.count("vigsystem4_readings_waiting"), 1U);
     }
 }
 
@@ -182,6 +271,55 @@ TEST(StatusText, OutsideTextsAreEscapedAndMadeValidUtf8) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(status::JsonString(c.in), c.json);
         EXPECT_EQ(status::LabelValue(c.in), c.label);
+    }
+}
+
+// The page reads what is wrong, since when, and how each monitor is doing from the JSON.
+TEST(StatusJson, TellsTheFaultsTheStatesAndTheKindsOfLogEntries) {
+    struct Case {
+        const char* state;
+        std::vector<std::string> has;
+    };
+    const Case cases[] = {
+        {"good",
+         {"\"address\":1,",
+          "\"state\":\"answering\",\"passes_missed_last_reading\":0,"
+          "\"silent_since\":null,\"last_crossing\":1797264039,"
+          "\"crossing_silence_seconds\":1,\"crossings_per_hour\":{\"start\":"
+          "1797179442,\"counts\":[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,"
+          "18,19,20,21,22,23]}}",
+          "\"faults\":[]", "\"readings_waiting\":0", "\"low_space_limit_bytes\":1000000000",
+          "\"log\":[{\"text\":\"13/12/2026 15:58:01 Create data folder\",\"kind\":\"routine\"}]"}},
+        {"a silent monitor",
+         {"\"state\":\"silent\",\"passes_missed_last_reading\":7500,\"silent_since\":"
+          "1797263342,"}},
+        {"one flaky, one never answered",
+         {"\"status\":51,\"status_text\":\"no answer\"",
+          "\"state\":\"missed_passes\",\"passes_missed_last_reading\":31,",
+          "\"state\":\"never_answered\",\"passes_missed_last_reading\":0,\"silent_since\":null,"
+          "\"last_crossing\":null,\"crossing_silence_seconds\":4000,"}},
+        {"read-only folder, link closed, clock stepped",
+         {"\"faults\":[{\"kind\":\"link_closed\",\"text\":\"Link closed: no port open "
+          "(searching for \\\"A\\\")\",\"since\":1797263000,\"for_seconds\":1042},"
+          "{\"kind\":\"files_waiting\",\"text\":\"Readings unwritten: M1-M3 waiting, 52 "
+          "readings, Read-only file system\",\"since\":1797260000,\"for_seconds\":4042.5},"
+          "{\"kind\":\"folder_read_only\",\"text\":\"Data folder refuses writes (Read-only "
+          "file system): /d\xEF\xBF\xBD\",",
+          "{\"kind\":\"clock_stepped\",\"text\":\"Clock set back 3600 s\",\"since\":1797263500,",
+          "\"readings_waiting\":52",
+          "{\"text\":\"13/12/2026 16:00:01 M1-M3: File write error: Read-only file system\","
+          "\"kind\":\"fault\"}"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        StatusSnapshot s = GoodRig();
+        for (const auto& state : kRigStates) {
+            if (std::string(state.name) == c.state) state.change(s);
+        }
+        const std::string json = status::RenderStatusJson(s);
+        for (const std::string& part : c.has) {
+            EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
+        }
     }
 }
 
