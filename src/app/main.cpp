@@ -188,7 +188,7 @@ std::string ListenStatusService(StatusService& service, const vig::app::Options&
     if (!service.server->Listen(address, static_cast<quint16>(options.listen_port), token,
                                 ServerNames(options), folder + "/" + vig::qt::kStatusTokenFile)) {
         const std::string reason = service.server->ListenErrorText();
-        const std::string said =
+        std::string said =
             service.server->ListenError() == QAbstractSocket::AddressInUseError
                 ? "the status port " + where + " is in use by another program (" + reason + ")"
                 : "the status page cannot be served on " + where + " (" + reason + ")";
