@@ -364,6 +364,38 @@ TEST(RealCommandLine, StatusPortOfListenTakenEndsTheSecondCopyWithItsOwnStatus) 
     EXPECT_TRUE(ExitedWithZero(first_status)) << first_status << "\n" << ReadFile(first_err);
 }
 
+// On every address the program says where a browser reaches it, not "0.0.0.0", and a request
+// without the token is told where the rig keeps it.
+TEST(RealCommandLine, EveryAddressIsPrintedAndTheRefusalNamesTheTokenFile) {
+    Folder tmp("vig_any_");
+    ASSERT_FALSE(tmp.path.empty());
+    const std::string err = tmp.path + "/vigsystem4.err";
+    const pid_t program = Spawn(
+        {VIG_PROGRAM, "--headless", "--folder", tmp.path, "--listen", "0.0.0.0:0"}, err, tmp.path);
+    ASSERT_GT(program, 0);
+    int port = 0;
+    const std::regex loopback(
+        "Status page: http://127\\.0\\.0\\.1:([0-9]+)/\\?token=\\.\\.\\. \\(see VIGSystem4 "
+        "Token\\.txt\\)\n");
+    const bool serving = WaitUntil(30, [&] {
+        std::smatch m;
+        const std::string text = ReadFile(err);
+        if (!std::regex_search(text, m, loopback)) return false;
+        port = std::stoi(m[1].str());
+        return true;
+    });
+    const Answer refused = serving ? Get(port, "/metrics") : Answer{};
+    const int status = Stop(program, 30);
+    const std::string text = ReadFile(err);
+    EXPECT_TRUE(serving) << text;
+    EXPECT_EQ(text.find("0.0.0.0"), std::string::npos) << text;
+    EXPECT_EQ(refused.status, 401) << refused.head;
+    EXPECT_NE(refused.body.find("\"" + tmp.path + "/VIGSystem4 Token.txt\" on the rig"),
+              std::string::npos)
+        << refused.body;
+    EXPECT_TRUE(ExitedWithZero(status)) << status << "\n" << text;
+}
+
 // A rig set up from the command line alone, in a folder with no settings file: the port, the
 // interval, the monitors and the kinds of line are saved in the settings file at the start, as
 // the Preferences screen saves them, and are the ones in use.
