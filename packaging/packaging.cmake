@@ -45,7 +45,8 @@ install(FILES packaging/vigsystem4-alerts.yml packaging/vigsystem4-prometheus.ym
   DESTINATION share/vigsystem4)
 install(FILES packaging/consoles/vigsystem4.html DESTINATION share/vigsystem4/consoles)
 install(FILES packaging/70-vigsystem4.rules DESTINATION lib/udev/rules.d)
-install(FILES packaging/vigsystem4.service packaging/vigsystem4-mirror@.service
+install(FILES packaging/vigsystem4.service packaging/vigsystem4@.service
+  packaging/vigsystem4-mirror@.service
   packaging/vigsystem4-mirror@.timer packaging/vigsystem4-mirror-at-stop@.service
   DESTINATION lib/systemd/user)
 

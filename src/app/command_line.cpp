@@ -52,6 +52,24 @@ std::string MakeUsable(const std::string& folder) {
     return "";
 }
 
+// A value of the command line as a refusal shows it: in quotes, and what is not printable ASCII
+// (a line break, a control character) written as \xHH, so that the refusal stays one line.
+std::string Shown(const std::string& value) {
+    std::string out = "'";
+    for (const char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F) {
+            out += ch;
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out + "'";
+}
+
 // The usage names the program as the operator types it. Qt names it after the running file
 // once an application exists, and by a placeholder before (as here, in the program).
 std::string Usage(const QCommandLineParser& parser) {
@@ -70,7 +88,7 @@ std::string ParseListen(const std::string& text, Options& options) {
         return "";
     }
     const std::size_t colon = text.rfind(':');
-    if (colon == std::string::npos) return "--listen wants ADDR:PORT or off, not '" + text + "'.";
+    if (colon == std::string::npos) return "wants ADDR:PORT or off";
     std::string address = text.substr(0, colon);
     const std::string port = text.substr(colon + 1);
     bool v6 = false;
@@ -82,14 +100,13 @@ std::string ParseListen(const std::string& text, Options& options) {
     const bool ok = v6 ? ::inet_pton(AF_INET6, address.c_str(), buf) == 1
                        : ::inet_pton(AF_INET, address.c_str(), buf) == 1;
     if (!ok) {
-        return "--listen wants an IPv4 address or an IPv6 address in brackets, not '" + address +
-               "'.";
+        return "wants an IPv4 address or an IPv6 address in brackets, not " + Shown(address);
     }
     int number = -1;
     const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
     if (port.empty() || ec != std::errc() || end != port.data() + port.size() || number < 0 ||
         number > 65535) {
-        return "--listen wants a port from 0 to 65535, not '" + port + "'.";
+        return "wants a port from 0 to 65535, not " + Shown(port);
     }
     options.listen_address = address;
     options.listen_port = number;
@@ -170,21 +187,98 @@ struct OptionTable {
         "The name of this rig on the status page and in the metrics (at most 64 characters). "
         "Default: the machine's host name.",
         "NAME"};
+    // The settings of the Preferences screen, for a rig set up without a window: each replaces
+    // the settings file's and is saved in it, as a change on that screen is.
+    QCommandLineOption port{
+        "port",
+        "Poll the unit on the serial port NAME, as the Preferences screen lists it (OrbelanHBOX "
+        "for the unit's USB-to-serial converter; at least 3 characters). Saved in the settings "
+        "file, as the options below.",
+        "NAME"};
+    QCommandLineOption interval{
+        "interval",
+        "Take a reading every SECONDS: " + QString::fromStdString(ReadingIntervalList()) + ".",
+        "SECONDS"};
+    QCommandLineOption monitors{
+        "monitors",
+        "Read the monitors MIN to MAX, by address (1 to 254, at most 32 monitors; one address "
+        "alone: that monitor).",
+        "MIN-MAX"};
+    QCommandLineOption kinds{
+        "kinds",
+        "The kinds of line each reading writes: six digits, 1 written and 0 not, for counts per "
+        "monitor, counts per tube, moves per monitor, moves per tube, positions per monitor and "
+        "dwell per tube (such as 100000, counts per monitor only).",
+        "DIGITS"};
 
     void AddTo(QCommandLineParser& parser) const {
-        for (const QCommandLineOption* o : {&help, &show_version, &folder, &headless,
-                                            &write_settings, &listen, &listen_name, &rig_name}) {
+        for (const QCommandLineOption* o :
+             {&help, &show_version, &folder, &headless, &write_settings, &listen, &listen_name,
+              &rig_name, &port, &interval, &monitors, &kinds}) {
             parser.addOption(*o);
         }
     }
 };
 
-// An error of the command line: the reason, then the usage.
-Options Refused(const std::string& why, const QCommandLineParser& parser) {
+// An error of the command line: the reason in one line, then where the help is, as other tools
+// say it: the whole help would bury the reason.
+Options Refused(const std::string& why) {
     Options options;
     options.action = Options::Action::kError;
-    options.text = why + "\n" + Usage(parser);
+    options.text = why + "\nTry 'vigsystem4 --help'.\n";
     return options;
+}
+
+// "bad --OPTION 'VALUE': reason".
+std::string Bad(const QCommandLineOption& option, const std::string& value,
+                const std::string& why) {
+    return "bad --" + option.names().constLast().toStdString() + " " + Shown(value) + ": " + why;
+}
+
+// The lines of the settings file that say `value` of a settings option, taken by the file's own
+// rules into `choice`; empty when taken, else why not.
+std::string TakeSetting(const OptionTable& o, const QCommandLineOption& option,
+                        const std::string& value, SettingsChoice& choice) {
+    std::vector<std::string> lines;
+    if (&option == &o.port) {
+        // The file holds one setting a line: a name with a line break could never be read back.
+        if (value.find_first_of("\r\n") != std::string::npos) {
+            return Bad(option, value, "a port's name holds no line break");
+        }
+        lines = {"Comm Port: " + value};
+    } else if (&option == &o.interval) {
+        lines = {"Update Interval: " + value};
+    } else if (&option == &o.monitors) {
+        // The first hyphen after the first character parts them, so that "-1-4" is read as
+        // Monitor Min -1 and refused as such.
+        const std::size_t dash = value.empty() ? std::string::npos : value.find('-', 1);
+        const std::string min = value.substr(0, dash);
+        const std::string max = dash == std::string::npos ? min : value.substr(dash + 1);
+        lines = {"Monitor Min: " + min, "Monitor Max: " + max};
+    } else {
+        lines = {"Output File Checkboxes: " + value};
+    }
+    Settings settings;
+    const std::vector<std::string> problems = TakeSettingLines(settings, lines);
+    if (!problems.empty()) {
+        std::string why;
+        for (const std::string& p : problems) why += (why.empty() ? "" : "; ") + p;
+        return Bad(option, value, why);
+    }
+    if (&option == &o.port) {
+        // A line without a name keeps the file's port: as an option it would do nothing.
+        if (settings.CommPort.empty()) {
+            return Bad(option, value, "wants the port's name, such as OrbelanHBOX");
+        }
+        choice.CommPort = settings.CommPort;
+    } else if (&option == &o.interval) {
+        choice.UpdateInt = settings.UpdateInt;
+    } else if (&option == &o.monitors) {
+        choice.Range = std::make_pair(settings.MonitorMin, settings.MonitorMax);
+    } else {
+        choice.OutputKinds = settings.OutputKinds;
+    }
+    return "";
 }
 
 // The values of a run's options into `options`; empty, or why they cannot be used.
@@ -192,29 +286,37 @@ std::string TakeRunOptions(const QCommandLineParser& parser, const OptionTable& 
                            Options& options) {
     options.headless = parser.isSet(o.headless);
     if (parser.isSet(o.listen)) {
-        if (std::string why = ParseListen(parser.value(o.listen).toStdString(), options);
-            !why.empty()) {
-            return why;
+        const std::string value = parser.value(o.listen).toStdString();
+        if (std::string why = ParseListen(value, options); !why.empty()) {
+            return Bad(o.listen, value, why);
         }
+        options.listen_given = !options.listen_address.empty();
     }
     for (const QString& value : parser.values(o.listen_name)) {
         const std::string name = value.toStdString();
         if (!IsServerName(name)) {
-            return "--listen-name wants a host name, an IPv4 address or an IPv6 address in "
-                   "brackets, without port, not '" +
-                   name + "'.";
+            return Bad(o.listen_name, name,
+                       "wants a host name, an IPv4 address or an IPv6 address in brackets, "
+                       "without port");
         }
         options.listen_names.push_back(name);
     }
     if (parser.isSet(o.rig_name)) {
         options.rig_name = parser.value(o.rig_name).toStdString();
         if (options.rig_name.empty() || options.rig_name.size() > 64) {
-            return "--rig-name wants a name of 1 to 64 characters.";
+            return Bad(o.rig_name, options.rig_name, "wants a name of 1 to 64 characters");
         }
     }
     if (parser.isSet(o.folder)) {
         options.folder = parser.value(o.folder).toStdString();
-        if (options.folder.empty()) return "The folder given with --folder is empty.";
+        if (options.folder.empty()) return Bad(o.folder, "", "the folder's name is empty");
+    }
+    for (const QCommandLineOption* setting : {&o.port, &o.interval, &o.monitors, &o.kinds}) {
+        if (!parser.isSet(*setting)) continue;
+        const std::string value = parser.value(*setting).toStdString();
+        if (std::string why = TakeSetting(o, *setting, value, options.settings); !why.empty()) {
+            return why;
+        }
     }
     return "";
 }
@@ -231,11 +333,10 @@ Options ParseCommandLine(const std::vector<std::string>& args, const std::string
     for (const std::string& a : args) list << QString::fromLocal8Bit(a.c_str());
     if (list.isEmpty()) list << "vigsystem4";
 
-    if (!parser.parse(list)) return Refused(parser.errorText().toStdString(), parser);
+    if (!parser.parse(list)) return Refused(parser.errorText().toStdString());
     if (!parser.positionalArguments().isEmpty()) {
-        return Refused(
-            "Unexpected argument '" + parser.positionalArguments().front().toStdString() + "'.",
-            parser);
+        return Refused("Unexpected argument " +
+                       Shown(parser.positionalArguments().front().toStdString()) + ".");
     }
     Options options;
     if (parser.isSet(o.help)) {
@@ -248,7 +349,7 @@ Options ParseCommandLine(const std::vector<std::string>& args, const std::string
         options.action = Options::Action::kWriteSettings;
         options.text = SettingsExample();
     } else if (const std::string why = TakeRunOptions(parser, o, options); !why.empty()) {
-        return Refused(why, parser);
+        return Refused(why);
     }
     return options;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "recording/settings_file.h"
+
 namespace vig::app {
 
 // The program's exit statuses besides 0. A service starts the program again after a failure, except
@@ -15,6 +17,11 @@ inline constexpr int kExitBadCommandLine = 2;  // an unknown option, a stray arg
 // The folder cannot be made or written. That may pass (a file system mounted late, an I/O
 // error, inodes used up), so it is kept apart from a bad command line.
 inline constexpr int kExitFolderUnusable = 3;
+// The status server cannot listen where --listen says (its port is taken by another program, the
+// address is not the machine's yet). A rig asked to serve its status must not run unwatched, and
+// the cause may pass (the other program ends, the network comes up): a service starts the program
+// again after it. Without --listen the default address stays best effort.
+inline constexpr int kExitCannotListen = 4;
 
 // The status page's port unless --listen says otherwise. Prometheus' range of exporter ports,
 // 9100 to 9999, is taken in full; 8464 is in no list of services and no common default.
@@ -29,12 +36,16 @@ struct Options {
     // (--listen off) leaves it out.
     std::string listen_address = "127.0.0.1";
     int listen_port = kDefaultStatusPort;
-    std::string rig_name;  // on the status page and in the metrics; empty: the host name
+    bool listen_given = false;  // --listen ADDR:PORT was given: the page is not best effort
+    std::string rig_name;       // on the status page and in the metrics; empty: the host name
     // More names the status server is reached by (a name in the lab's DNS, an address a router
     // forwards), besides its address, the loopback's, the host name and the rig's name.
     std::vector<std::string> listen_names;
+    // --port, --interval, --monitors and --kinds, checked as the settings file's lines are.
+    SettingsChoice settings;
     // kHelp: the help text; kVersion: the version line; kWriteSettings: a commented settings
-    // file with the defaults, for standard output; kError: the reason, one line, then the usage.
+    // file with the defaults, for standard output; kError: the reason, one line, then where help
+    // is.
     std::string text;
 };
 

@@ -15,6 +15,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QNetworkInterface>
 #include <QSocketNotifier>
 #include <QSysInfo>
 #include <QTimer>
@@ -118,11 +119,16 @@ StatusService MakeStatusService(vig::Acquisition& model, const vig::app::Options
     service.board = std::make_unique<vig::status::StatusBoard>(model, VIG_VERSION, name, FreeBytes);
     service.server = std::make_unique<vig::qt::StatusServer>(
         [board = service.board.get()] { return board->Snapshot(); });
+    return service;
+}
+
+// From now on the server's problems are said on stderr and in the log, once it is open.
+void ReportStatusProblems(StatusService& service, vig::Acquisition& model) {
+    if (!service.server) return;
     service.server->on_error = [&model](const std::string& why) {
         std::fprintf(stderr, "%s\n", why.c_str());
         model.WriteFaultLog(why);
     };
-    return service;
 }
 
 // The names the status server answers to besides its address and the loopback's: the machine's
@@ -134,29 +140,67 @@ std::vector<std::string> ServerNames(const vig::app::Options& options) {
     return names;
 }
 
-void ListenStatusService(StatusService& service, vig::Acquisition& model,
-                         const vig::app::Options& options, const std::string& folder) {
-    if (!service.server) return;
+// An address as a URL holds it: an IPv6 one in brackets.
+std::string UrlHost(const QHostAddress& address) {
+    const std::string text = address.toString().toStdString();
+    return address.protocol() == QAbstractSocket::IPv6Protocol ? "[" + text + "]" : text;
+}
+
+// The addresses a server on `address` can be reached at: that address, or on an unspecified one
+// (0.0.0.0, [::]) every address of the machine's interfaces of its kind. An IPv6 link-local
+// address is left out: a browser needs the interface named with it.
+std::vector<QHostAddress> ReachedAt(const QHostAddress& address) {
+    const bool any4 = address == QHostAddress(QHostAddress::AnyIPv4);
+    const bool any6 = address == QHostAddress(QHostAddress::AnyIPv6);
+    if (!any4 && !any6) return {address};
+    std::vector<QHostAddress> out;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+        const bool v6 = a.protocol() == QAbstractSocket::IPv6Protocol;
+        if ((any4 && a.protocol() != QAbstractSocket::IPv4Protocol) || (any6 && !v6)) continue;
+        if (v6 && a.isLinkLocal()) continue;
+        out.push_back(a);
+    }
+    if (out.empty()) out.push_back(address);
+    return out;
+}
+
+// Listens as --listen says: empty when it does (its addresses printed), else why not in one line.
+// The server's on_error has said a failure too, when one was set; a token that cannot be had is
+// said through `report` (null: not said).
+std::string ListenStatusService(StatusService& service, const vig::app::Options& options,
+                                const std::string& folder, vig::Acquisition* report) {
+    if (!service.server) return "";
     const QHostAddress address(QString::fromStdString(options.listen_address));
+    const std::string where = UrlHost(address) + ":" + std::to_string(options.listen_port);
     std::string token;
     std::string why;
     if (vig::qt::ReachableFromOtherMachines(address)) {
         token = vig::qt::LoadOrMakeStatusToken(folder, &why);
     }
     if (!why.empty()) {
-        std::fprintf(stderr, "Status server off: %s\n", why.c_str());
-        model.WriteFaultLog("Status server off: " + why);
+        if (report != nullptr) {
+            std::fprintf(stderr, "Status server off: %s\n", why.c_str());
+            report->WriteFaultLog("Status server off: " + why);
+        }
         service.server.reset();
-    } else if (service.server->Listen(address, static_cast<quint16>(options.listen_port), token,
-                                      ServerNames(options))) {
-        const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
-        std::fprintf(stderr, "Status page: http://%s%s%s:%u/%s\n", v6 ? "[" : "",
-                     options.listen_address.c_str(), v6 ? "]" : "",
+        return "the status page cannot be served on " + where + ": " + why;
+    }
+    if (!service.server->Listen(address, static_cast<quint16>(options.listen_port), token,
+                                ServerNames(options), folder + "/" + vig::qt::kStatusTokenFile)) {
+        const std::string reason = service.server->ListenErrorText();
+        std::string said =
+            service.server->ListenError() == QAbstractSocket::AddressInUseError
+                ? "the status port " + where + " is in use by another program (" + reason + ")"
+                : "the status page cannot be served on " + where + " (" + reason + ")";
+        service.server.reset();
+        return said;
+    }
+    for (const QHostAddress& a : ReachedAt(address)) {
+        std::fprintf(stderr, "Status page: http://%s:%u/%s\n", UrlHost(a).c_str(),
                      static_cast<unsigned>(service.server->Port()),
                      token.empty() ? "" : "?token=... (see VIGSystem4 Token.txt)");
-    } else {
-        service.server.reset();
     }
+    return "";
 }
 
 // Without a window nobody sees the screen: a line per reading shows in the journal that
@@ -196,6 +240,7 @@ int RunHeadless(QCoreApplication& app, const vig::app::Options& options, const s
     vig::qt::QtClock clock;
     std::unique_ptr<vig::Acquisition> model = vig::MakeAcquisition({serial, files, clock});
     model->StartupNote = "Folder: " + folder;
+    model->GivenSettings = options.settings;
     HeadlessReport report(*model);
     model->AddListener(report);
     StatusService status = MakeStatusService(*model, options);
@@ -207,8 +252,19 @@ int RunHeadless(QCoreApplication& app, const vig::app::Options& options, const s
     std::unique_ptr<QSocketNotifier> signal_notifier;
     if (signals_ok) signal_notifier = WatchQuitSignals(&app, [&app] { app.quit(); });
 
+    // An explicit --listen is served or the program ends before it touches a file: a restart
+    // may find the port free. The default address stays best effort, after the log is open so
+    // that its failure is logged.
+    if (options.listen_given) {
+        if (const std::string why = ListenStatusService(status, options, folder, nullptr);
+            !why.empty()) {
+            vig::qt::TellOperator("vigsystem4: " + why);
+            return vig::app::kExitCannotListen;
+        }
+    }
+    ReportStatusProblems(status, *model);
     model->Open();
-    ListenStatusService(status, *model, options, folder);
+    if (!options.listen_given) ListenStatusService(status, options, folder, model.get());
     timer.start();
     const int rc = QCoreApplication::exec();
     // No tick may run after the close: it would search for the port again.
@@ -273,6 +329,16 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<vig::MainWindow> window = vig::MakeMainWindow({controls, serial, files, clock});
     window->StartupNote = "Folder: " + folder;
+    window->GivenSettings = options.settings;
+    // Before the window's handlers are set: an end here runs none of them.
+    StatusService status = MakeStatusService(*window, options);
+    if (options.listen_given) {
+        if (const std::string why = ListenStatusService(status, options, folder, nullptr);
+            !why.empty()) {
+            vig::qt::TellOperator("vigsystem4: " + why);
+            return vig::app::kExitCannotListen;
+        }
+    }
 
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
@@ -290,11 +356,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<QSocketNotifier> signal_notifier;
     if (signals_ok) signal_notifier = WatchQuitSignals(&frame, [&frame] { frame.RequestQuit(); });
 
-    StatusService status = MakeStatusService(*window, options);
-
+    ReportStatusProblems(status, *window);
     BuildMenuBar(frame.menuBar(), frame);
     window->Event_Open();
-    ListenStatusService(status, *window, options, folder);
+    if (!options.listen_given) ListenStatusService(status, options, folder, window.get());
     frame.show();
     timer.start();
     int rc = 0;

@@ -191,6 +191,9 @@ class Acquisition {
     // An entry written right after the startup entry (the program names its folder there);
     // none when empty.
     std::string StartupNote;
+    // Settings given on the command line: they replace the file's at the start and are saved to
+    // it at once, as a change on the Preferences screen is.
+    SettingsChoice GivenSettings;
     // Whoever listens to the model: the window, the program's report without a window, tests.
     // Not owned; each stays until the model is gone.
     std::vector<AcquisitionListener*> Listeners;
@@ -321,6 +324,7 @@ class Acquisition {
     // Whether any lines wait, without counting them (a look at every buffer's size).
     bool AnyFileWaiting() const;
     void ReadWriteSettingFile(bool write);
+    void TakeGivenSettings();  // GivenSettings over the file's, logged and saved
     // The fault log (recording/fault_log.h): entries and faults handed on to it.
     void WriteFaultLog(const std::string& text) { faults_.WriteFaultLog(text); }
     void ReportFault(const std::string& source, const std::string& text,

@@ -41,9 +41,10 @@ void Acquisition::Open() {
     MonitorShow = MonitorMin;
     OutputKinds = {true, false, false, false, false, false};
     ReadWriteSettingFile(false);
+    SaveChanges = false;
+    TakeGivenSettings();
     LogTimeStamps();
     faults_.WriteWaitingEntries();
-    SaveChanges = false;
     NoFrameCount = 0;
     NoStatusFrame = 0;
     LastBinStart = 0;
@@ -75,6 +76,41 @@ void Acquisition::Close() {
     WriteFaultLog("System 1 shutdown");
     ports_.Close();
     if (SaveChanges) ReadWriteSettingFile(true);  // clears SaveChanges once the file is written
+}
+
+void Acquisition::TakeGivenSettings() {
+    const SettingsChoice& given = GivenSettings;
+    std::vector<std::string> changed;
+    if (given.UpdateInt && *given.UpdateInt != UpdateInt) {
+        ChooseInterval(*given.UpdateInt);
+        changed.push_back("Update Interval " + std::to_string(UpdateInt));
+    }
+    if (given.Range && (given.Range->first != MonitorMin || given.Range->second != MonitorMax)) {
+        ChooseRange(given.Range->first, given.Range->second);
+        // The command line checked the range already; the model keeps its limits regardless.
+        LimitRange(settings_);
+        changed.push_back("Monitor Min " + std::to_string(MonitorMin) + ", Monitor Max " +
+                          std::to_string(MonitorMax));
+    }
+    if (given.CommPort && *given.CommPort != CommPort) {
+        CommPort = *given.CommPort;
+        SerialPortChange = true;
+        SaveChanges = true;
+        changed.push_back("Comm Port " + CommPort);
+    }
+    if (given.OutputKinds && *given.OutputKinds != OutputKinds) {
+        OutputKinds = *given.OutputKinds;
+        SaveChanges = true;
+        std::string digits;
+        for (const bool kind : OutputKinds) digits += kind ? '1' : '0';
+        changed.push_back("Output File Checkboxes " + digits);
+    }
+    if (changed.empty()) return;
+    std::string entry = "Prefs: from the command line:";
+    for (std::size_t i = 0; i < changed.size(); ++i) entry += (i == 0 ? " " : ", ") + changed[i];
+    WriteFaultLog(entry);
+    // Saved now rather than at the quit, so that a crash or a kill keeps them as well.
+    ReadWriteSettingFile(true);
 }
 
 void Acquisition::ReadWriteSettingFile(bool write) {

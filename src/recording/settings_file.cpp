@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/rules.h"
@@ -39,11 +40,20 @@ constexpr std::size_t kShownChars = 40;
 constexpr std::string_view kKeys =
     "Update Interval, Monitor Min, Monitor Max, Comm Port, Output File Checkboxes, Time Stamps";
 
-// A line of the file that was not taken as it stands, and what became of it.
+// A line of the file that was not taken as it stands: what is wrong with it, and the log's text,
+// which goes on to say what became of it (kept, became, skipped). The two are apart because a
+// setting given on the command line is refused rather than mended: its refusal says only what is
+// wrong.
 struct Note {
     long long line;
+    std::string problem;
     std::string text;
 };
+
+// The note whose entry is the problem, then what became of the line (none: the problem alone).
+Note Noted(long long line, const std::string& problem, const std::string& outcome) {
+    return {line, problem, outcome.empty() ? problem : problem + "; " + outcome};
+}
 
 // What one reading of the file met.
 struct Reading {
@@ -103,15 +113,6 @@ std::optional<int> WholeNumber(const std::string& value) {
     return TextValue(text);
 }
 
-std::string IntervalList() {
-    std::string out;
-    for (const int seconds : kReadingIntervals) {
-        if (!out.empty()) out += ", ";
-        out += std::to_string(seconds);
-    }
-    return out;
-}
-
 bool IsComment(const std::string& line) {
     const auto first = line.find_first_not_of(" \t");
     return first != std::string::npos && line[first] == '#';
@@ -162,27 +163,37 @@ void TakeCheckboxes(Settings& w, const std::string& line, std::size_t colon, lon
             other = true;
         }
     }
-    std::vector<std::string> faults;
-    if (!spaced) faults.emplace_back("no space after the colon (its first character was skipped)");
-    if (other) faults.emplace_back("characters other than 0 and 1 (those boxes kept)");
+    // Each fault with what the read made of it.
+    std::vector<std::pair<std::string, std::string>> faults;
+    if (!spaced) faults.emplace_back("no space after the colon", "its first character was skipped");
+    if (other) faults.emplace_back("characters other than 0 and 1", "those boxes kept");
     if (digits.size() < w.OutputKinds.size()) {
-        faults.emplace_back("fewer than six digits (the other boxes kept)");
+        faults.emplace_back("fewer than six digits", "the other boxes kept");
     } else if (digits.size() > w.OutputKinds.size()) {
-        faults.emplace_back("more than six digits (only the first six used)");
+        faults.emplace_back("more than six digits", "only the first six used");
     }
     if (faults.empty()) return;
-    std::string text = "Output File Checkboxes " +
-                       Quoted(spaced ? digits : WithoutTrailingBlanks(line.substr(colon + 1))) +
-                       " has ";
-    for (std::size_t i = 0; i < faults.size(); ++i) text += (i == 0 ? "" : ", ") + faults[i];
-    reading.notes.push_back({number, text + "; the boxes are now " + Boxes(w)});
+    const std::string start =
+        "Output File Checkboxes " +
+        Quoted(spaced ? digits : WithoutTrailingBlanks(line.substr(colon + 1))) + " has ";
+    std::string problem = start, text = start;
+    for (std::size_t i = 0; i < faults.size(); ++i) {
+        const std::string comma = i == 0 ? "" : ", ";
+        problem += comma + faults[i].first;
+        text += comma + faults[i].first + " (" + faults[i].second + ")";
+    }
+    reading.notes.push_back({number, problem, text + "; the boxes are now " + Boxes(w)});
 }
 
 void TakeLine(Settings& w, const std::string& line, long long number, Reading& reading) {
-    auto note = [&](std::string text) { reading.notes.push_back({number, std::move(text)}); };
+    auto note = [&](const std::string& problem, const std::string& outcome) {
+        reading.notes.push_back(Noted(number, problem, outcome));
+    };
     const auto colon = line.find(':');
     if (colon == std::string::npos) {
-        if (!HoldsNothing(line)) note(Quoted(line) + " is not a setting (no colon); line skipped");
+        if (!HoldsNothing(line)) {
+            note(Quoted(line) + " is not a setting (no colon)", "line skipped");
+        }
         return;
     }
     const std::string key = line.substr(0, colon + 1);
@@ -190,31 +201,33 @@ void TakeLine(Settings& w, const std::string& line, long long number, Reading& r
     const std::string shown = Quoted(Trimmed(value));
     if (SameText(key, "Update Interval:")) {
         const auto interval = WholeNumber(value);
-        const std::string kept = "; kept " + std::to_string(w.UpdateInt);
+        const std::string kept = "kept " + std::to_string(w.UpdateInt);
         if (!interval) {
-            note("Update Interval " + shown + " is not a number of seconds" + kept);
+            note("Update Interval " + shown + " is not a number of seconds", kept);
         } else if (std::find(kReadingIntervals.begin(), kReadingIntervals.end(), *interval) ==
                    kReadingIntervals.end()) {
-            note("Update Interval " + shown + " is not one of " + IntervalList() + kept);
+            note("Update Interval " + shown + " is not one of " + ReadingIntervalList(), kept);
         } else {
             w.UpdateInt = *interval;
         }
     } else if (SameText(key, "Monitor Min:")) {
         const auto min = WholeNumber(value);
         if (!min) {
-            note("Monitor Min " + shown + " is not a number; kept " + std::to_string(w.MonitorMin));
+            note("Monitor Min " + shown + " is not a number",
+                 "kept " + std::to_string(w.MonitorMin));
             return;
         }
         w.MonitorMin = std::clamp(*min, 1, 254);
         if (w.MonitorMin != *min) {
-            note("Monitor Min " + shown + " is not within 1 to 254; became " +
-                 std::to_string(w.MonitorMin));
+            note("Monitor Min " + shown + " is not within 1 to 254",
+                 "became " + std::to_string(w.MonitorMin));
         }
     } else if (SameText(key, "Monitor Max:")) {
         // Limited once the whole file is read: it depends on the minimum, which may come later.
         const auto max = WholeNumber(value);
         if (!max) {
-            note("Monitor Max " + shown + " is not a number; kept " + std::to_string(w.MonitorMax));
+            note("Monitor Max " + shown + " is not a number",
+                 "kept " + std::to_string(w.MonitorMax));
             return;
         }
         w.MonitorMax = *max;
@@ -226,22 +239,22 @@ void TakeLine(Settings& w, const std::string& line, long long number, Reading& r
         if (port.size() > 2) {
             w.CommPort = std::move(port);
         } else if (!Trimmed(port).empty()) {
-            note("Comm Port " + Quoted(port) + " is shorter than 3 characters; kept " +
-                 (w.CommPort.empty() ? std::string("no port") : Quoted(w.CommPort)));
+            note("Comm Port " + Quoted(port) + " is shorter than 3 characters",
+                 "kept " + (w.CommPort.empty() ? std::string("no port") : Quoted(w.CommPort)));
         }
     } else if (SameText(key, "Time Stamps:")) {
         const std::string zone = Trimmed(value);
         if (SameText(zone, "Standard") || SameText(zone, "Local")) {
             w.TimeStampsStandard = SameText(zone, "Standard");
         } else {
-            note("Time Stamps " + shown + " is not Standard or Local; kept " +
-                 (w.TimeStampsStandard ? "Standard" : "Local"));
+            note("Time Stamps " + shown + " is not Standard or Local",
+                 std::string("kept ") + (w.TimeStampsStandard ? "Standard" : "Local"));
         }
     } else if (SameText(key, "Output File Checkboxes:")) {
         TakeCheckboxes(w, line, colon, number, reading);
     } else {
-        note(Quoted(line.substr(0, colon)) + " is not a key (the keys: " + std::string(kKeys) +
-             "); line skipped");
+        note(Quoted(line.substr(0, colon)) + " is not a key (the keys: " + std::string(kKeys) + ")",
+             "line skipped");
     }
 }
 
@@ -264,16 +277,17 @@ void LimitRangeOfFile(Settings& w, Reading& reading) {
     if (reading.max_line == 0 || w.MonitorMax == max) return;
     const std::string became = std::to_string(w.MonitorMax);
     std::string text = "Monitor Max " + reading.max_text;
+    std::string outcome = "became " + became;
     if (max < min) {
-        text += " is below Monitor Min " + std::to_string(min) + "; became " + became;
+        text += " is below Monitor Min " + std::to_string(min);
     } else if (max > LastOfRange(min)) {
         text += " with Monitor Min " + std::to_string(min) + " is more than " +
-                std::to_string(kRangeMonitors) + " monitors; the range became " +
-                std::to_string(min) + " to " + became;
+                std::to_string(kRangeMonitors) + " monitors";
+        outcome = "the range became " + std::to_string(min) + " to " + became;
     } else {
-        text += " is above 254; became " + became;
+        text += " is above 254";
     }
-    reading.notes.push_back({reading.max_line, std::move(text)});
+    reading.notes.push_back(Noted(reading.max_line, text, outcome));
 }
 
 // The entries of what a read could not take, in the order of the lines, once per start.
@@ -321,10 +335,11 @@ void ReadSettings(platform::Files& files, const std::string& path, SettingsRead&
             if (counted == kSettingsLines) {
                 // Nothing after them is taken; a setting standing there is worth an entry.
                 if (HoldsNothing(*line)) continue;
-                reading.notes.push_back(
-                    {number, "not read, nor any line after it: settings are read from the first " +
-                                 std::to_string(kSettingsLines) +
-                                 " lines only (comment lines not counted)"});
+                reading.notes.push_back(Noted(
+                    number,
+                    "not read, nor any line after it: settings are read from the first " +
+                        std::to_string(kSettingsLines) + " lines only (comment lines not counted)",
+                    ""));
                 break;
             }
             ++counted;
@@ -423,6 +438,29 @@ std::string WriteSettingsFile(platform::Files& files, const std::string& path,
     return "";
 }
 
+std::string ReadingIntervalList() {
+    std::string out;
+    for (const int seconds : kReadingIntervals) {
+        if (!out.empty()) out += ", ";
+        out += std::to_string(seconds);
+    }
+    return out;
+}
+
+std::vector<std::string> TakeSettingLines(Settings& settings,
+                                          const std::vector<std::string>& lines) {
+    Reading reading;
+    long long number = 0;
+    for (const std::string& line : lines) TakeLine(settings, line, ++number, reading);
+    LimitRangeOfFile(settings, reading);
+    std::stable_sort(reading.notes.begin(), reading.notes.end(),
+                     [](const Note& a, const Note& b) { return a.line < b.line; });
+    std::vector<std::string> problems;
+    problems.reserve(reading.notes.size());
+    for (Note& note : reading.notes) problems.push_back(std::move(note.problem));
+    return problems;
+}
+
 std::string SettingsExample() {
     return "VIGSystem4 Settings File\r\n" +
            Comment(
@@ -432,7 +470,7 @@ std::string SettingsExample() {
                "When a setting is changed on the Preferences screen the program writes this "
                "file again, without the comments. The values below are the defaults.") +
            "#\r\n" +
-           Comment("Seconds from one reading to the next, one of " + IntervalList() + ".") +
+           Comment("Seconds from one reading to the next, one of " + ReadingIntervalList() + ".") +
            "Update Interval: 1800\r\n" +
            Comment(
                "The monitors read, by address: Monitor Min from 1 to 254, Monitor Max from "

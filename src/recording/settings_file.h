@@ -2,7 +2,9 @@
 // values it takes, around the default settings.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/sizes.h"
@@ -47,6 +49,25 @@ SettingsRead ReadSettingsFile(platform::Files& files, const std::string& path, S
 // goes to the caller.
 std::string WriteSettingsFile(platform::Files& files, const std::string& path,
                               const Settings& settings);
+
+// Lines of the settings file ("Update Interval: 60") taken into `settings` as a read of the file
+// takes them, the range then kept within its limits as after a read: what is wrong with each line
+// that was not taken as it stands, in the order of the lines, without what a read would have kept
+// or made of it instead; empty when every line was taken. The command line's settings go through
+// here, so that they follow the file's rules and no others.
+std::vector<std::string> TakeSettingLines(Settings& settings,
+                                          const std::vector<std::string>& lines);
+
+// The reading intervals allowed, as the file and the help list them: "1, 2, 3, ..., 3600".
+std::string ReadingIntervalList();
+
+// Settings chosen outside the file (on the command line), each replacing the file's when given.
+struct SettingsChoice {
+    std::optional<int> UpdateInt;
+    std::optional<std::pair<int, int>> Range;  // Monitor Min, Monitor Max
+    std::optional<std::string> CommPort;
+    std::optional<Array1<bool, 6>> OutputKinds;
+};
 
 // A settings file holding the default settings, each key after comment lines ("# ...") that
 // describe it; lines end in CR LF, as in the files the program writes. Read back, it gives the

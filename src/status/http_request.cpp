@@ -368,6 +368,12 @@ HttpResponse Respond(const HttpRequest& request, const Access& access,
     }
     if (!access.token.empty() && !CarriesToken(request, access.token)) {
         HttpResponse r = Refusal(401);
+        // Whoever opened the page without the token learns where to find it.
+        r.body += "This rig's status needs its token, kept in " +
+                  (access.token_file.empty() ? std::string("\"VIGSystem4 Token.txt\" in its folder")
+                                             : "\"" + access.token_file + "\"") +
+                  " on the rig: open the page as /?token=TOKEN, or send \"Authorization: Bearer "
+                  "TOKEN\".\n";
         r.headers.emplace_back("WWW-Authenticate", "Bearer realm=\"vigsystem4\"");
         return r;
     }

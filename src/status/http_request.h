@@ -74,6 +74,8 @@ struct Access {
     explicit Access(std::string t, HostNames h = {}) : token(std::move(t)), hosts(std::move(h)) {}
     std::string token;
     HostNames hosts;
+    // Where the token is kept on the rig, which the refusal of a request without it names.
+    std::string token_file;
 };
 
 // The answer to a parsed request. `snapshot` is called only for a route that shows the status.

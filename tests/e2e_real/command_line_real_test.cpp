@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e_real/real_process.h"
+#include "e2e_real/status_client.h"
 #include "recording/settings_file.h"
 
 namespace {
@@ -46,11 +47,23 @@ TEST(RealCommandLine, AnswersOrRefusesBeforeTouchingAnything) {
         std::vector<std::string> output_has;
     };
     const std::vector<Case> cases = {
-        {"unknown option", {"--bogus"}, 2, {"vigsystem4: Unknown option 'bogus'.\nUsage:"}},
+        {"unknown option",
+         {"--bogus"},
+         2,
+         {"vigsystem4: Unknown option 'bogus'.\nTry 'vigsystem4 --help'.\n"}},
         {"bad status name",
          {"--headless", "--listen-name", "evil.example:80"},
          2,
-         {"vigsystem4: --listen-name wants a host name", "not 'evil.example:80'.\nUsage:"}},
+         {"vigsystem4: bad --listen-name 'evil.example:80': wants a host name",
+          "without port\nTry 'vigsystem4 --help'.\n"}},
+        // A setting the settings file would not take: refused before any file is read or made.
+        {"bad interval",
+         {"--headless", "--interval", "45", "--monitors", "1-8"},
+         2,
+         {"vigsystem4: bad --interval '45': Update Interval '45' is not one of 1, 2, 3, 4, 5, 6, "
+          "10,",
+          "3600\nTry 'vigsystem4 --help'.\n"}},
+        {"bad range", {"--monitors", "1-40"}, 2, {"Monitor Max '40' with Monitor Min 1 is more"}},
         {"folder below a file",
          {"--folder", tmp.path + "/a file/data"},
          3,
@@ -297,6 +310,162 @@ TEST(RealCommandLine, ReadOnlyDataFolderIsLoggedWithTheSystemsReason) {
     for (std::size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[i - 1] + 1);
     EXPECT_EQ(static_cast<int>(numbers.size()), Lines(text, std::regex(R"(Reading [1-9].*)")))
         << text;
+}
+
+// Two rigs given the same status port: the second may not record unwatched, so it ends with a
+// status of its own, which its service starts again after, and says why in one line; the first
+// serves on. A second copy touches no file of its folder.
+TEST(RealCommandLine, StatusPortOfListenTakenEndsTheSecondCopyWithItsOwnStatus) {
+    Folder tmp("vig_listen_");
+    ASSERT_FALSE(tmp.path.empty());
+    const std::string first_dir = tmp.path + "/rig-1", second_dir = tmp.path + "/rig-2";
+    const std::string first_err = tmp.path + "/rig-1.err", second_err = tmp.path + "/rig-2.err";
+    const pid_t first = Spawn({VIG_PROGRAM, "--headless", "--folder", first_dir, "--listen",
+                               "127.0.0.1:0", "--rig-name", "rig-1"},
+                              first_err, tmp.path);
+    ASSERT_GT(first, 0);
+    int port = 0;
+    const std::regex page("Status page: http://127\\.0\\.0\\.1:([0-9]+)/\n");
+    const bool serving = WaitUntil(30, [&] {
+        std::smatch m;
+        const std::string text = ReadFile(first_err);
+        if (!std::regex_search(text, m, page)) return false;
+        port = std::stoi(m[1].str());
+        return true;
+    });
+    int second_status = -1;
+    if (serving) {
+        const std::string where = "127.0.0.1:" + std::to_string(port);
+        const pid_t second = Spawn({VIG_PROGRAM, "--headless", "--folder", second_dir, "--listen",
+                                    where, "--rig-name", "rig-2"},
+                                   second_err, tmp.path);
+        ASSERT_GT(second, 0);
+        second_status = WaitExit(second, 30);
+        const std::string said = ReadFile(second_err);
+        EXPECT_NE(said.find("vigsystem4: the status port " + where +
+                            " is in use by another program (The bound address is already in use)"
+                            "\n"),
+                  std::string::npos)
+            << said;
+        // Nothing of the run was begun: no log, no settings, no data.
+        EXPECT_FALSE(fs::exists(second_dir + "/VIGSystem4 Log.txt"));
+        EXPECT_FALSE(fs::exists(second_dir + "/VIGSystem4 Settings.txt"));
+        EXPECT_FALSE(fs::exists(second_dir + "/VIGSystem4 Data"));
+    }
+    // The first serves on, as rig-1.
+    const Answer metrics = serving ? Get(port, "/metrics") : Answer{};
+    const int first_status = Stop(first, 30);
+    EXPECT_TRUE(serving) << ReadFile(first_err);
+    ASSERT_NE(second_status, -1) << ReadFile(second_err);
+    ASSERT_TRUE(WIFEXITED(second_status)) << second_status;
+    EXPECT_EQ(WEXITSTATUS(second_status), 4);
+    EXPECT_EQ(metrics.status, 200) << metrics.head;
+    EXPECT_NE(metrics.body.find("rig=\"rig-1\""), std::string::npos) << metrics.body;
+    EXPECT_TRUE(ExitedWithZero(first_status)) << first_status << "\n" << ReadFile(first_err);
+}
+
+// On every address the program says where a browser reaches it, not "0.0.0.0", and a request
+// without the token is told where the rig keeps it.
+TEST(RealCommandLine, EveryAddressIsPrintedAndTheRefusalNamesTheTokenFile) {
+    Folder tmp("vig_any_");
+    ASSERT_FALSE(tmp.path.empty());
+    const std::string err = tmp.path + "/vigsystem4.err";
+    const pid_t program = Spawn(
+        {VIG_PROGRAM, "--headless", "--folder", tmp.path, "--listen", "0.0.0.0:0"}, err, tmp.path);
+    ASSERT_GT(program, 0);
+    int port = 0;
+    const std::regex loopback(
+        "Status page: http://127\\.0\\.0\\.1:([0-9]+)/\\?token=\\.\\.\\. \\(see VIGSystem4 "
+        "Token\\.txt\\)\n");
+    const bool serving = WaitUntil(30, [&] {
+        std::smatch m;
+        const std::string text = ReadFile(err);
+        if (!std::regex_search(text, m, loopback)) return false;
+        port = std::stoi(m[1].str());
+        return true;
+    });
+    const Answer refused = serving ? Get(port, "/metrics") : Answer{};
+    const int status = Stop(program, 30);
+    const std::string text = ReadFile(err);
+    EXPECT_TRUE(serving) << text;
+    EXPECT_EQ(text.find("0.0.0.0"), std::string::npos) << text;
+    EXPECT_EQ(refused.status, 401) << refused.head;
+    EXPECT_NE(refused.body.find("\"" + tmp.path + "/VIGSystem4 Token.txt\" on the rig"),
+              std::string::npos)
+        << refused.body;
+    EXPECT_TRUE(ExitedWithZero(status)) << status << "\n" << text;
+}
+
+// A rig set up from the command line alone, in a folder with no settings file: the port, the
+// interval, the monitors and the kinds of line are saved in the settings file at the start, as
+// the Preferences screen saves them, and are the ones in use.
+TEST(RealCommandLine, SettingsOptionsAreSavedAtTheStartAndUsed) {
+    const std::string sim_program = VIG_SIM_PROGRAM;
+    if (sim_program.empty()) GTEST_SKIP() << "hbox-sim is not built";
+    Folder tmp("vig_setup_");
+    ASSERT_FALSE(tmp.path.empty());
+    const std::string dir = tmp.path + "/new rig";
+    fs::create_directories(dir + "/VIGSystem4 Ports");
+    const std::string link = dir + "/VIGSystem4 Ports/HBOX-rig-1";
+    const pid_t sim = Spawn({sim_program, "--link", link, "--monitors", "1-3"},
+                            tmp.path + "/hbox-sim.out", tmp.path);
+    ASSERT_GT(sim, 0);
+    ASSERT_TRUE(WaitUntil(10, [&] { return fs::is_symlink(link); }));
+
+    const std::string err = tmp.path + "/vigsystem4.err";
+    const pid_t program = Spawn({VIG_PROGRAM, "--headless", "--folder", dir, "--port", "HBOX-rig-1",
+                                 "--interval", "2", "--monitors", "2-3", "--kinds", "110000"},
+                                err, tmp.path);
+    ASSERT_GT(program, 0);
+    const std::string settings_path = dir + "/VIGSystem4 Settings.txt";
+    // Saved at the start, while the program runs, not only at its end.
+    const bool saved = WaitUntil(30, [&] { return fs::exists(settings_path); });
+    const std::string settings = ReadFile(settings_path);
+    const std::regex answered(R"(Reading [1-9][0-9]* .* M2 1 M3 1)");
+    const bool three = WaitUntil(30, [&] { return Lines(ReadFile(err), answered) >= 3; });
+    const int status = Stop(program, 30);
+    Stop(sim, 10);
+    const std::string text = ReadFile(err);
+    EXPECT_TRUE(saved) << text;
+    EXPECT_TRUE(three) << text;
+    EXPECT_TRUE(ExitedWithZero(status)) << status << "\n" << text;
+    EXPECT_EQ(settings,
+              "VIGSystem4 Settings File\r\nUpdate Interval: 2\r\nMonitor Min: 2\r\n"
+              "Monitor Max: 3\r\nComm Port: HBOX-rig-1\r\nOutput File Checkboxes: 110000\r\n"
+              "Time Stamps: Standard\r\nEnd of File\r\n");
+    EXPECT_EQ(ReadFile(settings_path), settings);
+    const std::string log = ReadFile(dir + "/VIGSystem4 Log.txt");
+    EXPECT_NE(log.find("Prefs: from the command line: Update Interval 2, Monitor Min 2, Monitor "
+                       "Max 3, Comm Port HBOX-rig-1, Output File Checkboxes 110000\r\n"),
+              std::string::npos)
+        << log;
+
+    // Monitors 2 and 3 only, each reading a counts line for the monitor and one per tube.
+    EXPECT_FALSE(fs::exists(dir + "/VIGSystem4 Data/Monitor1.txt"));
+    const int readings = Lines(text, std::regex(R"(Reading [1-9][0-9]* .* M2 [0-9]+ M3 [0-9]+.*)"));
+    EXPECT_GE(readings, 3) << text;
+    for (const char* file : {"Monitor2.txt", "Monitor3.txt"}) {
+        SCOPED_TRACE(file);
+        const std::string data = ReadFile(dir + "/VIGSystem4 Data/" + file);
+        int lines = 0, counts = 0;
+        std::stringstream in(data);
+        for (std::string line; std::getline(in, line);) {
+            ++lines;
+            counts += line.find("\tCt\t") != std::string::npos;
+        }
+        EXPECT_EQ(lines, 17 * readings) << data.substr(0, 400);
+        EXPECT_EQ(counts, lines);
+    }
+    // Readings 2 s apart: the interval given is the one in use.
+    const std::regex stamp(R"(Reading ([0-9]+) \S+ \S+ \S+ (\d\d):(\d\d):(\d\d) M2)");
+    std::vector<int> seconds;
+    for (std::sregex_iterator it(text.begin(), text.end(), stamp), end; it != end; ++it) {
+        seconds.push_back(std::stoi((*it)[2]) * 3600 + std::stoi((*it)[3]) * 60 +
+                          std::stoi((*it)[4]));
+    }
+    ASSERT_GE(seconds.size(), 3U) << text;
+    // The first reading covers the seconds since the start, the last the part up to the stop.
+    EXPECT_EQ((seconds[2] - seconds[1] + 86400) % 86400, 2) << text;
 }
 
 // A port that is not there is never silent: a service's user reads the journal and the log, not

@@ -46,7 +46,8 @@ for path in usr/bin/vigsystem4 usr/bin/hbox-sim usr/bin/vigsystem4-plot usr/bin/
     usr/share/man/man1/vigsystem4-plot.1.gz usr/share/applications/vigsystem4.desktop \
     usr/share/icons/hicolor/scalable/apps/vigsystem4.svg usr/share/man/man1/vigsystem4.1.gz \
     usr/share/man/man1/hbox-sim.1.gz usr/lib/udev/rules.d/70-vigsystem4.rules \
-    usr/lib/systemd/user/vigsystem4.service usr/share/doc/vigsystem4/copyright \
+    usr/lib/systemd/user/vigsystem4.service usr/lib/systemd/user/vigsystem4@.service \
+    usr/share/doc/vigsystem4/copyright \
     usr/share/doc/vigsystem4/changelog.gz usr/share/doc/vigsystem4/data-files.md \
     usr/share/doc/vigsystem4/settings-file.md usr/share/vigsystem4/vigsystem4-alerts.yml \
     usr/share/vigsystem4/vigsystem4-prometheus.yml usr/share/vigsystem4/vigsystem4-rigs.yml \
@@ -95,24 +96,34 @@ verify_out="$(XDG_RUNTIME_DIR="$tmp/runtime" systemd-analyze --user verify --man
     "$tmp/unit/vigsystem4.service" 2>&1)" || fail "systemd-analyze verify: $verify_out"
 [ -z "$verify_out" ] || fail "systemd-analyze verify: $verify_out"
 
-# The mirror's units, as the instances of one rig, its program moved into the unpacked root.
-mirror_units=()
-for template in vigsystem4-mirror@.service vigsystem4-mirror@.timer \
+# A rig's units, as the instances of rig-7: its acquisition and its mirror's, which follow the
+# acquisition's instance (the unit the at-stop mirror is part of must load), their programs moved
+# into the unpacked root. All read the rig's one environment file.
+rig_template="$root/usr/lib/systemd/user/vigsystem4@.service"
+grep -qx 'ExecStart=/usr/bin/vigsystem4 --headless --folder ${VIGSYSTEM4_FOLDER} --listen ${VIGSYSTEM4_LISTEN} --rig-name %i $VIGSYSTEM4_OPTIONS' \
+    "$rig_template" || fail "vigsystem4@.service does not start the rig's own folder, port and name"
+rig_units=()
+for template in vigsystem4@.service vigsystem4-mirror@.service vigsystem4-mirror@.timer \
     vigsystem4-mirror-at-stop@.service; do
     instance="$tmp/unit/${template/@/@rig-7}"
     grep -qx 'EnvironmentFile=%h/.config/vigsystem4/%i.env' "$root/usr/lib/systemd/user/$template" ||
         [ "$template" = vigsystem4-mirror@.timer ] ||
         fail "$template does not read the rig's environment file"
-    sed "s|/usr/bin/vigsystem4-mirror|$root/usr/bin/vigsystem4-mirror|" \
+    sed -e "s|/usr/bin/vigsystem4-mirror|$root/usr/bin/vigsystem4-mirror|" \
+        -e "s|^ExecStart=/usr/bin/vigsystem4 |ExecStart=$root/usr/bin/vigsystem4 |" \
         "$root/usr/lib/systemd/user/$template" > "$instance"
-    mirror_units+=("$instance")
+    rig_units+=("$instance")
 done
+grep -qx 'PartOf=vigsystem4@%i.service' \
+    "$root/usr/lib/systemd/user/vigsystem4-mirror-at-stop@.service" ||
+    fail "the at-stop mirror is not part of the rig's acquisition unit"
 verify_out="$(XDG_RUNTIME_DIR="$tmp/runtime" systemd-analyze --user verify --man=no \
-    "${mirror_units[@]}" 2>&1)" || fail "systemd-analyze verify: $verify_out"
-[ -z "$verify_out" ] || fail "systemd-analyze verify of the mirror's units: $verify_out"
+    "${rig_units[@]}" 2>&1)" || fail "systemd-analyze verify: $verify_out"
+[ -z "$verify_out" ] || fail "systemd-analyze verify of a rig's units: $verify_out"
+echo "verified: ${rig_units[*]##*/}"
 
-echo "--- restart settings of the unit against the program's exit statuses"
-# The value of KEY in SECTION of the unit, the last one given.
+echo "--- restart settings of the units against the program's exit statuses"
+# The value of KEY in SECTION of the unit ($unit), the last one given.
 unit_value() {
     awk -v section="[$1]" -v key="$2=" '
         /^\[/ { inside = ($0 == section) }
@@ -121,31 +132,64 @@ unit_value() {
 }
 exit_status() {
     local status=0
-    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$tmp/runtime" \
+    timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$tmp/runtime" \
         "$root/usr/bin/vigsystem4" "$@" > /dev/null 2>&1 || status=$?
     echo "$status"
 }
-[ "$(unit_value Service Restart)" = on-failure ] || fail "the unit does not restart on failure"
-[ -n "$(unit_value Service RestartSec)" ] || fail "the unit sets no pause before a restart"
-# Rate limiting would end the restarts of a long outage for good.
-[ "$(unit_value Unit StartLimitIntervalSec)" = 0 ] ||
-    fail "the unit may give up restarting (StartLimitIntervalSec is not 0)"
-prevented=" $(unit_value Service RestartPreventExitStatus) "
 bad_option="$(exit_status --bogus)"
 no_folder="$(exit_status --headless --folder /proc)"
+# A status port of --listen held by another program: here another copy of the program, in a
+# folder of its own, on a free port.
+mkdir "$tmp/holder" "$tmp/second"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$tmp/runtime" \
+    "$root/usr/bin/vigsystem4" --headless --folder "$tmp/holder" --listen 127.0.0.1:0 \
+    2> "$tmp/holder.err" &
+program_pid=$!
+held=""
+for _ in $(seq 300); do
+    held="$(sed -n 's|^Status page: http://127\.0\.0\.1:\([0-9]*\)/$|\1|p' "$tmp/holder.err")"
+    [ -n "$held" ] && break
+    sleep 0.1
+done
+[ -n "$held" ] || fail "the first copy does not serve its status: $(cat "$tmp/holder.err")"
+port_taken=0
+timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$tmp/runtime" \
+    "$root/usr/bin/vigsystem4" --headless --folder "$tmp/second" --listen "127.0.0.1:$held" \
+    2> "$tmp/second.err" || port_taken=$?
+echo "a second copy on 127.0.0.1:$held: status $port_taken: $(cat "$tmp/second.err")"
+kill -TERM "$program_pid"
+wait "$program_pid" || fail "the copy that held the port did not end in order"
+program_pid=""
 [ "$bad_option" -ne 0 ] || fail "a bad option exits with status 0"
 [ "$no_folder" -ne 0 ] || fail "an unusable folder exits with status 0"
+[ "$port_taken" -ne 0 ] || fail "a status port taken exits with status 0"
 [ "$bad_option" -ne "$no_folder" ] ||
     fail "a bad option and an unusable folder share the exit status $no_folder"
-case "$prevented" in
-    *" $bad_option "*) ;;
-    *) fail "the unit restarts after a bad option (status $bad_option)" ;;
-esac
-case "$prevented" in
-    *" $no_folder "*) fail "the unit never restarts after an unusable folder (status $no_folder)" ;;
-esac
-echo "bad option: status $bad_option, not restarted; unusable folder: status $no_folder, restarted" \
-    "every $(unit_value Service RestartSec) s"
+[ "$port_taken" -ne "$bad_option" ] ||
+    fail "a status port taken and a bad option share the exit status $port_taken"
+for unit in "$root/usr/lib/systemd/user/vigsystem4.service" "$rig_template"; do
+    name="${unit##*/}"
+    [ "$(unit_value Service Restart)" = on-failure ] || fail "$name does not restart on failure"
+    [ -n "$(unit_value Service RestartSec)" ] || fail "$name sets no pause before a restart"
+    # Rate limiting would end the restarts of a long outage for good.
+    [ "$(unit_value Unit StartLimitIntervalSec)" = 0 ] ||
+        fail "$name may give up restarting (StartLimitIntervalSec is not 0)"
+    prevented=" $(unit_value Service RestartPreventExitStatus) "
+    case "$prevented" in
+        *" $bad_option "*) ;;
+        *) fail "$name restarts after a bad option (status $bad_option)" ;;
+    esac
+    case "$prevented" in
+        *" $no_folder "*) fail "$name never restarts after an unusable folder (status $no_folder)" ;;
+    esac
+    # A rig must not record unwatched: its unit tries again until the port is free.
+    case "$prevented" in
+        *" $port_taken "*) fail "$name never restarts after a status port taken (status $port_taken)" ;;
+    esac
+    echo "$name: bad option: status $bad_option, not restarted; unusable folder: status" \
+        "$no_folder and status port taken: status $port_taken, restarted every" \
+        "$(unit_value Service RestartSec) s"
+done
 
 echo "--- manual pages"
 for page in vigsystem4 hbox-sim vigsystem4-plot vigsystem4-mirror; do

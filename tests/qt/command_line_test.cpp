@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +23,15 @@ using TempFolder = realtest::Folder;
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// A refusal is one line of reason and the hint, as other tools give it, never the whole help.
+void ExpectRefusal(const std::string& text) {
+    const std::string hint = "\nTry 'vigsystem4 --help'.\n";
+    ASSERT_GT(text.size(), hint.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - hint.size()), hint) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+    EXPECT_FALSE(Contains(text, "Usage:")) << text;
 }
 
 TEST(CommandLine, ParsesEachOptionAndRefusesAnythingElse) {
@@ -45,7 +55,12 @@ TEST(CommandLine, ParsesEachOptionAndRefusesAnythingElse) {
          {"Usage: vigsystem4 [options]\n", "--folder <DIR>", "--headless"}},
         {{"vigsystem4", "-h"}, Action::kHelp, false, "", {"Usage:"}},
         {{"vigsystem4", "--version"}, Action::kVersion, false, "", {"vigsystem4 1.2.3\n"}},
-        {{"vigsystem4", "--help"}, Action::kHelp, false, "", {"--write-settings"}},
+        {{"vigsystem4", "--help"},
+         Action::kHelp,
+         false,
+         "",
+         {"--write-settings", "--port <NAME>", "--interval <SECONDS>", "--monitors <MIN-MAX>",
+          "--kinds <DIGITS>", "1, 2, 3, 4, 5, 6, 10,"}},
         // The example is printed whatever folder is named: it touches none.
         {{"vigsystem4", "--write-settings"}, Action::kWriteSettings, false, "", {}},
         {{"vigsystem4", "--folder", "/data/lab", "--write-settings"},
@@ -62,12 +77,12 @@ TEST(CommandLine, ParsesEachOptionAndRefusesAnythingElse) {
          Action::kError,
          false,
          "",
-         {"Unknown option 'bogus'.\n", "Usage:"}},
+         {"Unknown option 'bogus'.\n", "Try 'vigsystem4 --help'."}},
         {{"vigsystem4", "stray"},
          Action::kError,
          false,
          "",
-         {"Unexpected argument 'stray'.\n", "Usage:"}},
+         {"Unexpected argument 'stray'.\n", "Try 'vigsystem4 --help'."}},
         {{"vigsystem4", "--folder"},
          Action::kError,
          false,
@@ -77,7 +92,7 @@ TEST(CommandLine, ParsesEachOptionAndRefusesAnythingElse) {
          Action::kError,
          false,
          "",
-         {"--folder is empty.\n", "Usage:"}},
+         {"bad --folder '': the folder's name is empty\n"}},
         // Qt's own options are not the program's: they are refused like any other.
         {{"vigsystem4", "-platform", "xcb"}, Action::kError, false, "", {"Unknown option"}},
         {{}, Action::kRun, false, "", {}},
@@ -96,11 +111,7 @@ TEST(CommandLine, ParsesEachOptionAndRefusesAnythingElse) {
         if (c.action == Action::kWriteSettings) {
             EXPECT_EQ(o.text, SettingsExample());
         }
-        if (c.action == Action::kError) {
-            // The reason is the first line; the usage follows it.
-            EXPECT_NE(o.text.find('\n'), std::string::npos);
-            EXPECT_FALSE(Contains(o.text.substr(0, o.text.find('\n')), "Usage:"));
-        }
+        if (c.action == Action::kError) ExpectRefusal(o.text);
     }
 }
 
@@ -149,9 +160,7 @@ TEST(CommandLine, ListenTakesAnAddressAndPortOrOff) {
             }
         }
         EXPECT_TRUE(Contains(o.text, c.text_has)) << o.text;
-        if (c.action == Action::kError) {
-            EXPECT_TRUE(Contains(o.text, "Usage:")) << o.text;
-        }
+        if (c.action == Action::kError) ExpectRefusal(o.text);
     }
 }
 
@@ -174,11 +183,11 @@ TEST(CommandLine, ListenNameIsRepeatableAndTakesOnlyHostNames) {
          ""},
         {{"--listen-name", label63 + ".example"}, Action::kRun, {label63 + ".example"}, ""},
         {{"--help"}, Action::kHelp, {}, "--listen-name <NAME>"},
-        {{"--listen-name", ""}, Action::kError, {}, "not ''"},
+        {{"--listen-name", ""}, Action::kError, {}, "bad --listen-name '': wants a host name"},
         {{"--listen-name", "rig-1:8464"}, Action::kError, {}, "without port"},
-        {{"--listen-name", "[::1]:8464"}, Action::kError, {}, "not '[::1]:8464'"},
+        {{"--listen-name", "[::1]:8464"}, Action::kError, {}, "bad --listen-name '[::1]:8464'"},
         {{"--listen-name", "::1"}, Action::kError, {}, "in brackets"},
-        {{"--listen-name", "rig 1"}, Action::kError, {}, "not 'rig 1'"},
+        {{"--listen-name", "rig 1"}, Action::kError, {}, "bad --listen-name 'rig 1'"},
         {{"--listen-name", "rig_1"}, Action::kError, {}, "host name"},
         {{"--listen-name", "-rig"}, Action::kError, {}, "host name"},
         {{"--listen-name", "rig-"}, Action::kError, {}, "host name"},
@@ -188,7 +197,7 @@ TEST(CommandLine, ListenNameIsRepeatableAndTakesOnlyHostNames) {
         {{"--listen-name", label63 + "a.example"}, Action::kError, {}, "host name"},
         {{"--listen-name", long_name}, Action::kError, {}, "host name"},
         {{"--listen-name", "r\xC3\xAFg"}, Action::kError, {}, "host name"},
-        {{"--listen-name", "ok", "--listen-name", "not/ok"}, Action::kError, {}, "not 'not/ok'"},
+        {{"--listen-name", "ok", "--listen-name", "not/ok"}, Action::kError, {}, "'not/ok'"},
         {{"--listen-name"}, Action::kError, {}, "Missing value after '--listen-name'"},
     };
     for (const Case& c : cases) {
@@ -203,10 +212,137 @@ TEST(CommandLine, ListenNameIsRepeatableAndTakesOnlyHostNames) {
             EXPECT_EQ(o.listen_names, c.names);
         }
         EXPECT_TRUE(Contains(o.text, c.text_has)) << o.text;
-        if (c.action == Action::kError) {
-            // One line of reason, then the usage.
-            EXPECT_TRUE(Contains(o.text.substr(o.text.find('\n') + 1), "Usage:")) << o.text;
-            EXPECT_FALSE(Contains(o.text.substr(0, o.text.find('\n')), "Usage:")) << o.text;
+        if (c.action == Action::kError) ExpectRefusal(o.text);
+    }
+}
+
+// Only an address given is more than best effort: the default one, and off, are not.
+TEST(CommandLine, ListenGivenIsToldApartFromTheDefault) {
+    const struct {
+        std::vector<std::string> args;
+        bool given;
+    } cases[] = {
+        {{"vigsystem4"}, false},
+        {{"vigsystem4", "--listen", "off"}, false},
+        {{"vigsystem4", "--listen", "127.0.0.1:8464"}, true},
+        {{"vigsystem4", "--listen=[::]:0"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const app::Options o = app::ParseCommandLine(c.args, "1.2.3");
+        ASSERT_EQ(o.action, app::Options::Action::kRun) << o.text;
+        EXPECT_EQ(o.listen_given, c.given);
+    }
+}
+
+// --port, --interval, --monitors and --kinds take what the settings file's lines take and
+// refuse the rest with the file's own words, without what a read of the file would have kept.
+TEST(CommandLine, SettingsOptionsFollowTheSettingsFilesRules) {
+    using Action = app::Options::Action;
+    using Kinds = Array1<bool, 6>;
+    struct Case {
+        std::vector<std::string> args;  // after the program's name
+        const char* refusal;            // the start of the reason; empty: taken
+        SettingsChoice taken;
+    };
+    const auto interval = [](int s) {
+        SettingsChoice c;
+        c.UpdateInt = s;
+        return c;
+    };
+    const auto range = [](int min, int max) {
+        SettingsChoice c;
+        c.Range = std::make_pair(min, max);
+        return c;
+    };
+    const auto port = [](const std::string& name) {
+        SettingsChoice c;
+        c.CommPort = name;
+        return c;
+    };
+    const auto kinds = [](Kinds k) {
+        SettingsChoice c;
+        c.OutputKinds = k;
+        return c;
+    };
+    SettingsChoice all;
+    all.UpdateInt = 10;
+    all.Range = std::make_pair(3, 8);
+    all.CommPort = "OrbelanHBOX";
+    all.OutputKinds = Kinds{true, true, false, false, false, true};
+    const Case cases[] = {
+        {{}, "", {}},
+        {{"--interval", "60"}, "", interval(60)},
+        {{"--interval=1"}, "", interval(1)},
+        {{"--interval", "3600"}, "", interval(3600)},
+        {{"--interval", "45"},
+         "bad --interval '45': Update Interval '45' is not one of 1, 2, 3",
+         {}},
+        {{"--interval", "0"}, "bad --interval '0': Update Interval '0' is not one of", {}},
+        {{"--interval", "7200"}, "bad --interval '7200': Update Interval '7200' is not one of", {}},
+        {{"--interval", "60s"}, "bad --interval '60s': Update Interval '60s' is not a number", {}},
+        {{"--interval", ""}, "bad --interval '': Update Interval '' is not a number", {}},
+        {{"--monitors", "1-8"}, "", range(1, 8)},
+        {{"--monitors", "5"}, "", range(5, 5)},
+        {{"--monitors", "1-32"}, "", range(1, 32)},
+        {{"--monitors", "223-254"}, "", range(223, 254)},
+        {{"--monitors", "1-33"},
+         "bad --monitors '1-33': Monitor Max '33' with Monitor Min 1 is more than 32 monitors",
+         {}},
+        {{"--monitors", "8-1"}, "bad --monitors '8-1': Monitor Max '1' is below Monitor Min 8", {}},
+        {{"--monitors", "0-3"}, "bad --monitors '0-3': Monitor Min '0' is not within 1 to 254", {}},
+        {{"--monitors", "-1-4"}, "bad --monitors '-1-4': Monitor Min '-1' is not within", {}},
+        {{"--monitors", "250-255"}, "bad --monitors '250-255': Monitor Max '255' is above 254", {}},
+        {{"--monitors", "1-"}, "bad --monitors '1-': Monitor Max '' is not a number", {}},
+        {{"--monitors", "a-b"},
+         "bad --monitors 'a-b': Monitor Min 'a' is not a number; Monitor Max 'b' is not a number",
+         {}},
+        {{"--monitors", "1-2-3"}, "bad --monitors '1-2-3': Monitor Max '2-3' is not a number", {}},
+        {{"--port", "OrbelanHBOX"}, "", port("OrbelanHBOX")},
+        {{"--port", "ttyUSB0"}, "", port("ttyUSB0")},
+        {{"--port", "  ttyS0"}, "", port("ttyS0")},  // leading spaces dropped, as in the file
+        {{"--port", "ab"}, "bad --port 'ab': Comm Port 'ab' is shorter than 3 characters", {}},
+        {{"--port", ""}, "bad --port '': wants the port's name", {}},
+        {{"--port", "tty\nUSB0"},
+         "bad --port 'tty\\x0AUSB0': a port's name holds no line break",
+         {}},
+        {{"--kinds", "100000"}, "", kinds(Kinds{true, false, false, false, false, false})},
+        {{"--kinds", "010101"}, "", kinds(Kinds{false, true, false, true, false, true})},
+        {{"--kinds", "000000"}, "", kinds(Kinds{})},
+        {{"--kinds", "10000"},
+         "bad --kinds '10000': Output File Checkboxes '10000' has fewer than six digits",
+         {}},
+        {{"--kinds", "1000001"}, "has more than six digits", {}},
+        {{"--kinds", "10x000"}, "has characters other than 0 and 1", {}},
+        {{"--kinds", "12"}, "has characters other than 0 and 1, fewer than six digits", {}},
+        {{"--port", "OrbelanHBOX", "--interval", "10", "--monitors", "3-8", "--kinds", "110001"},
+         "",
+         all},
+        // One bad value refuses the whole command line, whatever else is good.
+        {{"--interval", "10", "--monitors", "3-40"}, "bad --monitors '3-40'", {}},
+        {{"--interval"}, "Missing value after '--interval'.", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"vigsystem4", "--headless"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string name;
+        for (const auto& a : args) name += a + " ";
+        SCOPED_TRACE(name);
+        const app::Options o = app::ParseCommandLine(args, "1.2.3");
+        if (std::string(c.refusal).empty()) {
+            ASSERT_EQ(o.action, Action::kRun) << o.text;
+            EXPECT_EQ(o.settings.UpdateInt, c.taken.UpdateInt);
+            EXPECT_EQ(o.settings.Range, c.taken.Range);
+            EXPECT_EQ(o.settings.CommPort, c.taken.CommPort);
+            EXPECT_EQ(o.settings.OutputKinds, c.taken.OutputKinds);
+            continue;
+        }
+        ASSERT_EQ(o.action, Action::kError) << o.text;
+        EXPECT_TRUE(Contains(o.text, c.refusal)) << o.text;
+        ExpectRefusal(o.text);
+        // What a read of the file would have done instead is no part of a refusal.
+        for (const char* outcome : {"kept", "became", "the boxes are now", "skipped"}) {
+            EXPECT_FALSE(Contains(o.text, outcome)) << o.text;
         }
     }
 }

@@ -184,6 +184,27 @@ TEST(HttpRespond, RoutesMethodsAndTokens) {
     }
 }
 
+// Whoever opens the page without the token is told where the rig keeps it, and nothing of the
+// token itself.
+TEST(HttpRespond, RefusalWithoutTheTokenNamesItsFile) {
+    const std::string token = "0123456789abcdef";
+    status::Access access{token};
+    access.token_file = "/home/lab/rig-1/VIGSystem4 Token.txt";
+    int snapshots = 0;
+    for (const char* head :
+         {"GET / HTTP/1.1\r\n\r\n", "GET /metrics?token=wrong HTTP/1.1\r\n\r\n"}) {
+        SCOPED_TRACE(head);
+        const Wire w = Ask(head, access, &snapshots);
+        EXPECT_EQ(w.status_line, "HTTP/1.1 401 Unauthorized");
+        EXPECT_NE(w.body.find("\"/home/lab/rig-1/VIGSystem4 Token.txt\" on the rig"),
+                  std::string::npos)
+            << w.body;
+        EXPECT_NE(w.body.find("?token=TOKEN"), std::string::npos) << w.body;
+        EXPECT_EQ(w.text.find(token), std::string::npos) << w.text;
+    }
+    EXPECT_EQ(snapshots, 0);
+}
+
 // A page of another site whose name resolves here sends its own name as Host: only the server's
 // names are answered, however written, and anything else gets 421 before the token or the method
 // is looked at.

@@ -47,17 +47,18 @@ StatusServer::~StatusServer() {
 }
 
 bool StatusServer::Listen(const QHostAddress& address, quint16 port, const std::string& token,
-                          const std::vector<std::string>& names) {
-    if (server_.listen(address, port)) {
-        access_ = status::Access(
-            token, status::NamesOf(address.toString().toStdString(), server_.serverPort(), names));
-        return true;
+                          const std::vector<std::string>& names, const std::string& token_file) {
+    if (!server_.listen(address, port)) {
+        if (on_error) {
+            on_error("Status server: cannot listen on " + address.toString().toStdString() + ":" +
+                     std::to_string(port) + ": " + server_.errorString().toStdString());
+        }
+        return false;
     }
-    if (on_error) {
-        on_error("Status server: cannot listen on " + address.toString().toStdString() + ":" +
-                 std::to_string(port) + ": " + server_.errorString().toStdString());
-    }
-    return false;
+    access_ = status::Access(
+        token, status::NamesOf(address.toString().toStdString(), server_.serverPort(), names));
+    access_.token_file = token_file;
+    return true;
 }
 
 std::list<StatusServer::Connection>::iterator StatusServer::Find(int fd) {

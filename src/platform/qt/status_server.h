@@ -39,11 +39,14 @@ class StatusServer : public QObject {
     ~StatusServer() override;
 
     // Listens on `address`:`port` (0: a free port); a non-empty `token` is then asked of every
-    // request. A request's Host must be one of the server's names: its address, the loopback's
-    // and `names` (the host name, the rig's, the operator's). False when it cannot listen (a busy
-    // port): the reason has gone to `on_error`.
+    // request, and a request without it is told the token's file, `token_file`. A request's Host
+    // must be one of the server's names: its address, the loopback's and `names` (the host name,
+    // the rig's, the operator's). False when it cannot listen (a busy port): the reason has gone
+    // to `on_error`, and ListenError says what it was.
     bool Listen(const QHostAddress& address, quint16 port, const std::string& token,
-                const std::vector<std::string>& names = {});
+                const std::vector<std::string>& names = {}, const std::string& token_file = "");
+    QAbstractSocket::SocketError ListenError() const { return server_.serverError(); }
+    std::string ListenErrorText() const { return server_.errorString().toStdString(); }
     quint16 Port() const { return server_.serverPort(); }
     int OpenConnections() const { return static_cast<int>(connections_.size()); }
     void SetLimits(Limits limits) { limits_ = limits; }
