@@ -167,11 +167,17 @@ std::set<std::string> Named(const QJsonArray& alerts) {
     return out;
 }
 
+// A JSON answer of Prometheus or Alertmanager, asked in HTTP/1.0: a long one then comes whole
+// rather than in chunks.
+std::string Whole(int port, const std::string& target) {
+    return Get(port, target, "").body;
+}
+
 // The alerts firing in Prometheus, each with its rig's name and monitor.
 std::set<std::string> Firing(int prometheus) {
     QJsonArray firing;
     for (const QJsonValue& a :
-         Json(Get(prometheus, "/api/v1/alerts").body)["data"].toObject()["alerts"].toArray()) {
+         Json(Whole(prometheus, "/api/v1/alerts"))["data"].toObject()["alerts"].toArray()) {
         if (a.toObject()["state"].toString() == "firing") firing.append(a);
     }
     return Named(firing);
@@ -180,7 +186,7 @@ std::set<std::string> Firing(int prometheus) {
 // The alerts Alertmanager would send now: active, neither inhibited nor silenced.
 std::set<std::string> Notified(int alertmanager) {
     const std::string body =
-        Get(alertmanager, "/api/v2/alerts?active=true&inhibited=false&silenced=false").body;
+        Whole(alertmanager, "/api/v2/alerts?active=true&inhibited=false&silenced=false");
     return Named(QJsonDocument::fromJson(QByteArray::fromStdString(body)).array());
 }
 
@@ -235,8 +241,8 @@ TEST(LabReal, ThreeRigsEachAlertNamesItsRigOneAlertACauseAndTheOverviewShowsThem
         << Show(firing) << "expected:\n"
         << Show(expected) << ReadFile(watcher.log);
     // The lab's own target label stays beside the program's name.
-    EXPECT_NE(Get(watcher.web, "/api/v1/alerts").body.find("\"rig\":\"bench\""), std::string::npos);
-    EXPECT_EQ(Get(watcher.web, "/api/v1/alerts").body.find("exported_"), std::string::npos);
+    EXPECT_NE(Whole(watcher.web, "/api/v1/alerts").find("\"rig\":\"bench\""), std::string::npos);
+    EXPECT_EQ(Whole(watcher.web, "/api/v1/alerts").find("exported_"), std::string::npos);
 
     // Alertmanager holds back the nearly-full disk behind the readings it keeps from being
     // written (whose alert says the disk is full).
@@ -245,7 +251,7 @@ TEST(LabReal, ThreeRigsEachAlertNamesItsRigOneAlertACauseAndTheOverviewShowsThem
     want.erase("VIGSystem4DiskNearlyFull rig-b -");
     EXPECT_TRUE(WaitUntil(30, [&] { return (notified = Notified(manager.web)) == want; }))
         << Show(notified) << ReadFile(manager.log);
-    const std::string alerts = Get(watcher.web, "/api/v1/alerts").body;
+    const std::string alerts = Whole(watcher.web, "/api/v1/alerts");
     EXPECT_NE(alerts.find("The data folder's disk is full."), std::string::npos) << alerts;
 
     // The overview, as a person sees it in a browser.
