@@ -360,7 +360,7 @@ TEST(RealCommandLine, StatusPortOfListenTakenEndsTheSecondCopyWithItsOwnStatus) 
     ASSERT_TRUE(WIFEXITED(second_status)) << second_status;
     EXPECT_EQ(WEXITSTATUS(second_status), 4);
     EXPECT_EQ(metrics.status, 200) << metrics.head;
-    EXPECT_NE(metrics.body.find("rig=\"rig-1\""), std::string::npos) << metrics.body;
+    EXPECT_NE(metrics.body.find("rig_name=\"rig-1\""), std::string::npos) << metrics.body;
     EXPECT_TRUE(ExitedWithZero(first_status)) << first_status << "\n" << ReadFile(first_err);
 }
 
