@@ -14,7 +14,9 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -522,7 +524,17 @@ const FaultCase kCases[] = {
      [](Rig& rig) {
          rig.RecordFor(6);
          rig.MoveAside(rig.data);
-         std::ofstream(rig.data) << "not a folder";
+         // The program makes a missing data folder again at its next save: if it did so between
+         // the move and the file (a loaded machine shows it), that folder goes aside as well and
+         // the file is tried again, made only where nothing is.
+         std::FILE* file = nullptr;
+         for (int tries = 0; tries < 20 && (file = std::fopen(rig.data.c_str(), "wx")) == nullptr;
+              ++tries) {
+             rig.MoveAside(rig.data);
+         }
+         ASSERT_NE(file, nullptr) << std::strerror(errno);
+         std::fputs("not a folder", file);
+         std::fclose(file);
          Sleep(8);
          fs::remove(rig.data);
      }},
