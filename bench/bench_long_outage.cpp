@@ -62,12 +62,12 @@ void BM_FullDisk(benchmark::State& state) {
     for (int m = 1; m <= kMonitors; ++m) {
         w.MonitorStatusBinP[m] = 1;
         for (int t = 1; t <= 16; ++t) {
-            w.PositionP[m][t] = t;
-            w.PositionMP[m][t] = t;
-            w.RestCountP[m][t] = 1234;
-            w.CountsP[m][t].fill(12);
-            w.MovesP[m][t].fill(3);
-            w.DwellP[m][t].fill(45);
+            w.Values().Frozen(m).position[t] = t;
+            w.Values().Frozen(m).move_position[t] = t;
+            w.Values().Frozen(m).rest[t] = 1234;
+            w.Values().Frozen(m).counts[t].fill(12);
+            w.Values().Frozen(m).moves[t].fill(3);
+            w.Values().Frozen(m).dwell[t].fill(45);
         }
     }
     w.ReadingIndex = 100000;  // numbers of six digits throughout: readings of one size

@@ -124,12 +124,13 @@ struct Setup {
         for (int m = 1; m <= 32; ++m) {
             w->MonitorStatusBin[m] = 1;
             for (int t = 1; t <= 16; ++t) {
-                w->Position[m][t] = w->PositionM[m][t] = position(rng);
-                w->RestCount[m][t] = value(rng);
+                w->Values().Live(m).position[t] = w->Values().Live(m).move_position[t] =
+                    position(rng);
+                w->Values().Live(m).rest[t] = value(rng);
                 for (int b = 0; b <= 17; ++b) {
-                    w->Counts[m][t][b] = value(rng);
-                    w->Moves[m][t][b] = value(rng);
-                    w->Dwell[m][t][b] = value(rng);
+                    w->Values().Live(m).counts[t][b] = value(rng);
+                    w->Values().Live(m).moves[t][b] = value(rng);
+                    w->Values().Live(m).dwell[t][b] = value(rng);
                 }
             }
         }
@@ -181,7 +182,7 @@ void BM_FreezeMonitorData32(benchmark::State& state) {
     Setup s;
     for (auto _ : state) {
         s.w->FreezeMonitorData();
-        benchmark::DoNotOptimize(s.w->CountsP[32][16][17]);
+        benchmark::DoNotOptimize(s.w->Values().Frozen(32).counts[16][17]);
     }
     state.counters["per_monitor"] = benchmark::Counter(
         32, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -20,7 +20,7 @@ void Answer(benchmark::State& state, const char* path) {
     rig.w->MonitorMin = 1;
     rig.w->MonitorMax = 32;
     for (int m = 1; m <= 32; ++m) {
-        for (int t = 1; t <= 16; ++t) rig.w->CountsP[m][t][0] = 1000 * m + t;
+        for (int t = 1; t <= 16; ++t) rig.w->Values().Frozen(m).counts[t][0] = 1000 * m + t;
     }
     vig::status::StatusBoard board(*rig.w, "1.0", "rig-1",
                                    [](const std::string&) { return std::uint64_t{1} << 40; });

@@ -83,8 +83,8 @@ void BM_RefreshDataCounts(benchmark::State& state) {
     for (auto _ : state) {
         ++step;
         for (int t = 1; t <= 16; ++t) {
-            for (int b = 0; b <= 17; ++b) w.Counts[1][t][b] = (step + t + b) % 99999;
-            w.Position[1][t] = 1 + (step + t) % 17;
+            for (int b = 0; b <= 17; ++b) w.Values().Live(1).counts[t][b] = (step + t + b) % 99999;
+            w.Values().Live(1).position[t] = 1 + (step + t) % 17;
         }
         w.RefreshData();
         if (paint) QApplication::processEvents();  // the repaint of what changed
@@ -110,7 +110,7 @@ void BM_WholeTickFullLoad(benchmark::State& state) {
     auto counted = [&w] {
         std::int64_t sum = 0;
         for (int m = 1; m <= 32; ++m) {
-            for (int t = 1; t <= 16; ++t) sum += w.Counts[m][t][0];
+            for (int t = 1; t <= 16; ++t) sum += w.Values().Live(m).counts[t][0];
         }
         return sum;
     };

@@ -24,6 +24,7 @@
 
 #include "core/acquisition_listener.h"
 #include "core/sizes.h"
+#include "link/accumulators.h"
 #include "link/frame_log.h"
 #include "link/frame_scanner.h"
 #include "link/port_search.h"
@@ -84,24 +85,8 @@ class Acquisition {
     Array1<bool, 6>& OutputKinds = settings_.OutputKinds;
     bool SaveChanges = false;
 
-    // ---------------------------------------------------------------- 5. Live accumulators
-    Array3<int, kAddresses, kTubes, kBeams> Counts{};
-    Array3<int, kAddresses, kTubes, kBeams> Moves{};
-    Array3<int, kAddresses, kTubes, kBeams> Dwell{};
-    Array2<int, kAddresses, kTubes> Position{};
-    Array2<int, kAddresses, kTubes> PositionM{};
-    Array2<int, kAddresses, kTubes> RestCount{};
-    Array2<bool, kAddresses, kTubes> ActiveMove{};
-    Array2<bool, kAddresses, kTubes> MoveUpFlag{};
-    Array3<bool, kAddresses, kTubes, kBeams> MoveCountFlag{};
-
-    // ---------------------------------------------------------------- 6. Frozen copies (P)
-    Array3<int, kAddresses, kTubes, kBeams> CountsP{};
-    Array3<int, kAddresses, kTubes, kBeams> MovesP{};
-    Array3<int, kAddresses, kTubes, kBeams> DwellP{};
-    Array2<int, kAddresses, kTubes> PositionP{};
-    Array2<int, kAddresses, kTubes> PositionMP{};
-    Array2<int, kAddresses, kTubes> RestCountP{};
+    // ---------------------------------------------------------------- 5. Frozen status
+    // The status of each monitor as frozen with the last reading.
     Array1<int, kAddresses> MonitorStatusBinP{};
 
     // ---------------------------------------------------------------- 7. Monitor status
@@ -289,6 +274,9 @@ class Acquisition {
     const UnitRequest& Request() const { return request_; }
     // The Frame screen's log (FrameLog): the window starts it (1), stops it (0) or asks for a
     // stored frame (-(row * 21 + column)).
+    // The counts, moves, dwell and rest of every monitor, live and frozen (link/accumulators.h).
+    const Accumulators& Values() const { return values_; }
+    Accumulators& Values() { return values_; }
     const FrameLog& FramesLogged() const { return frame_log_; }
     void SetFrameLogIndex(int index) { frame_log_.SetIndex(index); }
     // The operator's choice of the dump's sample code (1 to 127) on the Dump screen.
@@ -346,6 +334,7 @@ class Acquisition {
     StatusTable status_;
     UnitRequest request_;
     FrameLog frame_log_;
+    Accumulators values_;
 };
 
 // Builds the model on the heap (its arrays are megabytes).

@@ -58,6 +58,12 @@ void Acquisition::PerSecondWork() {
     status_.Set(0, kMostBytesEver, std::max(status_.At(0, kMostBytesEver), sizes.most));
 }
 
+// Dwell and rest of the range, by the seconds the elapsed clock handed out.
+void Acquisition::RcvDwell(int seconds) {
+    values_.AddSeconds(MonitorMin, MonitorMax, seconds);
+    Tell(&AcquisitionListener::DwellCounted);
+}
+
 bool Acquisition::ServeLink() {
     if (SerialPortChange) {
         // A search may block for a while, so the operator sees "Port Search" first.

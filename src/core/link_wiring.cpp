@@ -4,6 +4,7 @@
 // or to the frame log (FrameLog), and the request of the tick (UnitRequest) to the port. The
 // parts do the work; this file wires them and tells the listeners.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "core/acquisition.h"
@@ -11,6 +12,7 @@
 #include "link/frame_items.h"
 #include "link/frame_layout.h"
 #include "link/levels.h"
+#include "link/tube_block.h"
 
 namespace vig {
 
@@ -78,6 +80,32 @@ void Acquisition::FrameStatus(const FrameBytes& frame) {
         Tell(&AcquisitionListener::StatusItemChanged, item.monitor, row, item.column);
     }
     status_.FoldSequence(frame[frame::kSequence]);
+}
+
+// A counts frame: four tubes from the group byte on, each block to the accumulators.
+void Acquisition::RcvCountsData(const FrameBytes& frame) {
+    const int m = frame[frame::kMonitor];
+    const int g = frame[frame::kTube];
+    // The group byte names the first of four tubes; a group past 12 would reach tubes beyond 16,
+    // which no monitor has, so such a payload is ignored whole (its status items are already in).
+    if (m < 1 || m > 254 || g < 0 || g > 12) return;
+    // Tubes already seen in this pass mean a new pass has begun: the unit's frame that closed
+    // the last one was lost on the link. That pass is closed now, so that a monitor which lost
+    // frames in it is not made whole by the frames of the next.
+    const auto tubes = static_cast<std::uint16_t>(0xF << g);
+    if ((CountsTubesSeen[m] & tubes) != 0) {
+        ClosePollingPass(false);
+        ActiveMonitor[m] = true;  // this frame opens the new pass
+    }
+    CountsTubesSeen[m] |= tubes;
+
+    for (int block = 0; block < frame::kTubeBlocks; ++block) {
+        const int t = g + 1 + block;
+        const MonitorValues& v = values_.AddTubeBlock(m, t, DecodeTubeBlock(frame, block));
+        // Whoever shows live values gets each tube as it is decoded.
+        Tell(&AcquisitionListener::TubeDecoded, m, t, v.counts[t], v.position[t], v.moves[t],
+             v.move_position[t]);
+    }
 }
 
 // The Levels screen's frames: one tube's beam levels, for the listeners.

@@ -55,15 +55,7 @@ void Acquisition::SearchPortAgain() {
 }
 
 void Acquisition::ClearLiveValues(int m) {
-    Counts[m] = {};
-    Moves[m] = {};
-    Dwell[m] = {};
-    Position[m] = {};
-    PositionM[m] = {};
-    RestCount[m] = {};
-    ActiveMove[m] = {};
-    MoveUpFlag[m] = {};
-    MoveCountFlag[m] = {};
+    values_.Clear(m);
     ActiveMonitor[m] = false;
     CountsTubesSeen[m] = 0;
     MonitorStatus[m] = 0;

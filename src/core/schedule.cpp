@@ -316,24 +316,9 @@ void Acquisition::FreezeMonitorData() {
     const int first = ClampAddress(MonitorMin);
     const int last = ClampAddress(MonitorMax);
     for (int m = first; m <= last; ++m) {
-        // Counts that arrived are real crossings even when the monitor missed a polling pass:
-        // they are kept, and the frozen status (written with every line) tells a reader that the
-        // interval may be incomplete.
         MonitorStatusBinP[m] = MonitorStatusBin[m];
         MonitorStatusBin[m] = 0;
-        for (int t = 1; t <= 16; ++t) {
-            PositionP[m][t] = Position[m][t];
-            PositionMP[m][t] = PositionM[m][t];
-            for (int b = 0; b <= 17; ++b) {
-                CountsP[m][t][b] = Counts[m][t][b];
-                MovesP[m][t][b] = Moves[m][t][b];
-                Counts[m][t][b] = 0;
-                Moves[m][t][b] = 0;
-                DwellP[m][t][b] = Dwell[m][t][b];
-                Dwell[m][t][b] = 0;
-            }
-            RestCountP[m][t] = RestCount[m][t];
-        }
+        values_.Freeze(m);
     }
 }
 

@@ -45,24 +45,15 @@ void MainWindow::RefreshData() {
         case kScreenCounts:
         case kScreenMoves:
         case kScreenDwell: {
-            const bool cur = ShowCurrent;
+            const MonitorValues& v = ShowCurrent ? Values().Live(m) : Values().Frozen(m);
             for (int t = 1; t <= 16; ++t) {
-                int position;
-                const Array1<int, kBeams>* values;
                 if (ShowSelect == kScreenCounts) {
-                    position = cur ? Position[m][t] : PositionP[m][t];
-                    values = cur ? &Counts[m][t] : &CountsP[m][t];
+                    ShowTubeRow(t, v.counts[t], v.position[t]);
                 } else {
-                    position = cur ? PositionM[m][t] : PositionMP[m][t];
-                    if (ShowSelect == kScreenMoves) {
-                        values = cur ? &Moves[m][t] : &MovesP[m][t];
-                    } else {
-                        values = cur ? &Dwell[m][t] : &DwellP[m][t];
-                    }
+                    ShowTubeRow(t, ShowSelect == kScreenMoves ? v.moves[t] : v.dwell[t],
+                                v.move_position[t]);
                 }
-                ShowTubeRow(t, *values, position);
-                SetTextIfChanged(ChText[t][20],
-                                 std::to_string(cur ? RestCount[m][t] : RestCountP[m][t]));
+                SetTextIfChanged(ChText[t][20], std::to_string(v.rest[t]));
             }
             break;
         }

@@ -49,10 +49,9 @@ constexpr std::size_t kTailBytes = 64 * 1024;
 // This reading's lines of monitor m, into w.ReadingLines (kept to spare an allocation a save).
 void BuildLines(Acquisition& w, int m) {
     w.ReadingLines.clear();
-    AppendReadingLines(
-        {w.ReadingIndex, w.ReadingStringDate, w.ReadingStringTime, w.MonitorStatusBinP[m], m,
-         w.CountsP[m], w.MovesP[m], w.DwellP[m], w.PositionP[m], w.PositionMP[m], w.RestCountP[m]},
-        w.OutputKinds, w.ReadingLines);
+    AppendReadingLines({w.ReadingIndex, w.ReadingStringDate, w.ReadingStringTime,
+                        w.MonitorStatusBinP[m], m, w.Values().Frozen(m)},
+                       w.OutputKinds, w.ReadingLines);
 }
 
 std::string Source(int m) {

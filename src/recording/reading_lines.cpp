@@ -35,13 +35,15 @@ void Field(std::string& out, const std::string& tab, int value) {
 
 }  // namespace
 
-void AppendReadingLines(const MonitorReading& r, const Array1<bool, 6>& kinds, std::string& out) {
+void AppendReadingLines(const MonitorReading& reading, const Array1<bool, 6>& kinds,
+                        std::string& out) {
     const std::string tab(1, line::kSeparator);
-    std::string head = std::to_string(r.index);
-    head.append(tab).append(r.date).append(tab).append(r.time);
-    Field(head, tab, r.status);
+    std::string head = std::to_string(reading.index);
+    head.append(tab).append(reading.date).append(tab).append(reading.time);
+    Field(head, tab, reading.status);
     Field(head, tab, 0);
-    Field(head, tab, r.monitor);
+    Field(head, tab, reading.monitor);
+    const MonitorValues& r = reading.values;
     for (int k = 0; k < 6; ++k) {
         if (!kinds[k]) continue;
         const std::string code_fields = tab + std::string(kKinds[k].code) + tab + "0" + tab + "0";

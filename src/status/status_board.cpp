@@ -212,7 +212,8 @@ std::vector<RigFault> StatusBoard::Faults(std::int64_t now, std::int64_t unix_no
 void StatusBoard::ReadingTaken(const Reading& reading) {
     for (int m = std::max(reading.first, 1); m <= std::min(reading.last, 254); ++m) {
         for (int t = 1; t <= kTubes; ++t) {
-            crossings_[m][t] += static_cast<std::uint64_t>(std::max(model_.CountsP[m][t][0], 0));
+            crossings_[m][t] +=
+                static_cast<std::uint64_t>(std::max(model_.Values().Frozen(m).counts[t][0], 0));
         }
     }
     // The stamp names the reading in local or standard time; the offset of that time from UTC
@@ -310,7 +311,7 @@ StatusSnapshot StatusBoard::Snapshot() {
             mon.crossings_per_hour[static_cast<std::size_t>(i)] = hourly_[m][Slot(first_hour + i)];
         }
         for (int t = 1; t <= kTubes; ++t) {
-            mon.counts[t - 1] = w.CountsP[m][t][0];
+            mon.counts[t - 1] = w.Values().Frozen(m).counts[t][0];
             mon.crossings_total[t - 1] = crossings_[m][t];
         }
         mon.missed_passes = w.Table().PassesMissedTotal(m);

@@ -151,8 +151,8 @@ TEST_F(Cycle, MonitorFrameOfAnotherKindMarksTheMonitorButIsNotDecoded) {
         fake::ScanPort(w);
         w.Scanner().DropKept();
         EXPECT_TRUE(w.ActiveMonitor[5]) << kind;
-        EXPECT_EQ(w.Counts[5][1][0], 0) << kind;
-        EXPECT_EQ(w.Position[5][1], 0) << kind;
+        EXPECT_EQ(w.Values().Live(5).counts[1][0], 0) << kind;
+        EXPECT_EQ(w.Values().Live(5).position[1], 0) << kind;
     }
 }
 
@@ -516,8 +516,8 @@ TEST(CycleRepeat, ImpossibleCodeIsLoggedOnceAndCleared) {
 TEST_F(Cycle, ClockSetBackKeepsThePerSecondWorkGoing) {
     auto& w = *rig.w;
     rig.Ticks(60);
-    ASSERT_GT(w.Dwell[1][1][0], 0);
-    const int dwell = w.Dwell[1][1][0];
+    ASSERT_GT(w.Values().Live(1).dwell[1][0], 0);
+    const int dwell = w.Values().Live(1).dwell[1][0];
     const std::size_t sent = rig.serial.sent.size();
     rig.clock.seconds -= 3600;
     int per_second_steps = 0;
@@ -532,7 +532,7 @@ TEST_F(Cycle, ClockSetBackKeepsThePerSecondWorkGoing) {
     // 100 ticks are 4 s of real time: the step at once, then every new second of the new clock;
     // dwell counts the real seconds, not the clock's hour.
     EXPECT_EQ(per_second_steps, 5);
-    EXPECT_EQ(w.Dwell[1][1][0], dwell + 4);
+    EXPECT_EQ(w.Values().Live(1).dwell[1][0], dwell + 4);
     EXPECT_EQ(rig.serial.sent.size(), sent + 100);  // requests go on
     int entries = 0;
     for (const auto& line : rig.files.lines(kLog)) {

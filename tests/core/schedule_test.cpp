@@ -151,15 +151,16 @@ TEST(ReadingSchedule, LateAndSkippedReadings) {
         rig.PassTo(At(2010, 3, 5, 10, 29, 59));
         rig.Tick();
         w.MonitorStatusBin[1] = 1;
-        w.Counts[1][4][0] = 77;  // everything since the last freeze goes into the one reading
-        rig.PassTo(c.resume);    // the program held up until then
+        w.Values().Live(1).counts[4][0] =
+            77;                // everything since the last freeze goes into the one reading
+        rig.PassTo(c.resume);  // the program held up until then
         rig.Tick();
         EXPECT_EQ(w.ReadingIndex, 1);
         EXPECT_EQ(w.ReadingTime, c.resume);
         EXPECT_EQ(w.ErrorTextNext, c.banner);
         EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), c.skipped);
-        EXPECT_EQ(w.CountsP[1][4][0], 77);
-        EXPECT_EQ(w.Counts[1][4][0], 0);
+        EXPECT_EQ(w.Values().Frozen(1).counts[4][0], 77);
+        EXPECT_EQ(w.Values().Live(1).counts[4][0], 0);
         // No second reading in the same interval.
         rig.Ticks(30);
         EXPECT_EQ(w.ReadingIndex, 1);
@@ -351,9 +352,9 @@ TEST(ReadingSchedule, ClockChangesNeverStopSkipOrFalsifyReadings) {
                 // previous one, whatever the wall clock did meanwhile.
                 const std::int64_t real_ms = rig.clock.elapsed_ms - previous_ms;
                 previous_ms = rig.clock.elapsed_ms;
-                EXPECT_LE(std::llabs(w.DwellP[1][1][0] * 1000LL - real_ms), 1000)
+                EXPECT_LE(std::llabs(w.Values().Frozen(1).dwell[1][0] * 1000LL - real_ms), 1000)
                     << "reading " << w.ReadingStringTime;
-                EXPECT_EQ(w.DwellP[1][1][0], w.DwellP[1][1][1]);
+                EXPECT_EQ(w.Values().Frozen(1).dwell[1][0], w.Values().Frozen(1).dwell[1][1]);
                 // No interval is longer than the interval plus the step (or the suspension).
                 EXPECT_LE(real_ms, (c.interval + step) * 1000LL + 1000)
                     << "reading " << w.ReadingStringTime;
@@ -472,7 +473,7 @@ TEST(ReadingSchedule, StopWritesThePartIntervalOnce) {
         w.UpdateInt = 60;
         rig.clock.seconds = At(2010, 3, 5, 7, 4, 0);
         TickUntil(rig, At(2010, 3, 5, 7, 4, 40));
-        w.Counts[1][1][0] = 7;
+        w.Values().Live(1).counts[1][0] = 7;
         w.MonitorStatusBin[1] = c.status;
         rig.PassTo(c.stop);
         w.Event_Close();
@@ -492,7 +493,7 @@ TEST(ReadingSchedule, StopInTheSecondOfAReadingKeepsItStampedWithTheNextSecond) 
     ASSERT_EQ(w.ReadingIndex, 1);
     rig.Ticks(12);  // half a second on, the same second still
     ASSERT_EQ(rig.clock.seconds, At(2010, 3, 5, 7, 5, 0));
-    w.Counts[1][1][0] = 9;
+    w.Values().Live(1).counts[1][0] = 9;
     w.MonitorStatusBin[1] = 1;
     w.Event_Close();
     EXPECT_EQ(w.ReadingIndex, 2);
@@ -593,40 +594,40 @@ TEST(FreezeMonitorData, EveryStatusKeepsWhatArrived) {
         for (int m : {2, 3, 4, 5}) {
             w.MonitorStatusBin[m] = status;
             for (int t = 1; t <= 16; ++t) {
-                w.Position[m][t] = w.PositionM[m][t] = t;
-                w.RestCount[m][t] = 100 + t;
+                w.Values().Live(m).position[t] = w.Values().Live(m).move_position[t] = t;
+                w.Values().Live(m).rest[t] = 100 + t;
                 for (int b = 0; b <= 17; ++b) {
-                    w.Counts[m][t][b] = 1000 + b;
-                    w.Moves[m][t][b] = 2000 + b;
-                    w.Dwell[m][t][b] = 3000 + b;
+                    w.Values().Live(m).counts[t][b] = 1000 + b;
+                    w.Values().Live(m).moves[t][b] = 2000 + b;
+                    w.Values().Live(m).dwell[t][b] = 3000 + b;
                 }
             }
-            w.CountsP[m][1][1] = -7;  // left over from an earlier reading
+            w.Values().Frozen(m).counts[1][1] = -7;  // left over from an earlier reading
         }
         w.FreezeMonitorData();
         for (int m : {3, 4}) {
             EXPECT_EQ(w.MonitorStatusBinP[m], status);
             EXPECT_EQ(w.MonitorStatusBin[m], 0);
             for (int t : {1, 16}) {
-                EXPECT_EQ(w.PositionP[m][t], t);
-                EXPECT_EQ(w.PositionMP[m][t], t);
-                EXPECT_EQ(w.RestCountP[m][t], 100 + t);
-                EXPECT_EQ(w.Position[m][t], t);
-                EXPECT_EQ(w.RestCount[m][t], 100 + t);
+                EXPECT_EQ(w.Values().Frozen(m).position[t], t);
+                EXPECT_EQ(w.Values().Frozen(m).move_position[t], t);
+                EXPECT_EQ(w.Values().Frozen(m).rest[t], 100 + t);
+                EXPECT_EQ(w.Values().Live(m).position[t], t);
+                EXPECT_EQ(w.Values().Live(m).rest[t], 100 + t);
                 for (int b : {0, 1, 17}) {
-                    EXPECT_EQ(w.CountsP[m][t][b], 1000 + b);
-                    EXPECT_EQ(w.MovesP[m][t][b], 2000 + b);
-                    EXPECT_EQ(w.DwellP[m][t][b], 3000 + b);
-                    EXPECT_EQ(w.Counts[m][t][b], 0);
-                    EXPECT_EQ(w.Moves[m][t][b], 0);
-                    EXPECT_EQ(w.Dwell[m][t][b], 0);
+                    EXPECT_EQ(w.Values().Frozen(m).counts[t][b], 1000 + b);
+                    EXPECT_EQ(w.Values().Frozen(m).moves[t][b], 2000 + b);
+                    EXPECT_EQ(w.Values().Frozen(m).dwell[t][b], 3000 + b);
+                    EXPECT_EQ(w.Values().Live(m).counts[t][b], 0);
+                    EXPECT_EQ(w.Values().Live(m).moves[t][b], 0);
+                    EXPECT_EQ(w.Values().Live(m).dwell[t][b], 0);
                 }
             }
         }
         // Addresses outside the range keep everything.
         for (int m : {2, 5}) {
-            EXPECT_EQ(w.CountsP[m][1][1], -7);
-            EXPECT_EQ(w.Counts[m][1][1], 1001);
+            EXPECT_EQ(w.Values().Frozen(m).counts[1][1], -7);
+            EXPECT_EQ(w.Values().Live(m).counts[1][1], 1001);
             EXPECT_EQ(w.MonitorStatusBin[m], status);
         }
     }

@@ -132,10 +132,10 @@ TEST_F(Controls, AMonitorEnteringTheRangeStartsAfresh) {
     w.MonitorMin = 1;
     w.MonitorMax = 3;
     for (int m = 1; m <= 4; ++m) {
-        w.Dwell[m][2][0] = w.Dwell[m][2][5] = 500;
-        w.RestCount[m][2] = 700;
-        w.Counts[m][2][0] = 9;
-        w.PositionM[m][2] = 5;
+        w.Values().Live(m).dwell[2][0] = w.Values().Live(m).dwell[2][5] = 500;
+        w.Values().Live(m).rest[2] = 700;
+        w.Values().Live(m).counts[2][0] = 9;
+        w.Values().Live(m).move_position[2] = 5;
         w.MonitorStatusBin[m] = 51;
     }
     Click(Lbl(rig, "MonRangeText"), 75, kDown);  // 1 to 2: monitor 3 leaves
@@ -145,11 +145,11 @@ TEST_F(Controls, AMonitorEnteringTheRangeStartsAfresh) {
     for (int m = 1; m <= 4; ++m) {
         SCOPED_TRACE(m);
         const bool stayed = m <= 2;
-        EXPECT_EQ(w.Dwell[m][2][0], stayed ? 500 : 0);
-        EXPECT_EQ(w.Dwell[m][2][5], stayed ? 500 : 0);
-        EXPECT_EQ(w.RestCount[m][2], stayed ? 700 : 0);
-        EXPECT_EQ(w.Counts[m][2][0], stayed ? 9 : 0);
-        EXPECT_EQ(w.PositionM[m][2], stayed ? 5 : 0);
+        EXPECT_EQ(w.Values().Live(m).dwell[2][0], stayed ? 500 : 0);
+        EXPECT_EQ(w.Values().Live(m).dwell[2][5], stayed ? 500 : 0);
+        EXPECT_EQ(w.Values().Live(m).rest[2], stayed ? 700 : 0);
+        EXPECT_EQ(w.Values().Live(m).counts[2][0], stayed ? 9 : 0);
+        EXPECT_EQ(w.Values().Live(m).move_position[2], stayed ? 5 : 0);
         EXPECT_EQ(w.MonitorStatusBin[m], stayed ? 51 : 0);
     }
 }

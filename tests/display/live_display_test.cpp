@@ -23,19 +23,19 @@ struct Live : ::testing::Test {
         // Each source has its own hundreds so that a value read from the wrong array shows.
         for (int t = 1; t <= 16; ++t) {
             for (int j = 0; j <= 17; ++j) {
-                w.Counts[kM][t][j] = 10000 + 100 * t + j;
-                w.CountsP[kM][t][j] = 20000 + 100 * t + j;
-                w.Moves[kM][t][j] = 30000 + 100 * t + j;
-                w.MovesP[kM][t][j] = 40000 + 100 * t + j;
-                w.Dwell[kM][t][j] = 50000 + 100 * t + j;
-                w.DwellP[kM][t][j] = 60000 + 100 * t + j;
+                w.Values().Live(kM).counts[t][j] = 10000 + 100 * t + j;
+                w.Values().Frozen(kM).counts[t][j] = 20000 + 100 * t + j;
+                w.Values().Live(kM).moves[t][j] = 30000 + 100 * t + j;
+                w.Values().Frozen(kM).moves[t][j] = 40000 + 100 * t + j;
+                w.Values().Live(kM).dwell[t][j] = 50000 + 100 * t + j;
+                w.Values().Frozen(kM).dwell[t][j] = 60000 + 100 * t + j;
             }
-            w.RestCount[kM][t] = 70000 + t;
-            w.RestCountP[kM][t] = 80000 + t;
-            w.Position[kM][t] = t % 18;
-            w.PositionP[kM][t] = 0;
-            w.PositionM[kM][t] = 17;
-            w.PositionMP[kM][t] = 30;  // outside 0..17: no cell red
+            w.Values().Live(kM).rest[t] = 70000 + t;
+            w.Values().Frozen(kM).rest[t] = 80000 + t;
+            w.Values().Live(kM).position[t] = t % 18;
+            w.Values().Frozen(kM).position[t] = 0;
+            w.Values().Live(kM).move_position[t] = 17;
+            w.Values().Frozen(kM).move_position[t] = 30;  // outside 0..17: no cell red
         }
     }
     void Show(int screen, bool current) {

@@ -315,7 +315,7 @@ inline void CheckCountsAgainstUnit(RunResult& out, simtest::SimRig& rig, int m, 
     for (int t = 1; t <= 16; ++t) {
         if (rig.unit.Pending(m, t) != 0)
             out.Mismatch(name + " tube " + std::to_string(t) + ": crossings never sent");
-        if (rig.w->Counts[m][t][0] != 0) {
+        if (rig.w->Values().Live(m).counts[t][0] != 0) {
             out.Mismatch(name + " tube " + std::to_string(t) + ": counts left unrecorded");
         }
         for (int b = 0; b <= 17; ++b) {

@@ -24,12 +24,14 @@ class Recorded {
         ++readings_;
         for (int m = w_.MonitorMin; m <= w_.MonitorMax; ++m) {
             for (int t = 1; t <= 16; ++t) {
-                for (int b = 1; b <= 17; ++b) frozen_[Index(m, t, b)] += w_.CountsP[m][t][b];
+                for (int b = 1; b <= 17; ++b)
+                    frozen_[Index(m, t, b)] += w_.Values().Frozen(m).counts[t][b];
             }
         }
     }
     std::uint64_t Counts(int m, int t, int b) const {
-        return frozen_[Index(m, t, b)] + static_cast<std::uint64_t>(w_.Counts[m][t][b]);
+        return frozen_[Index(m, t, b)] +
+               static_cast<std::uint64_t>(w_.Values().Live(m).counts[t][b]);
     }
     int readings() const { return readings_; }
 
@@ -113,8 +115,9 @@ TEST(SimAcquisition, AnHourOfEightMonitorsLosesAndInventsNothing) {
     std::int64_t moves = 0;
     for (int m = 1; m <= 8; ++m) {
         for (int t = 1; t <= 16; ++t) {
-            EXPECT_EQ(w.Position[m][t], rig.unit.AnimalPosition(m, t)) << m << "/" << t;
-            moves += w.Moves[m][t][0] + w.MovesP[m][t][0];
+            EXPECT_EQ(w.Values().Live(m).position[t], rig.unit.AnimalPosition(m, t))
+                << m << "/" << t;
+            moves += w.Values().Live(m).moves[t][0] + w.Values().Frozen(m).moves[t][0];
         }
     }
     EXPECT_GT(moves, 0);

@@ -63,10 +63,13 @@ void CheckState(const MainWindow& w) {
     for (int i = 64; i <= 100; ++i) Check(w.MyFrame[i] == 0);
     Check(w.FramesLogged().Index() >= -356 &&
           w.FramesLogged().Index() <= 321);  // 321 only as the run set it
-    Check(AllWithin(w.Position, 0, 17));
-    Check(AllWithin(w.PositionM, 0, 17));
-    Check(AllWithin(w.Counts, 0, 99999));
-    Check(AllWithin(w.Moves, 0, 99999));
+    for (int m = 0; m <= 254; ++m) {
+        const MonitorValues& v = w.Values().Live(m);
+        Check(AllWithin(v.position, 0, 17));
+        Check(AllWithin(v.move_position, 0, 17));
+        Check(AllWithin(v.counts, 0, 99999));
+        Check(AllWithin(v.moves, 0, 99999));
+    }
     for (int r = 1; r <= 16; ++r)
         Check(w.Table().At(0, {r, 1}) >= 0 && w.Table().At(0, {r, 1}) <= 99999);
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "link/accumulators.h"
+#include "link/frame_layout.h"
 #include "link/frames.h"
+#include "link/tube_block.h"
 #include "support/fake_platform.h"
 
 namespace vig {
@@ -16,10 +20,27 @@ using testing::CountsFrame;
 using testing::Load;
 using testing::TubeBlock;
 
+// Through the model: the group byte, the polling pass and the listeners.
 void Decode(MainWindow& w, const std::string& frame) {
     Load(w, frame);
     w.RcvCountsData(w.MyFrame);
 }
+
+// The accumulators alone, handed each tube block of a counts frame as the model hands them.
+void Decode(Accumulators& a, const std::string& frame) {
+    const std::vector<int> bytes = testing::Bytes(frame);
+    const int m = bytes[frame::kMonitor];
+    const int g = bytes[frame::kTube];
+    for (int block = 0; block < frame::kTubeBlocks; ++block) {
+        a.AddTubeBlock(m, g + 1 + block, DecodeTubeBlock(bytes, block));
+    }
+}
+
+// Two megabytes of values: on the heap.
+struct Values {
+    std::unique_ptr<Accumulators> held = std::make_unique<Accumulators>();
+    Accumulators& a = *held;
+};
 
 // ---------------------------------------------------------------------------- bit pairs
 
@@ -33,8 +54,8 @@ class BitPairs : public ::testing::TestWithParam<BitCase> {};
 
 TEST_P(BitPairs, BeamIncrementsOfEveryBlock) {
     const auto& c = GetParam();
-    Rig rig;
-    auto& w = *rig.w;
+    Values values;
+    Accumulators& w = values.a;
     std::vector<int> payload(58, 0);
     for (int j = 0; j < 4; ++j) payload[9 + 9 * j + c.byte - 5] = c.value;
     Decode(w, MakeFrame(7, 4, 128, 1, payload));
@@ -43,14 +64,14 @@ TEST_P(BitPairs, BeamIncrementsOfEveryBlock) {
         int sum = 0;
         for (auto [b, k] : c.increments) expected[b] = k, sum += k;
         for (int b = 1; b <= 17; ++b) {
-            EXPECT_EQ(w.Counts[7][t][b], expected[b]) << "tube " << t << " beam " << b;
-            EXPECT_EQ(w.MoveCountFlag[7][t][b], expected[b] > 0) << "tube " << t << " beam " << b;
+            EXPECT_EQ(w.Live(7).counts[t][b], expected[b]) << "tube " << t << " beam " << b;
+            EXPECT_EQ(w.Motion(7, t).counted[b], expected[b] > 0) << "tube " << t << " beam " << b;
         }
-        EXPECT_EQ(w.Counts[7][t][0], sum);
+        EXPECT_EQ(w.Live(7).counts[t][0], sum);
     }
     // Tubes of other groups are untouched.
-    EXPECT_EQ(w.Counts[7][4][0], 0);
-    EXPECT_EQ(w.Counts[7][9][0], 0);
+    EXPECT_EQ(w.Live(7).counts[4][0], 0);
+    EXPECT_EQ(w.Live(7).counts[9][0], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, BitPairs,
@@ -64,37 +85,37 @@ INSTANTIATE_TEST_SUITE_P(Bytes, BitPairs,
                                            BitCase{7, 0xFE, {}}));
 
 TEST(Counts, AccumulateCapAndTotalFromTheBeams) {
-    Rig rig;
-    auto& w = *rig.w;
+    Values values;
+    Accumulators& w = values.a;
     TubeBlock b;
     b.inc[1] = 3, b.inc[2] = 2, b.inc[17] = 1;
     Decode(w, CountsFrame(2, 0, 1, {b}));
     Decode(w, CountsFrame(2, 0, 2, {b}));
-    EXPECT_EQ(w.Counts[2][1][1], 6);
-    EXPECT_EQ(w.Counts[2][1][2], 4);
-    EXPECT_EQ(w.Counts[2][1][17], 2);
-    EXPECT_EQ(w.Counts[2][1][0], 12);
+    EXPECT_EQ(w.Live(2).counts[1][1], 6);
+    EXPECT_EQ(w.Live(2).counts[1][2], 4);
+    EXPECT_EQ(w.Live(2).counts[1][17], 2);
+    EXPECT_EQ(w.Live(2).counts[1][0], 12);
     // The total is recomputed, so a stale total is corrected by the next frame.
-    w.Counts[2][1][0] = 5;
-    w.Counts[2][1][1] = 99998;
+    w.Live(2).counts[1][0] = 5;
+    w.Live(2).counts[1][1] = 99998;
     Decode(w, CountsFrame(2, 0, 3, {b}));
-    EXPECT_EQ(w.Counts[2][1][1], 99999);
-    EXPECT_EQ(w.Counts[2][1][0], 99999);  // 99999 + 6 + 3 capped
-    w.Counts[2][1][1] = 90000;
-    w.Counts[2][1][2] = 9000;
-    w.Counts[2][1][17] = 990;
+    EXPECT_EQ(w.Live(2).counts[1][1], 99999);
+    EXPECT_EQ(w.Live(2).counts[1][0], 99999);  // 99999 + 6 + 3 capped
+    w.Live(2).counts[1][1] = 90000;
+    w.Live(2).counts[1][2] = 9000;
+    w.Live(2).counts[1][17] = 990;
     Decode(w, CountsFrame(2, 0, 4, {b}));
-    EXPECT_EQ(w.Counts[2][1][0], 90003 + 9002 + 991);
+    EXPECT_EQ(w.Live(2).counts[1][0], 90003 + 9002 + 991);
 }
 
 TEST(Counts, PositionAboveSeventeenIsSeventeen) {
     for (int low5 = 0; low5 <= 31; ++low5) {
-        Rig rig;
-        auto& w = *rig.w;
+        Values values;
+        Accumulators& w = values.a;
         std::vector<int> payload(58, 0);
         payload[9 + 5 - 5] = 0b11100000 | low5;  // beam 17 and bit 5 set too: not position
         Decode(w, MakeFrame(1, 12, 128, 1, payload));
-        EXPECT_EQ(w.Position[1][13], std::min(17, low5 + 1)) << low5;
+        EXPECT_EQ(w.Live(1).position[13], std::min(17, low5 + 1)) << low5;
     }
 }
 
@@ -117,28 +138,28 @@ class MoveRule : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(MoveRule, Moves) {
     const auto& c = GetParam();
-    Rig rig;
-    auto& w = *rig.w;
+    Values values;
+    Accumulators& w = values.a;
     const int m = 9, t = 6;  // group 4, second block
-    w.PositionM[m][t] = c.from;
-    w.MoveUpFlag[m][t] = c.up;
-    for (int b : c.flagged) w.MoveCountFlag[m][t][b] = true;
+    w.Live(m).move_position[t] = c.from;
+    w.Motion(m, t).up = c.up;
+    for (int b : c.flagged) w.Motion(m, t).counted[b] = true;
     TubeBlock block;
     block.position = c.to;
     for (int b : c.counting) block.inc[b] = 1;
     Decode(w, CountsFrame(m, 4, 1, {TubeBlock{}, block}));
 
-    EXPECT_EQ(w.Position[m][t], c.to);
-    EXPECT_EQ(w.PositionM[m][t], c.position_m);
-    EXPECT_EQ(w.MoveUpFlag[m][t], c.up_after);
-    EXPECT_EQ(w.ActiveMove[m][t], c.moved);
+    EXPECT_EQ(w.Live(m).position[t], c.to);
+    EXPECT_EQ(w.Live(m).move_position[t], c.position_m);
+    EXPECT_EQ(w.Motion(m, t).up, c.up_after);
+    EXPECT_EQ(w.Motion(m, t).moved, c.moved);
     for (int b = 1; b <= 17; ++b) {
-        EXPECT_EQ(w.Moves[m][t][b], c.scoring.count(b) ? 1 : 0) << "beam " << b;
+        EXPECT_EQ(w.Live(m).moves[t][b], c.scoring.count(b) ? 1 : 0) << "beam " << b;
         // A counted move clears every beam flag; otherwise they keep what they had.
         const bool flag = !c.moved && (c.flagged.count(b) || c.counting.count(b));
-        EXPECT_EQ(w.MoveCountFlag[m][t][b], flag) << "beam " << b;
+        EXPECT_EQ(w.Motion(m, t).counted[b], flag) << "beam " << b;
     }
-    EXPECT_EQ(w.Moves[m][t][0], static_cast<int>(c.scoring.size()));
+    EXPECT_EQ(w.Live(m).moves[t][0], static_cast<int>(c.scoring.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,19 +182,19 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"no change", 7, true, {3}, {8}, 7, 7, true, {}, false}));
 
 TEST(Moves, CapAt99999) {
-    Rig rig;
-    auto& w = *rig.w;
-    w.PositionM[1][1] = 1;
-    w.MoveUpFlag[1][1] = true;
-    w.Moves[1][1][2] = 99999;
-    w.Moves[1][1][0] = 99998;
-    w.MoveCountFlag[1][1][3] = true;
+    Values values;
+    Accumulators& w = values.a;
+    w.Live(1).move_position[1] = 1;
+    w.Motion(1, 1).up = true;
+    w.Live(1).moves[1][2] = 99999;
+    w.Live(1).moves[1][0] = 99998;
+    w.Motion(1, 1).counted[3] = true;
     TubeBlock b;
     b.position = 3;
     Decode(w, CountsFrame(1, 0, 1, {b}));
-    EXPECT_EQ(w.Moves[1][1][2], 99999);
-    EXPECT_EQ(w.Moves[1][1][3], 1);
-    EXPECT_EQ(w.Moves[1][1][0], 99999);
+    EXPECT_EQ(w.Live(1).moves[1][2], 99999);
+    EXPECT_EQ(w.Live(1).moves[1][3], 1);
+    EXPECT_EQ(w.Live(1).moves[1][0], 99999);
 }
 
 // ---------------------------------------------------------------------------- group bytes
@@ -185,15 +206,10 @@ TEST(Counts, GroupBytesBeyondTwelveWriteNothing) {
         TubeBlock b;
         b.inc.fill(3);
         b.position = 9;
-        const auto counts = w.Counts;
-        const auto position = w.Position;
-        const auto moves = w.Moves;
-        const auto flags = w.MoveCountFlag;
+        const MonitorValues before = w.Values().Live(5);
         Decode(w, CountsFrame(5, g, 1, {b, b, b, b}));
-        ASSERT_EQ(w.Counts, counts) << g;
-        ASSERT_EQ(w.Position, position) << g;
-        ASSERT_EQ(w.Moves, moves) << g;
-        ASSERT_EQ(w.MoveCountFlag, flags) << g;
+        ASSERT_EQ(w.Values().Live(5), before) << g;
+        for (int t = 1; t <= 16; ++t) ASSERT_EQ(w.Values().Motion(5, t), TubeMotion{}) << g;
     }
 }
 
@@ -204,8 +220,8 @@ TEST(Counts, GroupTwelveFillsTheLastFourTubes) {
     for (int j = 0; j < 4; ++j) blocks[j].inc[1] = j % 3 + 1, blocks[j].position = 2 + j;
     Decode(w, CountsFrame(254, 12, 1, blocks));
     for (int j = 0; j < 4; ++j) {
-        EXPECT_EQ(w.Counts[254][13 + j][1], j % 3 + 1);
-        EXPECT_EQ(w.Position[254][13 + j], 2 + j);
+        EXPECT_EQ(w.Values().Live(254).counts[13 + j][1], j % 3 + 1);
+        EXPECT_EQ(w.Values().Live(254).position[13 + j], 2 + j);
     }
 }
 
@@ -228,8 +244,8 @@ TEST_P(Grid, LiveCellsOfTheMonitorOnShow) {
     w.ShowSelect = c.screen;
     w.ShowCurrent = c.current;
     w.MonitorShow = c.monitor_show;
-    w.PositionM[4][2] = 3;
-    w.MoveUpFlag[4][2] = true;
+    w.Values().Live(4).move_position[2] = 3;
+    w.Values().Motion(4, 2).up = true;
     TubeBlock b;
     b.inc[2] = 2, b.inc[7] = 1;
     b.position = 7;  // a move from 3 to 7

@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "link/accumulators.h"
 #include "support/fake_platform.h"
 
 namespace vig {
 namespace {
 
 using fake::Rig;
+
+// Two megabytes of values: on the heap.
+struct Values {
+    std::unique_ptr<Accumulators> held = std::make_unique<Accumulators>();
+    Accumulators& a = *held;
+};
 
 // ---------------------------------------------------------------------------- dwell
 
@@ -23,22 +32,21 @@ class DwellSecond : public ::testing::TestWithParam<DwellCase> {};
 
 TEST_P(DwellSecond, AddsTheSecondsWhereTheTubeStands) {
     const auto& c = GetParam();
-    Rig rig;
-    auto& w = *rig.w;
-    w.MonitorMin = 3, w.MonitorMax = 4;
-    w.Position[4][16] = c.position;
-    w.PositionM[4][16] = c.position_m;
-    w.ActiveMove[4][16] = c.active_move;
-    w.RestCount[4][16] = c.rest;
-    w.Dwell[4][16][c.dwell_at] = 10;
-    w.Dwell[4][16][0] = 10;
-    w.RcvDwell(c.seconds);
-    EXPECT_EQ(w.Position[4][16], c.position_after);
-    EXPECT_EQ(w.PositionM[4][16], c.position_m_after);
-    EXPECT_EQ(w.Dwell[4][16][c.dwell_at], 10 + c.dwell_added);
-    EXPECT_EQ(w.Dwell[4][16][0], 10 + c.dwell_added);
-    EXPECT_EQ(w.RestCount[4][16], c.rest_after);
-    EXPECT_FALSE(w.ActiveMove[4][16]);
+    Values values;
+    Accumulators& w = values.a;
+    w.Live(4).position[16] = c.position;
+    w.Live(4).move_position[16] = c.position_m;
+    w.Motion(4, 16).moved = c.active_move;
+    w.Live(4).rest[16] = c.rest;
+    w.Live(4).dwell[16][c.dwell_at] = 10;
+    w.Live(4).dwell[16][0] = 10;
+    w.AddSeconds(3, 4, c.seconds);
+    EXPECT_EQ(w.Live(4).position[16], c.position_after);
+    EXPECT_EQ(w.Live(4).move_position[16], c.position_m_after);
+    EXPECT_EQ(w.Live(4).dwell[16][c.dwell_at], 10 + c.dwell_added);
+    EXPECT_EQ(w.Live(4).dwell[16][0], 10 + c.dwell_added);
+    EXPECT_EQ(w.Live(4).rest[16], c.rest_after);
+    EXPECT_FALSE(w.Motion(4, 16).moved);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,39 +58,55 @@ INSTANTIATE_TEST_SUITE_P(
                       DwellCase{"moved this second", 4, 4, true, 50, 2, 4, 4, 4, 2, 0},
                       DwellCase{"rest caps", 4, 4, false, 99998, 5, 4, 4, 4, 5, 99999}));
 
-TEST(Dwell, CapsRangeAndRefresh) {
+TEST(Dwell, CapsAndRange) {
+    Values values;
+    Accumulators& w = values.a;
+    w.Live(3).move_position[1] = 2;
+    w.Live(3).dwell[1][2] = 99998;
+    w.Live(3).dwell[1][0] = 99997;
+    w.AddSeconds(3, 4, 5);
+    EXPECT_EQ(w.Live(3).dwell[1][2], 99999);
+    EXPECT_EQ(w.Live(3).dwell[1][0], 99999);
+    // Monitors outside the range are left alone.
+    EXPECT_EQ(w.Live(2).dwell[1][0], 0);
+    EXPECT_EQ(w.Live(5).dwell[1][0], 0);
+    EXPECT_EQ(w.Live(5).move_position[1], 0);
+    EXPECT_EQ(w.Live(4).dwell[9][1], 5);
+    // A range reaching past the addresses stops at them.
+    w.AddSeconds(-3, 400, 1);
+    EXPECT_EQ(w.Live(1).dwell[1][1], 1);
+    EXPECT_EQ(w.Live(254).dwell[16][1], 1);
+    EXPECT_EQ(w.Live(0).dwell[1][0], 0);
+}
+
+// The model hands the range's seconds on and the window refreshes live values only.
+TEST(Dwell, TheModelsRangeAndTheWindowsRefresh) {
     Rig rig;
     auto& w = *rig.w;
     w.MonitorMin = 3, w.MonitorMax = 4;
-    w.PositionM[3][1] = 2;
-    w.Dwell[3][1][2] = 99998;
-    w.Dwell[3][1][0] = 99997;
     w.ShowCurrent = false;
     w.RefreshDataFlag = false;
     w.RcvDwell(5);
-    EXPECT_EQ(w.Dwell[3][1][2], 99999);
-    EXPECT_EQ(w.Dwell[3][1][0], 99999);
+    EXPECT_EQ(w.Values().Live(2).dwell[1][0], 0);
+    EXPECT_EQ(w.Values().Live(3).dwell[1][0], 5);
+    EXPECT_EQ(w.Values().Live(4).dwell[16][0], 5);
+    EXPECT_EQ(w.Values().Live(5).dwell[1][0], 0);
     EXPECT_FALSE(w.RefreshDataFlag);
-    // Monitors outside the range are left alone.
-    EXPECT_EQ(w.Dwell[2][1][0], 0);
-    EXPECT_EQ(w.Dwell[5][1][0], 0);
-    EXPECT_EQ(w.PositionM[5][1], 0);
-    EXPECT_EQ(w.Dwell[4][9][1], 5);
     w.ShowCurrent = true;
     w.RcvDwell(1);
     EXPECT_TRUE(w.RefreshDataFlag);
 }
 
 TEST(Dwell, TotalIsTheSumOfTheBeams) {
-    Rig rig;
-    auto& w = *rig.w;
+    Values values;
+    Accumulators& w = values.a;
     for (int step = 0; step < 40; ++step) {
-        w.PositionM[1][3] = step % 17 + 1;
-        w.RcvDwell(step % 4);
+        w.Live(1).move_position[3] = step % 17 + 1;
+        w.AddSeconds(1, 1, step % 4);
     }
     int sum = 0;
-    for (int b = 1; b <= 17; ++b) sum += w.Dwell[1][3][b];
-    EXPECT_EQ(w.Dwell[1][3][0], sum);
+    for (int b = 1; b <= 17; ++b) sum += w.Live(1).dwell[3][b];
+    EXPECT_EQ(w.Live(1).dwell[3][0], sum);
 }
 
 }  // namespace

@@ -266,7 +266,7 @@ TEST(FrameLog, RecordsFramesColumnByColumnAndStopsAfter320) {
         }
     }
     // While logging, frames are not decoded and close no polling pass.
-    for (int m = 1; m <= 254; ++m) ASSERT_EQ(w.Counts[m][1][0], 0);
+    for (int m = 1; m <= 254; ++m) ASSERT_EQ(w.Values().Live(m).counts[1][0], 0);
     EXPECT_FALSE(w.ActiveMonitor[18]);
 }
 
@@ -289,8 +289,8 @@ TEST(FrameLog, ShowsAStoredFrameAsFourColumnsOfSixteenBytes) {
             << k;
     }
     EXPECT_EQ(w.FramesLogged().Index(), 0);
-    EXPECT_EQ(w.FramesLogged().Cells(), log);  // the serving frame is not stored
-    EXPECT_EQ(w.Counts[9][10][0], 0);          // nor decoded
+    EXPECT_EQ(w.FramesLogged().Cells(), log);        // the serving frame is not stored
+    EXPECT_EQ(w.Values().Live(9).counts[10][0], 0);  // nor decoded
 }
 
 TEST(FrameLog, IndexOutsideTheLogWritesNothing) {

@@ -58,7 +58,8 @@ TEST_P(HeldBytes, ReachTheDecodersBeforeThePortCloses) {
     rig.Tick();
 
     for (int m = 1; m <= 2; ++m) {
-        for (int t = 1; t <= 16; ++t) EXPECT_EQ(w.Counts[m][t][0], 17) << m << " tube " << t;
+        for (int t = 1; t <= 16; ++t)
+            EXPECT_EQ(w.Values().Live(m).counts[t][0], 17) << m << " tube " << t;
     }
     const int status = c.pass_closed ? 1 : 0;
     EXPECT_EQ(w.MonitorStatus[1], status);

@@ -52,13 +52,13 @@ void TickBoxes(MainWindow& w, std::vector<int> ticked) {
 void FillReading(MainWindow& w, int m) {
     w.MonitorStatusBinP[m] = 1;
     for (int t = 1; t <= 16; ++t) {
-        w.PositionP[m][t] = t;
-        w.PositionMP[m][t] = 17 - t;
-        w.RestCountP[m][t] = 40000 + t;
+        w.Values().Frozen(m).position[t] = t;
+        w.Values().Frozen(m).move_position[t] = 17 - t;
+        w.Values().Frozen(m).rest[t] = 40000 + t;
         for (int j = 0; j <= 17; ++j) {
-            w.CountsP[m][t][j] = 10 * t + j;
-            w.MovesP[m][t][j] = 500 + 10 * t + j;
-            w.DwellP[m][t][j] = 9000 + 10 * t + j;
+            w.Values().Frozen(m).counts[t][j] = 10 * t + j;
+            w.Values().Frozen(m).moves[t][j] = 500 + 10 * t + j;
+            w.Values().Frozen(m).dwell[t][j] = 9000 + 10 * t + j;
         }
     }
 }
@@ -184,8 +184,8 @@ TEST(SaveMonitorData, MonitorThatMissedAPassRecordsItsStatusAndWhatArrived) {
     Prepare(rig, {0, 5});
     MainWindow& w = *rig.w;
     w.MonitorStatusBin[3] = 51;
-    w.Counts[3][1][0] = 12;
-    w.Dwell[3][1][0] = 34;
+    w.Values().Live(3).counts[1][0] = 12;
+    w.Values().Live(3).dwell[1][0] = 34;
     w.FreezeMonitorData();
     w.BeginSavingPass();
     w.SaveMonitorIndex = 3;
@@ -322,10 +322,10 @@ TEST(SaveMonitorData, FullBufferGivesUpItsOldestWholeReadings) {
         MainWindow& w = *rig.w;
         // Values at their cap make the longest lines, so the buffer fills in fewest readings.
         for (int t = 1; t <= 16; ++t) {
-            w.RestCountP[3][t] = kCap;
-            w.CountsP[3][t].fill(kCap);
-            w.MovesP[3][t].fill(kCap);
-            w.DwellP[3][t].fill(kCap);
+            w.Values().Frozen(3).rest[t] = kCap;
+            w.Values().Frozen(3).counts[t].fill(kCap);
+            w.Values().Frozen(3).moves[t].fill(kCap);
+            w.Values().Frozen(3).dwell[t].fill(kCap);
         }
         if (c.begun > 0) {
             rig.files.partial_write[PathOf(3)] = c.begun;

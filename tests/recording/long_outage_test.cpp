@@ -56,12 +56,12 @@ void Prepare(Rig& rig, std::vector<int> kinds) {
     for (int m = 1; m <= 32; ++m) {
         w.MonitorStatusBinP[m] = 1;
         for (int t = 1; t <= 16; ++t) {
-            w.PositionP[m][t] = t;
-            w.PositionMP[m][t] = t;
-            w.RestCountP[m][t] = kCap;
-            w.CountsP[m][t].fill(kCap);
-            w.MovesP[m][t].fill(kCap);
-            w.DwellP[m][t].fill(kCap);
+            w.Values().Frozen(m).position[t] = t;
+            w.Values().Frozen(m).move_position[t] = t;
+            w.Values().Frozen(m).rest[t] = kCap;
+            w.Values().Frozen(m).counts[t].fill(kCap);
+            w.Values().Frozen(m).moves[t].fill(kCap);
+            w.Values().Frozen(m).dwell[t].fill(kCap);
         }
     }
 }

@@ -13,9 +13,7 @@ namespace vig {
 namespace {
 
 // Each array holds values no other can: a value in the wrong field names where it came from.
-struct Frozen {
-    Array2<int, kTubes, kBeams> counts{}, moves{}, dwell{};
-    Array1<int, kTubes> position{}, move_position{}, rest{};
+struct Frozen : MonitorValues {
     Frozen() {
         for (int t = 1; t <= 16; ++t) {
             for (int j = 0; j <= 17; ++j) {
@@ -46,9 +44,8 @@ std::vector<std::vector<std::string>> Lines(const std::string& text) {
 TEST(ReadingLines, EachKindTakesItsFieldsFromItsOwnValues) {
     const auto v = std::make_unique<Frozen>();
     std::string out = "kept ";
-    AppendReadingLines({7, "5 Mar 10", "07:04:09", 51, 3, v->counts, v->moves, v->dwell,
-                        v->position, v->move_position, v->rest},
-                       {true, true, true, true, true, true}, out);
+    AppendReadingLines({7, "5 Mar 10", "07:04:09", 51, 3, *v}, {true, true, true, true, true, true},
+                       out);
     ASSERT_EQ(out.rfind("kept ", 0), 0u) << "appends";
     const auto lines = Lines(out.substr(5));
     ASSERT_EQ(lines.size(), 1u + 16 + 1 + 16 + 1 + 16);
@@ -97,8 +94,7 @@ TEST(ReadingLines, EachKindTakesItsFieldsFromItsOwnValues) {
 // Only the kinds ticked, in their fixed order; none ticked, nothing.
 TEST(ReadingLines, OnlyTheKindsTicked) {
     const auto v = std::make_unique<Frozen>();
-    const MonitorReading r{
-        1, "d", "t", 1, 1, v->counts, v->moves, v->dwell, v->position, v->move_position, v->rest};
+    const MonitorReading r{1, "d", "t", 1, 1, *v};
     std::string out;
     AppendReadingLines(r, {false, false, true, false, true, false}, out);
     const auto lines = Lines(out);

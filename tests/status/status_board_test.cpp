@@ -119,7 +119,7 @@ TEST_F(StatusBoardRig, AgreesWithTheModelTheFilesAndTheLog) {
         std::uint64_t all = 0;
         for (int t = 0; t < 16; ++t) {
             EXPECT_EQ(mon.crossings_total[t], sums[t]) << "tube " << t + 1;
-            EXPECT_EQ(mon.counts[t], rig.w->CountsP[m][t + 1][0]);
+            EXPECT_EQ(mon.counts[t], rig.w->Values().Frozen(m).counts[t + 1][0]);
             all += sums[t];
         }
         EXPECT_GT(all, 0u);
@@ -149,8 +149,8 @@ TEST_F(StatusBoardRig, AgreesWithTheModelTheFilesAndTheLog) {
         // those of the readings taken and those of the interval under way.
         std::uint64_t taken = 0;
         for (int t = 0; t < 16; ++t) {
-            taken +=
-                mon.crossings_total[t] + static_cast<std::uint64_t>(rig.w->Counts[m][t + 1][0]);
+            taken += mon.crossings_total[t] +
+                     static_cast<std::uint64_t>(rig.w->Values().Live(m).counts[t + 1][0]);
         }
         EXPECT_EQ(mon.crossings_per_hour.back(), taken);
         for (int h = 0; h + 1 < status::kHistoryHours; ++h) {
@@ -345,7 +345,7 @@ TEST(StatusBoardStates, CrossingsPerHourRollOverOnTheFullHour) {
     std::uint64_t taken = 0;
     for (int t = 1; t <= 16; ++t) {
         taken += s.monitors[0].crossings_total[t - 1] +
-                 static_cast<std::uint64_t>(rig.w->Counts[1][t][0]);
+                 static_cast<std::uint64_t>(rig.w->Values().Live(1).counts[t][0]);
     }
     EXPECT_GT(hours[22], 0u);  // 07:59 to 08:00
     EXPECT_GT(hours[23], 0u);  // since 08:00
