@@ -60,7 +60,7 @@ void BM_FullDisk(benchmark::State& state) {
     w.ReadingStringDate = "5 Mar 10";
     w.ReadingStringTime = "07:04:09";
     for (int m = 1; m <= kMonitors; ++m) {
-        w.MonitorStatusBinP[m] = 1;
+        w.Passes().Of(m).frozen_status = 1;
         for (int t = 1; t <= 16; ++t) {
             w.Values().Frozen(m).position[t] = t;
             w.Values().Frozen(m).move_position[t] = t;
@@ -78,7 +78,7 @@ void BM_FullDisk(benchmark::State& state) {
     DiskFull(rig, false);
     Reading(rig);
     int left = 0;
-    for (int b = 0; b < kMonitors; ++b) left += w.WriteBufferIndex[b] != 0 ? 1 : 0;
+    for (int b = 0; b < kMonitors; ++b) left += w.DataFiles().Buffer(b).pending != 0 ? 1 : 0;
     state.counters["left"] = left;
     state.counters["per_monitor"] = benchmark::Counter(
         kMonitors, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -122,7 +122,7 @@ struct Setup {
         std::mt19937 rng(7);
         std::uniform_int_distribution<int> value(0, 99999), position(1, 17);
         for (int m = 1; m <= 32; ++m) {
-            w->MonitorStatusBin[m] = 1;
+            w->Passes().Of(m).reading_status = 1;
             for (int t = 1; t <= 16; ++t) {
                 w->Values().Live(m).position[t] = w->Values().Live(m).move_position[t] =
                     position(rng);
@@ -170,7 +170,7 @@ void BM_SaveMonitorData32(benchmark::State& state) {
         }
     }
     for (int b = 0; b < 32; ++b) {
-        if (s.w->WriteBufferIndex[b] != 0) state.SkipWithError("a write failed");
+        if (s.w->DataFiles().Buffer(b).pending != 0) state.SkipWithError("a write failed");
     }
     state.counters["per_monitor"] = benchmark::Counter(
         32, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

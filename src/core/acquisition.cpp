@@ -21,7 +21,6 @@ Acquisition::Acquisition(platform::Machine machine)
               Tell(&AcquisitionListener::FaultLogged, stamp, entry);
           }) {
     // Every array is a member with fixed bounds, zero-filled by its initialiser.
-    LastFrameMs.fill(-1);
     // The port's own failures (a pulled plug, a failed read) are faults of the port like those
     // of a search, and come back as often on a flaky link.
     Host.serial.SetReporter([this](const std::string& text) { ReportFault("Port", text); });

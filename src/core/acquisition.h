@@ -27,12 +27,14 @@
 #include "link/accumulators.h"
 #include "link/frame_log.h"
 #include "link/frame_scanner.h"
+#include "link/pass_tracker.h"
 #include "link/port_search.h"
 #include "link/status_cells.h"
 #include "link/status_table.h"
 #include "link/unit_request.h"
 #include "platform/machine.h"
 #include "recording/fault_log.h"
+#include "recording/recorder.h"
 #include "recording/settings_file.h"
 
 namespace vig {
@@ -85,20 +87,6 @@ class Acquisition {
     Array1<bool, 6>& OutputKinds = settings_.OutputKinds;
     bool SaveChanges = false;
 
-    // ---------------------------------------------------------------- 5. Frozen status
-    // The status of each monitor as frozen with the last reading.
-    Array1<int, kAddresses> MonitorStatusBinP{};
-
-    // ---------------------------------------------------------------- 7. Monitor status
-    Array1<bool, kAddresses> ActiveMonitor{};
-    // Tubes whose counts arrived in the polling pass under way, one bit a tube (bit 0: tube 1):
-    // a monitor that sent some of its counts frames but not all has missed the pass.
-    Array1<std::uint16_t, kAddresses> CountsTubesSeen{};
-    Array1<int, kAddresses> MonitorStatus{};
-    Array1<int, kAddresses> MonitorStatusBin{};
-    // The elapsed clock (ms) when a frame of each monitor last came; -1: none has come.
-    Array1<std::int64_t, kAddresses> LastFrameMs{};
-
     // ---------------------------------------------------------------- 8. Reading schedule
     int SecondsNow = 0;
     int LastBinStart = 0;
@@ -118,38 +106,13 @@ class Acquisition {
     int ReadingDueSecond = 0;
     int ReadingDueStart = 0;
 
-    // ---------------------------------------------------------------- 9. Files and output
-    std::optional<std::string> DataFolder;  // nullopt: no reference was obtained
+    // ---------------------------------------------------------------- 9. The saving pass
+    // The monitor the saving pass writes next (0: no pass under way), and the range frozen with
+    // the reading being written: the pass writes exactly these monitors, once each, whatever the
+    // operator does to the range meanwhile.
     int SaveMonitorIndex = 0;
-    // The range frozen with the reading being written: the saving pass writes exactly these
-    // monitors, once each, whatever the operator does to the range meanwhile.
     int SaveMonitorMin = 1;
     int SaveMonitorMax = 1;
-    // The bytes allocated for each buffer (its size()); WriteBufferIndex of them are pending,
-    // always whole lines, oldest first, from WriteBufferStart on and running on from the
-    // buffer's beginning when they reach its end (a ring: the oldest reading leaves for nothing).
-    Array1<std::vector<std::uint8_t>, kWriteBuffers> WriteBuffer{};
-    Array1<int, kWriteBuffers> WriteBufferIndex{};
-    Array1<std::size_t, kWriteBuffers> WriteBufferStart{};
-    // Pending lines belong to a monitor, not to a place in the range: the address whose lines a
-    // buffer holds (meaningful while it holds any).
-    Array1<int, kWriteBuffers> WriteBufferMonitor{};
-    // Readings dropped from a full buffer and not yet logged.
-    Array1<int, kWriteBuffers> WriteBufferDropped{};
-    // Whether a monitor's file is known to end with a whole line in this run. Not known at the
-    // start (the last run may have stopped part-way through a line) nor after a write that may
-    // have stopped part-way; the file is checked before it is next appended to.
-    Array1<bool, kAddresses> DataFileWhole{};
-    // Bytes at the head of a monitor's pending lines that a write whose flush or close then
-    // failed may or may not have left in its file (network, quota and copy-on-write file systems
-    // report a full disk only there). Before the file is next appended to, its end is compared
-    // with those lines and only the ones really there leave the buffer.
-    Array1<std::size_t, kAddresses> DataFileUnconfirmed{};
-    // The lines of the reading being saved, built here before they join the monitor's buffer.
-    std::string ReadingLines;
-    // Why the latest save failed, in the system's words where it gave a reason ("No space left
-    // on device"), else the failure itself: the report of a reading names it while lines wait.
-    std::string FileFailureReason;
 
     // State that the tick handler keeps from one tick to the next; only the cycle touches it.
     int TicksEntryP = 0;
@@ -277,6 +240,9 @@ class Acquisition {
     // The counts, moves, dwell and rest of every monitor, live and frozen (link/accumulators.h).
     const Accumulators& Values() const { return values_; }
     Accumulators& Values() { return values_; }
+    // Who answered the polling pass under way, and each monitor's statuses (link/pass_tracker.h).
+    const PassTracker& Passes() const { return passes_; }
+    PassTracker& Passes() { return passes_; }
     const FrameLog& FramesLogged() const { return frame_log_; }
     void SetFrameLogIndex(int index) { frame_log_.SetIndex(index); }
     // The operator's choice of the dump's sample code (1 to 127) on the Dump screen.
@@ -299,18 +265,13 @@ class Acquisition {
     // recording/: data files, settings file, fault log, date and time text.
     void BeginSavingPass();  // the monitors of the range, as frozen now, are to be written
     void SaveMonitorData();
-    void FlushWriteBuffers();  // one more try for every buffer still holding lines (at quit)
-    // Lines that wait for their files, as of the latest save: the monitors, the most readings
-    // one of them holds and why the latest save failed ("M1-M4 waiting, 3 readings, No space
-    // left on device"); empty when nothing waits.
-    std::string FilesWaiting() const { return WaitingFiles().text; }
-    struct Waiting {
-        std::string text;  // as FilesWaiting
-        int readings = 0;  // the most readings one monitor holds
-    };
-    Waiting WaitingFiles() const;
-    // Whether any lines wait, without counting them (a look at every buffer's size).
-    bool AnyFileWaiting() const;
+    void TakeRecorderBanner();  // what the recorder's last saves put on the banner
+    // Lines that wait for their files, as of the latest save (Recorder::WaitingFiles); empty when
+    // nothing waits.
+    std::string FilesWaiting() const { return recorder_.WaitingFiles().text; }
+    // The data files and their write buffers (recording/recorder.h).
+    const Recorder& DataFiles() const { return recorder_; }
+    Recorder& DataFiles() { return recorder_; }
     void ReadWriteSettingFile(bool write);
     void TakeGivenSettings();  // GivenSettings over the file's, logged and saved
     // The fault log (recording/fault_log.h): entries and faults handed on to it.
@@ -335,6 +296,8 @@ class Acquisition {
     UnitRequest request_;
     FrameLog frame_log_;
     Accumulators values_;
+    PassTracker passes_;
+    Recorder recorder_{Host.files, faults_};
 };
 
 // Builds the model on the heap (its arrays are megabytes).

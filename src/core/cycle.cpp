@@ -132,12 +132,7 @@ void Acquisition::JudgeLink(bool frame_received) {
     if (++NoStatusFrame > 62) {
         NoStatusFrame = 0;
         status_.Count(0, cells::kUnitSilences);
-        for (int m = MonitorMin; m <= MonitorMax; ++m) {
-            MonitorStatus[m] = 50;
-            MonitorStatusBin[m] = 50;
-            ActiveMonitor[m] = false;
-            CountsTubesSeen[m] = 0;
-        }
+        passes_.GiveUp(MonitorMin, MonitorMax);
     }
 }
 

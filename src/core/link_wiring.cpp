@@ -34,8 +34,7 @@ void Acquisition::DispatchFrame(const FrameBytes& frame) {
         return;
     }
     if (monitor != 0) {
-        ActiveMonitor[monitor] = true;
-        LastFrameMs[monitor] = ElapsedMs;
+        passes_.FrameCame(monitor, ElapsedMs);
         if (kind >= 1 && kind <= 127) {
             RcvDumpData(frame);
         } else if (kind == 128) {
@@ -53,19 +52,9 @@ void Acquisition::DispatchFrame(const FrameBytes& frame) {
 // link, and their crossings with them: that pass is missed too.
 void Acquisition::ClosePollingPass(bool unit_frame) {
     if (unit_frame) NoStatusFrame = 0;
-    for (int m = MonitorMin; m <= MonitorMax; ++m) {
-        const bool partial = CountsTubesSeen[m] != 0 && CountsTubesSeen[m] != 0xFFFF;
-        CountsTubesSeen[m] = 0;
-        if (ActiveMonitor[m] && !partial) {
-            MonitorStatus[m] = 1;
-        } else {
-            MonitorStatus[m] = 51;
-            status_.Count(m, cells::kPassesMissed);
-        }
-        if (MonitorStatusBin[m] != 50) {
-            MonitorStatusBin[m] = std::max(MonitorStatusBin[m], MonitorStatus[m]);
-        }
-        ActiveMonitor[m] = false;
+    const PassTracker::Monitors missed = passes_.Close(MonitorMin, MonitorMax);
+    for (int m = 1; m <= 254; ++m) {
+        if (missed.test(static_cast<std::size_t>(m))) status_.Count(m, cells::kPassesMissed);
     }
     // A reading that waited for this pass to end takes it whole; the frames that follow belong
     // to the next interval.
@@ -93,11 +82,11 @@ void Acquisition::RcvCountsData(const FrameBytes& frame) {
     // the last one was lost on the link. That pass is closed now, so that a monitor which lost
     // frames in it is not made whole by the frames of the next.
     const auto tubes = static_cast<std::uint16_t>(0xF << g);
-    if ((CountsTubesSeen[m] & tubes) != 0) {
+    if (!passes_.TubesCame(m, tubes)) {
         ClosePollingPass(false);
-        ActiveMonitor[m] = true;  // this frame opens the new pass
+        passes_.Answered(m);  // this frame opens the new pass
+        passes_.TubesCame(m, tubes);
     }
-    CountsTubesSeen[m] |= tubes;
 
     for (int block = 0; block < frame::kTubeBlocks; ++block) {
         const int t = g + 1 + block;

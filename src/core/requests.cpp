@@ -56,10 +56,7 @@ void Acquisition::SearchPortAgain() {
 
 void Acquisition::ClearLiveValues(int m) {
     values_.Clear(m);
-    ActiveMonitor[m] = false;
-    CountsTubesSeen[m] = 0;
-    MonitorStatus[m] = 0;
-    MonitorStatusBin[m] = 0;
+    passes_.Clear(m);
 }
 
 void Acquisition::StatusReset() {

@@ -184,12 +184,7 @@ int Acquisition::SavesPerTick() const {
 }
 
 bool Acquisition::PollingPassOpen() const {
-    const int first = ClampAddress(MonitorMin);
-    const int last = ClampAddress(MonitorMax);
-    for (int m = first; m <= last; ++m) {
-        if (ActiveMonitor[m]) return true;
-    }
-    return false;
+    return passes_.Open(ClampAddress(MonitorMin), ClampAddress(MonitorMax));
 }
 
 void Acquisition::TakeReading(bool pass_ended) {
@@ -200,12 +195,7 @@ void Acquisition::TakeReading(bool pass_ended) {
     if (!pass_ended) {
         // As when the unit falls silent: the monitors of the range are marked, and the rest of
         // that pass goes to the next interval as a new one.
-        for (int m = ClampAddress(MonitorMin); m <= ClampAddress(MonitorMax); ++m) {
-            MonitorStatus[m] = 50;
-            MonitorStatusBin[m] = 50;
-            ActiveMonitor[m] = false;
-            CountsTubesSeen[m] = 0;
-        }
+        passes_.GiveUp(ClampAddress(MonitorMin), ClampAddress(MonitorMax));
     }
     CountDown(0);
     ReadingTime = s;
@@ -236,7 +226,7 @@ Reading Acquisition::MakeReading() const {
     r.time = ReadingStringTime;
     r.first = ClampAddress(SaveMonitorMin);
     r.last = ClampAddress(SaveMonitorMax);
-    for (int m = r.first; m <= r.last; ++m) r.status.push_back(MonitorStatusBinP[m]);
+    for (int m = r.first; m <= r.last; ++m) r.status.push_back(passes_.Of(m).frozen_status);
     return r;
 }
 
@@ -264,11 +254,7 @@ void Acquisition::TakeStopReading() {
             ReadingDueSecond = SecondsNow;
             ReadingDueStart = IntervalStart(SecondsNow, std::max(UpdateInt, 1));
         }
-        for (int m = ClampAddress(MonitorMin); m <= ClampAddress(MonitorMax); ++m) {
-            if (ActiveMonitor[m] && MonitorStatusBin[m] == line::kStatusComplete) {
-                MonitorStatusBin[m] = line::kStatusMissedPass;
-            }
-        }
+        passes_.MissedAtStop(ClampAddress(MonitorMin), ClampAddress(MonitorMax));
         TakeReading(true);
         while (SaveMonitorIndex > 0) SaveMonitorData();
         // That reading holds everything up to the stop: nothing came in after it.
@@ -279,11 +265,7 @@ void Acquisition::TakeStopReading() {
     // A stop in the very second of the last reading still has that second's crossings to keep,
     // but the readers of the files drop a repeated stamp without a word: a reading is stamped
     // at the end of what it holds, and this part ends within the next second, so it takes that.
-    for (int m = ClampAddress(MonitorMin); m <= ClampAddress(MonitorMax); ++m) {
-        if (MonitorStatusBin[m] == line::kStatusComplete) {
-            MonitorStatusBin[m] = line::kStatusPartAtStop;
-        }
-    }
+    passes_.PartAtStop(ClampAddress(MonitorMin), ClampAddress(MonitorMax));
     ReadingTime = (ReadingIndex > 0 && SecondsNow == ReadingTime) ? SecondsNow + 1 : SecondsNow;
     ++ReadingIndex;
     StampReading();
@@ -297,7 +279,7 @@ std::string Acquisition::ReadingReport() const {
     std::string line = "Reading " + std::to_string(ReadingIndex) + " " + ReadingStringDate + " " +
                        ReadingStringTime;
     for (int m = ClampAddress(SaveMonitorMin); m <= ClampAddress(SaveMonitorMax); ++m) {
-        line += " M" + std::to_string(m) + " " + std::to_string(MonitorStatusBinP[m]);
+        line += " M" + std::to_string(m) + " " + std::to_string(passes_.Of(m).frozen_status);
     }
     // What keeps readings from the files, for whoever reads these lines instead of the window.
     if (CommPort.empty()) {
@@ -311,13 +293,48 @@ std::string Acquisition::ReadingReport() const {
     return line;
 }
 
+void Acquisition::BeginSavingPass() {
+    SaveMonitorMin = MonitorMin;
+    SaveMonitorMax = MonitorMax;
+    SaveMonitorIndex = MonitorMin;
+}
+
+// One monitor of the saving pass: its frozen reading to the recorder, which writes it to its file
+// or keeps it until the file takes it.
+void Acquisition::SaveMonitorData() {
+    try {
+        SaveMonitorIndex = std::clamp(SaveMonitorIndex, SaveMonitorMin, SaveMonitorMax);
+        const int m = SaveMonitorIndex;
+        recorder_.Save({ReadingIndex, ReadingStringDate, ReadingStringTime,
+                        passes_.Of(m).frozen_status, m, values_.Frozen(m)},
+                       OutputKinds, MonitorMin, MonitorMax);
+        TakeRecorderBanner();
+        if (SaveMonitorIndex < SaveMonitorMax) {
+            ++SaveMonitorIndex;
+            return;
+        }
+        SaveMonitorIndex = 0;
+        recorder_.WriteLeftRange(MonitorMin, MonitorMax);
+        TakeRecorderBanner();
+    } catch (...) {
+        TakeRecorderBanner();
+        WriteFaultLog("Write Data Exception");
+        SaveMonitorIndex = 0;
+    }
+    // The pass is over: monitors that failed alike share their entries.
+    WriteHeldFaults();
+}
+
+void Acquisition::TakeRecorderBanner() {
+    if (std::string text = recorder_.TakeBanner(); !text.empty()) ErrorTextNext = std::move(text);
+}
+
 void Acquisition::FreezeMonitorData() {
     // The range is kept within 1..254 elsewhere; the clamp only guards the arrays.
     const int first = ClampAddress(MonitorMin);
     const int last = ClampAddress(MonitorMax);
     for (int m = first; m <= last; ++m) {
-        MonitorStatusBinP[m] = MonitorStatusBin[m];
-        MonitorStatusBin[m] = 0;
+        passes_.Freeze(m);
         values_.Freeze(m);
     }
 }

@@ -23,11 +23,11 @@ void Acquisition::Open() {
 
     // The data folder need not exist yet: it is created when a reading is first written.
     try {
-        DataFolder = Host.files.Resolve("VIGSystem4 Data");
+        recorder_.SetFolder(Host.files.Resolve("VIGSystem4 Data"));
     } catch (const std::exception&) {
-        DataFolder.reset();
+        recorder_.SetFolder(std::nullopt);
     }
-    if (!DataFolder) {
+    if (!recorder_.Folder()) {
         ErrorTextNext = "Unable to access data folder";
         WriteFaultLog("Startup: Unable to access data folder");
     }
@@ -52,18 +52,9 @@ void Acquisition::Open() {
     ReadingDue = false;
     ReadingIndex = 0;
     SaveMonitorIndex = 0;
-    ActiveMonitor.fill(false);
-    CountsTubesSeen.fill(0);
+    passes_.Start();
     status_.Start();
-    for (std::size_t slot = 0; slot < kWriteBuffers; ++slot) {
-        WriteBuffer[slot].assign(kWriteBufferStartBytes, 0);
-        WriteBufferIndex[slot] = 0;
-        WriteBufferStart[slot] = 0;
-        WriteBufferDropped[slot] = 0;
-    }
-    ReadingLines.reserve(16 * 1024);  // a reading of every kind is about 12 KB
-    DataFileWhole.fill(false);
-    DataFileUnconfirmed.fill(0);
+    recorder_.Start();
 }
 
 void Acquisition::Close() {
@@ -71,7 +62,7 @@ void Acquisition::Close() {
     // back by failed writes would end with the program: finish the pass, write the part
     // interval, and try every pending buffer once more before the last entry.
     TakeStopReading();
-    FlushWriteBuffers();
+    recorder_.Flush();
     WriteFaultRepeats();
     WriteFaultLog("System 1 shutdown");
     ports_.Close();

@@ -27,7 +27,7 @@ void MainWindow::RefreshData() {
     const int first = std::max(MonitorMin, 1);
     const int last = std::min({MonitorMax, 254, LastOfRange(MonitorMin)});
     for (int m = first; m <= last; ++m) {
-        const int status = ShowCurrent ? MonitorStatus[m] : MonitorStatusBinP[m];
+        const int status = ShowCurrent ? Passes().Of(m).status : Passes().Of(m).frozen_status;
         const Colour colour = StatusColour(status);
         SetFillIfChanged(StatusBox[m - MonitorMin + 1], colour);
         if (m == MonitorShow) {

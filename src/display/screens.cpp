@@ -90,10 +90,11 @@ void MainWindow::SSDwellM(bool on) {
 }
 
 void MainWindow::ShowDataFolder() {
-    if (!DataFolder) return;
+    const std::optional<std::string>& folder = DataFiles().Folder();
+    if (!folder) return;
     // In the separator-terminated form of a folder path ("home/lab/VIGSystem4 Data/") the last
     // field is empty and the one before it is the folder's own name.
-    std::string path = *DataFolder;
+    std::string path = *folder;
     while (!path.empty() && path.front() == '/') path.erase(0, 1);
     DataFolderPath->SetText(FolderLabelText(path + "/", "\r"));
 }

@@ -139,13 +139,14 @@ void StatusBoard::Mark(RigFaultKind kind, bool active, std::int64_t now) {
 
 void StatusBoard::Watch(std::int64_t now) {
     const Acquisition& w = model_;
-    if (free_space_ && w.DataFolder &&
+    const Recorder& files = w.DataFiles();
+    if (free_space_ && files.Folder() &&
         (!free_checked_ms_ || now - *free_checked_ms_ >= kFreeSpaceEveryMs)) {
         free_checked_ms_ = now;
-        free_bytes_ = free_space_(*w.DataFolder);
+        free_bytes_ = free_space_(*files.Folder());
     }
-    const bool waiting = w.AnyFileWaiting();
-    const std::string& why = w.FileFailureReason;
+    const bool waiting = files.AnyWaiting();
+    const std::string& why = files.FailureReason();
     Mark(RigFaultKind::kLinkClosed, !(w.Ports().Open() && !w.SerialPortChange), now);
     Mark(RigFaultKind::kFilesWaiting, waiting, now);
     // The folder refused the lines: a read-only mount, or a folder the program may not write.
@@ -165,7 +166,7 @@ void StatusBoard::Watch(std::int64_t now) {
 }
 
 std::vector<RigFault> StatusBoard::Faults(std::int64_t now, std::int64_t unix_now,
-                                          const Acquisition::Waiting& waiting) const {
+                                          const Recorder::Waiting& waiting) const {
     const Acquisition& w = model_;
     std::vector<RigFault> faults;
     for (const RigFaultKind kind : kRigFaultKinds) {
@@ -176,7 +177,7 @@ std::vector<RigFault> StatusBoard::Faults(std::int64_t now, std::int64_t unix_no
         const std::int64_t lasted = std::max<std::int64_t>(now - *since, 0);
         f.since = unix_now - lasted / 1000;
         f.for_seconds = static_cast<double>(lasted) / 1000.0;
-        const std::string folder = w.DataFolder ? *w.DataFolder : std::string();
+        const std::string folder = w.DataFiles().Folder().value_or(std::string());
         switch (kind) {
             case RigFaultKind::kLinkClosed:
                 f.text = "Link closed: " +
@@ -189,11 +190,13 @@ std::vector<RigFault> StatusBoard::Faults(std::int64_t now, std::int64_t unix_no
                                                        : waiting.text);
                 break;
             case RigFaultKind::kFolderReadOnly:
-                f.text = "Data folder refuses writes (" + w.FileFailureReason + "): " + folder;
+                f.text =
+                    "Data folder refuses writes (" + w.DataFiles().FailureReason() + "): " + folder;
                 break;
             case RigFaultKind::kDiskFull:
                 f.text = "Disk full: " +
-                         (free_bytes_ ? ByteText(*free_bytes_) + " free" : w.FileFailureReason) +
+                         (free_bytes_ ? ByteText(*free_bytes_) + " free"
+                                      : w.DataFiles().FailureReason()) +
                          " for " + folder;
                 break;
             case RigFaultKind::kLowSpace:
@@ -285,12 +288,13 @@ StatusSnapshot StatusBoard::Snapshot() {
     for (int m = std::max(w.MonitorMin, 1); m <= std::min(w.MonitorMax, 254); ++m) {
         MonitorSnapshot mon;
         mon.address = m;
-        mon.status = w.MonitorStatusBinP[m];
+        mon.status = w.Passes().Of(m).frozen_status;
         mon.passes_missed_last_reading = missed_last_reading_[m];
-        if (w.LastFrameMs[m] < 0) {
+        if (w.Passes().Of(m).last_frame_ms < 0) {
             mon.state = MonitorState::kNeverAnswered;
         } else {
-            const std::int64_t quiet = std::max<std::int64_t>(now - w.LastFrameMs[m], 0);
+            const std::int64_t quiet =
+                std::max<std::int64_t>(now - w.Passes().Of(m).last_frame_ms, 0);
             mon.seconds_since_answer = static_cast<double>(quiet) / 1000.0;
             if (quiet > kSilentAfterMs) {
                 mon.state = MonitorState::kSilent;
@@ -315,11 +319,7 @@ StatusSnapshot StatusBoard::Snapshot() {
             mon.crossings_total[t - 1] = crossings_[m][t];
         }
         mon.missed_passes = w.Table().PassesMissedTotal(m);
-        for (std::size_t b = 0; b < kWriteBuffers; ++b) {
-            if (w.WriteBufferIndex[b] > 0 && w.WriteBufferMonitor[b] == m) {
-                mon.write_buffer_bytes += static_cast<std::uint64_t>(w.WriteBufferIndex[b]);
-            }
-        }
+        mon.write_buffer_bytes = w.DataFiles().BytesWaiting(m);
         s.monitors.push_back(mon);
     }
     s.bad_frames = Total(w, cells::kNoFrameStart) + Total(w, cells::kNextStartNotAFrameOn) +
@@ -334,7 +334,7 @@ StatusSnapshot StatusBoard::Snapshot() {
     s.seconds_to_next_reading = w.Time2Go;
     s.interval_seconds = w.UpdateInt;
     s.data_folder_free_bytes = free_bytes_;
-    const Acquisition::Waiting waiting = w.WaitingFiles();
+    const Recorder::Waiting waiting = w.DataFiles().WaitingFiles();
     s.files_waiting = waiting.text;
     s.readings_waiting = static_cast<std::uint64_t>(std::max(waiting.readings, 0));
     s.faults = Faults(now, unix_now, waiting);

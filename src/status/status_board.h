@@ -69,7 +69,7 @@ class StatusBoard : public AcquisitionListener {
     // counted and it are emptied.
     std::int64_t AdvanceHours(std::int64_t ms);
     std::vector<RigFault> Faults(std::int64_t now, std::int64_t unix_now,
-                                 const Acquisition::Waiting& waiting) const;
+                                 const Recorder::Waiting& waiting) const;
 
     Acquisition& model_;
     std::string version_;

@@ -146,11 +146,11 @@ TEST_F(Cycle, MonitorFrameOfAnotherKindMarksTheMonitorButIsNotDecoded) {
         int sum = 0;
         for (int i = 0; i < 63; ++i) sum += static_cast<unsigned char>(f[i]);
         f[63] = static_cast<char>(sum % 256 % 255);
-        w.ActiveMonitor[5] = false;
+        w.Passes().Of(5).answered = false;
         rig.serial.incoming += f + NextStart();
         fake::ScanPort(w);
         w.Scanner().DropKept();
-        EXPECT_TRUE(w.ActiveMonitor[5]) << kind;
+        EXPECT_TRUE(w.Passes().Of(5).answered) << kind;
         EXPECT_EQ(w.Values().Live(5).counts[1][0], 0) << kind;
         EXPECT_EQ(w.Values().Live(5).position[1], 0) << kind;
     }
@@ -162,14 +162,14 @@ TEST_F(Cycle, UnitFrameWhileTheLogRecordsClosesNoPass) {
     w.NoStatusFrame = 10;
     Receive(F(0));
     EXPECT_EQ(w.NoStatusFrame, 11);
-    EXPECT_EQ(w.MonitorStatus[1], 0);
+    EXPECT_EQ(w.Passes().Of(1).status, 0);
     // With nothing else closing a pass, the range turns 50 after more than 62 ticks.
     for (int i = 0; i < 51; ++i) Receive(F(0));
     EXPECT_EQ(w.NoStatusFrame, 62);
-    EXPECT_EQ(w.MonitorStatus[1], 0);
+    EXPECT_EQ(w.Passes().Of(1).status, 0);
     Receive(F(0));
-    EXPECT_EQ(w.MonitorStatus[1], 50);
-    EXPECT_EQ(w.MonitorStatusBin[1], 50);
+    EXPECT_EQ(w.Passes().Of(1).status, 50);
+    EXPECT_EQ(w.Passes().Of(1).reading_status, 50);
     EXPECT_EQ(w.Table().At(0, cells::kUnitSilences), 1);
     // Logged frames do not count as a pass closed, but they are valid frames.
     EXPECT_EQ(w.NoFrameCount, 0);
@@ -197,17 +197,17 @@ TEST_P(SilentMonitor, IsMarked51) {
     auto& w = *rig.w;
     w.MonitorMin = 1;
     w.MonitorMax = 4;
-    for (int m = 1; m <= 4; ++m) w.MonitorStatusBin[m] = GetParam().bin_before;
+    for (int m = 1; m <= 4; ++m) w.Passes().Of(m).reading_status = GetParam().bin_before;
     rig.serial.incoming = F(1, 1) + F(2, 2) + F(4, 3) + F(0, 4) + NextStart();
     rig.Tick();
-    EXPECT_EQ(w.MonitorStatus[1], 1);
-    EXPECT_EQ(w.MonitorStatus[2], 1);
-    EXPECT_EQ(w.MonitorStatus[3], 51);
-    EXPECT_EQ(w.MonitorStatus[4], 1);
+    EXPECT_EQ(w.Passes().Of(1).status, 1);
+    EXPECT_EQ(w.Passes().Of(2).status, 1);
+    EXPECT_EQ(w.Passes().Of(3).status, 51);
+    EXPECT_EQ(w.Passes().Of(4).status, 1);
     EXPECT_EQ(w.Table().At(3, cells::kPassesMissed), 1);
     EXPECT_EQ(w.Table().At(1, cells::kPassesMissed), 0);
-    EXPECT_EQ(w.MonitorStatusBin[3], GetParam().bin_after);
-    for (int m = 1; m <= 4; ++m) EXPECT_FALSE(w.ActiveMonitor[m]);
+    EXPECT_EQ(w.Passes().Of(3).reading_status, GetParam().bin_after);
+    for (int m = 1; m <= 4; ++m) EXPECT_FALSE(w.Passes().Of(m).answered);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bins, SilentMonitor,
@@ -249,10 +249,10 @@ TEST_F(Cycle, CountsPassWithAGroupMissingIsMissed) {
         }
         fresh.serial.incoming += bytes + NextStart();
         fresh.Tick();
-        EXPECT_EQ(w.MonitorStatus[1], c.status);
+        EXPECT_EQ(w.Passes().Of(1).status, c.status);
         EXPECT_EQ(w.Table().At(1, cells::kPassesMissed), c.missed);
-        EXPECT_EQ(w.MonitorStatusBin[1], c.bin);
-        EXPECT_EQ(w.CountsTubesSeen[1], 0) << "every pass starts afresh";
+        EXPECT_EQ(w.Passes().Of(1).reading_status, c.bin);
+        EXPECT_EQ(w.Passes().Of(1).tubes_seen, 0) << "every pass starts afresh";
     }
 }
 
@@ -266,7 +266,7 @@ void DueMidPass(Rig& rig) {
     rig.serial.incoming += CountsFrame(1, 0, 2) + CountsFrame(1, 4, 3) + NextStart();
     rig.Tick();
     w.Scanner().DropKept();
-    ASSERT_TRUE(w.ActiveMonitor[1]);
+    ASSERT_TRUE(w.Passes().Of(1).answered);
     rig.PassTo(fake::At(2010, 3, 5, 7, 5, 0));
     rig.Tick();
     EXPECT_EQ(w.ReadingIndex, 0) << "due, but the pass is under way";
@@ -306,9 +306,9 @@ TEST_F(Cycle, ReadingWaitsForThePollingPassUnderWay) {
         }
         EXPECT_EQ(w.ReadingIndex, 1);
         EXPECT_EQ(w.ReadingStringTime, "07:05:00") << "stamped with the second it fell due";
-        EXPECT_EQ(w.MonitorStatusBinP[1], c.status);
+        EXPECT_EQ(w.Passes().Of(1).frozen_status, c.status);
         // The frame after the unit's frame opens the next pass and the next interval.
-        EXPECT_EQ(w.ActiveMonitor[1], c.ticks >= 0);
+        EXPECT_EQ(w.Passes().Of(1).answered, c.ticks >= 0);
     }
 }
 

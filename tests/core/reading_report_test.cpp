@@ -53,7 +53,7 @@ TEST(ReadingReport, OneLinePerReadingWithTheFrozenStatusOfEachMonitor) {
         rig.Tick();
         EXPECT_TRUE(reports.empty()) << "no reading is due yet";
         for (int m = c.min; m <= c.max; ++m) {
-            w.MonitorStatusBin[m] = c.statuses[static_cast<std::size_t>(m - c.min)];
+            w.Passes().Of(m).reading_status = c.statuses[static_cast<std::size_t>(m - c.min)];
         }
         rig.PassTo(At(2010, 3, 5, 10, 30, 0));
         rig.Ticks(30);  // the reading and its saving pass, then more ticks in the same interval
@@ -61,7 +61,7 @@ TEST(ReadingReport, OneLinePerReadingWithTheFrozenStatusOfEachMonitor) {
         EXPECT_EQ(reports[0], c.line);
 
         // The next interval's reading is the second line, with the statuses of its own interval.
-        for (int m = c.min; m <= c.max; ++m) w.MonitorStatusBin[m] = 1;
+        for (int m = c.min; m <= c.max; ++m) w.Passes().Of(m).reading_status = 1;
         rig.PassTo(At(2010, 3, 5, 11, 0, 0));
         rig.Ticks(30);
         ASSERT_EQ(reports.size(), 2u);
@@ -87,8 +87,8 @@ std::vector<std::string> Reports(Rig& rig, int readings,
         if (before) before(rig, r);
         rig.PassTo(At(2010, 3, 5, 10, 29, 59) + (r - 1) * 1800);
         rig.Tick();
-        w.MonitorStatusBin[1] = 1;
-        w.MonitorStatusBin[2] = 1;
+        w.Passes().Of(1).reading_status = 1;
+        w.Passes().Of(2).reading_status = 1;
         w.NoStatusFrame = 0;  // no silence of the unit falls into the reading
         rig.clock.Advance(1000 - rig.clock.WallMs());  // to the start of the reading's second
         rig.Ticks(30);

@@ -150,7 +150,7 @@ TEST(ReadingSchedule, LateAndSkippedReadings) {
         rig.Tick();
         rig.PassTo(At(2010, 3, 5, 10, 29, 59));
         rig.Tick();
-        w.MonitorStatusBin[1] = 1;
+        w.Passes().Of(1).reading_status = 1;
         w.Values().Live(1).counts[4][0] =
             77;                // everything since the last freeze goes into the one reading
         rig.PassTo(c.resume);  // the program held up until then
@@ -474,7 +474,7 @@ TEST(ReadingSchedule, StopWritesThePartIntervalOnce) {
         rig.clock.seconds = At(2010, 3, 5, 7, 4, 0);
         TickUntil(rig, At(2010, 3, 5, 7, 4, 40));
         w.Values().Live(1).counts[1][0] = 7;
-        w.MonitorStatusBin[1] = c.status;
+        w.Passes().Of(1).reading_status = c.status;
         rig.PassTo(c.stop);
         w.Event_Close();
         EXPECT_EQ(ReadingsOfMonitor1(rig), c.readings);
@@ -494,7 +494,7 @@ TEST(ReadingSchedule, StopInTheSecondOfAReadingKeepsItStampedWithTheNextSecond) 
     rig.Ticks(12);  // half a second on, the same second still
     ASSERT_EQ(rig.clock.seconds, At(2010, 3, 5, 7, 5, 0));
     w.Values().Live(1).counts[1][0] = 9;
-    w.MonitorStatusBin[1] = 1;
+    w.Passes().Of(1).reading_status = 1;
     w.Event_Close();
     EXPECT_EQ(w.ReadingIndex, 2);
     const std::vector<std::string> readings = ReadingsOfMonitor1(rig);
@@ -592,7 +592,7 @@ TEST(FreezeMonitorData, EveryStatusKeepsWhatArrived) {
         w.MonitorMin = 3;
         w.MonitorMax = 4;
         for (int m : {2, 3, 4, 5}) {
-            w.MonitorStatusBin[m] = status;
+            w.Passes().Of(m).reading_status = status;
             for (int t = 1; t <= 16; ++t) {
                 w.Values().Live(m).position[t] = w.Values().Live(m).move_position[t] = t;
                 w.Values().Live(m).rest[t] = 100 + t;
@@ -606,8 +606,8 @@ TEST(FreezeMonitorData, EveryStatusKeepsWhatArrived) {
         }
         w.FreezeMonitorData();
         for (int m : {3, 4}) {
-            EXPECT_EQ(w.MonitorStatusBinP[m], status);
-            EXPECT_EQ(w.MonitorStatusBin[m], 0);
+            EXPECT_EQ(w.Passes().Of(m).frozen_status, status);
+            EXPECT_EQ(w.Passes().Of(m).reading_status, 0);
             for (int t : {1, 16}) {
                 EXPECT_EQ(w.Values().Frozen(m).position[t], t);
                 EXPECT_EQ(w.Values().Frozen(m).move_position[t], t);
@@ -628,7 +628,7 @@ TEST(FreezeMonitorData, EveryStatusKeepsWhatArrived) {
         for (int m : {2, 5}) {
             EXPECT_EQ(w.Values().Frozen(m).counts[1][1], -7);
             EXPECT_EQ(w.Values().Live(m).counts[1][1], 1001);
-            EXPECT_EQ(w.MonitorStatusBin[m], status);
+            EXPECT_EQ(w.Passes().Of(m).reading_status, status);
         }
     }
 }

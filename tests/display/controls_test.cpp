@@ -136,7 +136,7 @@ TEST_F(Controls, AMonitorEnteringTheRangeStartsAfresh) {
         w.Values().Live(m).rest[2] = 700;
         w.Values().Live(m).counts[2][0] = 9;
         w.Values().Live(m).move_position[2] = 5;
-        w.MonitorStatusBin[m] = 51;
+        w.Passes().Of(m).reading_status = 51;
     }
     Click(Lbl(rig, "MonRangeText"), 75, kDown);  // 1 to 2: monitor 3 leaves
     Click(Lbl(rig, "MonRangeText"), 75, kUp);    // 1 to 3: monitor 3 is back
@@ -150,7 +150,7 @@ TEST_F(Controls, AMonitorEnteringTheRangeStartsAfresh) {
         EXPECT_EQ(w.Values().Live(m).rest[2], stayed ? 700 : 0);
         EXPECT_EQ(w.Values().Live(m).counts[2][0], stayed ? 9 : 0);
         EXPECT_EQ(w.Values().Live(m).move_position[2], stayed ? 5 : 0);
-        EXPECT_EQ(w.MonitorStatusBin[m], stayed ? 51 : 0);
+        EXPECT_EQ(w.Passes().Of(m).reading_status, stayed ? 51 : 0);
     }
 }
 

@@ -81,8 +81,8 @@ TEST_F(Live, StatusColoursAreWrittenOnlyWhenTheyChange) {
     SwitchTo(rig, kScreenCounts);
     const int now[] = {1, 50, 51, 0}, bin[] = {51, 1, 50, 1};
     for (int i = 0; i < 4; ++i) {
-        w.MonitorStatus[5 + i] = now[i];
-        w.MonitorStatusBinP[5 + i] = bin[i];
+        w.Passes().Of(5 + i).status = now[i];
+        w.Passes().Of(5 + i).frozen_status = bin[i];
     }
     struct Case {
         bool current;
@@ -103,7 +103,7 @@ TEST_F(Live, StatusColoursAreWrittenOnlyWhenTheyChange) {
     }
     // Out of the range the monitor on show keeps its colour, and Levels shows dashes.
     w.MonitorShow = 20;
-    w.MonitorStatus[7] = 1;
+    w.Passes().Of(7).status = 1;
     w.ShowCurrent = true;
     w.RefreshData();
     EXPECT_EQ(show.fill, kBlack);  // kept, though monitor 7 now answers
@@ -117,11 +117,11 @@ TEST_F(Live, StatusColoursAreWrittenOnlyWhenTheyChange) {
 TEST_F(Live, LevelsScreenLeavesAnAnsweringMonitorToTheDecoder) {
     SwitchTo(rig, kScreenLevels);
     rig.w->ShowCurrent = true;
-    rig.w->MonitorStatus[kM] = 1;
+    rig.w->Passes().Of(kM).status = 1;
     Cell(rig, 4, 4).SetText("812");
     rig.w->RefreshData();
     EXPECT_EQ(Cell(rig, 4, 4).text, "812");
-    rig.w->MonitorStatus[kM] = 51;
+    rig.w->Passes().Of(kM).status = 51;
     rig.w->RefreshData();
     EXPECT_EQ(Cell(rig, 4, 4).text, "-");
 }

@@ -89,10 +89,10 @@ TEST(SimAcquisition, AnHourOfEightMonitorsLosesAndInventsNothing) {
         // From the first closed pass on, every monitor answers in every pass, so every reading
         // keeps its counts.
         if (i > kTicksPerSecond) {
-            for (int m = 1; m <= 8; ++m) not_fine += w.MonitorStatus[m] != 1;
+            for (int m = 1; m <= 8; ++m) not_fine += w.Passes().Of(m).status != 1;
         }
         if (w.ReadingIndex != reading) {
-            for (int m = 1; m <= 8; ++m) ASSERT_EQ(w.MonitorStatusBinP[m], 1) << m;
+            for (int m = 1; m <= 8; ++m) ASSERT_EQ(w.Passes().Of(m).frozen_status, 1) << m;
         }
     }
     SettleAndFlush(rig, rec);
@@ -141,7 +141,7 @@ TEST(SimAcquisition, DroppedFramesAreCountedAsGapsAndLoseNothingElse) {
     EXPECT_EQ(static_cast<std::uint64_t>(w.Table().At(0, cells::kSequenceBroken)),
               rig.unit.stats().sequence_gaps);
     ExpectEverySentCountRecorded(rig, rec, 1, 8);
-    for (int m = 1; m <= 8; ++m) EXPECT_EQ(w.MonitorStatus[m], 1) << m;
+    for (int m = 1; m <= 8; ++m) EXPECT_EQ(w.Passes().Of(m).status, 1) << m;
 }
 
 TEST(SimAcquisition, MonitorThatMissesPassesGoes51AndCountsItsMisses) {
@@ -153,11 +153,11 @@ TEST(SimAcquisition, MonitorThatMissesPassesGoes51AndCountsItsMisses) {
     int seen_51 = 0;
     for (std::int64_t i = 0; i < 180 * kTicksPerSecond; ++i) {
         rig.Tick();
-        seen_51 += w.MonitorStatus[3] == 51;
+        seen_51 += w.Passes().Of(3).status == 51;
         if (i > kTicksPerSecond) {
             for (int m = 1; m <= 8; ++m) {
                 if (m != 3) {
-                    ASSERT_EQ(w.MonitorStatus[m], 1) << m;
+                    ASSERT_EQ(w.Passes().Of(m).status, 1) << m;
                 }
             }
         }
@@ -168,8 +168,8 @@ TEST(SimAcquisition, MonitorThatMissesPassesGoes51AndCountsItsMisses) {
     EXPECT_GT(misses, 100);
     // The pass under way when the run stopped may not have closed yet.
     EXPECT_TRUE(misses == missed || misses == missed - 1) << misses << " of " << missed;
-    EXPECT_EQ(w.MonitorStatusBinP[3], 51) << "the last reading knows it missed passes";
-    EXPECT_EQ(w.MonitorStatusBinP[2], 1);
+    EXPECT_EQ(w.Passes().Of(3).frozen_status, 51) << "the last reading knows it missed passes";
+    EXPECT_EQ(w.Passes().Of(2).frozen_status, 1);
     for (int m = 1; m <= 8; ++m) {
         if (m != 3) {
             EXPECT_EQ(w.Table().At(m, cells::kPassesMissed), 0) << m;
@@ -185,12 +185,12 @@ TEST(SimAcquisition, PulledPlugIsFoundAgainWithoutHelp) {
     MainWindow& w = *rig.w;
     rig.Ticks(10 * kTicksPerSecond);
     ASSERT_TRUE(w.Ports().Open());
-    ASSERT_EQ(w.MonitorStatus[1], 1);
+    ASSERT_EQ(w.Passes().Of(1).status, 1);
     const int searches = w.Table().At(0, cells::kPortSearches);
 
     rig.unit.ForcePlug(false);
     rig.Ticks(25 * kTicksPerSecond);
-    EXPECT_EQ(w.MonitorStatus[1], 50) << "no pass closes without the unit";
+    EXPECT_EQ(w.Passes().Of(1).status, 50) << "no pass closes without the unit";
     EXPECT_GE(w.Table().At(0, cells::kPortSearches), searches + 2)
         << "searched at about 10 and 20 s";
     EXPECT_FALSE(w.Ports().Open());
@@ -200,7 +200,7 @@ TEST(SimAcquisition, PulledPlugIsFoundAgainWithoutHelp) {
     rig.Ticks(15 * kTicksPerSecond);
     EXPECT_TRUE(w.Ports().Open());
     EXPECT_EQ(rig.serial.opens, 2);
-    for (int m = 1; m <= 8; ++m) EXPECT_EQ(w.MonitorStatus[m], 1) << m;
+    for (int m = 1; m <= 8; ++m) EXPECT_EQ(w.Passes().Of(m).status, 1) << m;
     EXPECT_EQ(w.ErrorTextNext, "");
 }
 

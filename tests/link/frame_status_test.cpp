@@ -267,7 +267,7 @@ TEST(FrameLog, RecordsFramesColumnByColumnAndStopsAfter320) {
     }
     // While logging, frames are not decoded and close no polling pass.
     for (int m = 1; m <= 254; ++m) ASSERT_EQ(w.Values().Live(m).counts[1][0], 0);
-    EXPECT_FALSE(w.ActiveMonitor[18]);
+    EXPECT_FALSE(w.Passes().Of(18).answered);
 }
 
 TEST(FrameLog, ShowsAStoredFrameAsFourColumnsOfSixteenBytes) {

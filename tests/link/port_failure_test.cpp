@@ -62,8 +62,8 @@ TEST_P(HeldBytes, ReachTheDecodersBeforeThePortCloses) {
             EXPECT_EQ(w.Values().Live(m).counts[t][0], 17) << m << " tube " << t;
     }
     const int status = c.pass_closed ? 1 : 0;
-    EXPECT_EQ(w.MonitorStatus[1], status);
-    EXPECT_EQ(w.MonitorStatus[2], status);
+    EXPECT_EQ(w.Passes().Of(1).status, status);
+    EXPECT_EQ(w.Passes().Of(2).status, status);
     if (c.failed) {
         // Nothing of a finished stream is kept to be joined to the bytes of another port.
         EXPECT_EQ(w.Scanner().Kept(), "");
@@ -98,7 +98,7 @@ TEST(HeldBytes, FailedPortIsReadEveryTickUntilTheSilenceSearchClosesIt) {
     const std::size_t sent = rig.serial.sent.size();
     rig.Tick();
     EXPECT_EQ(w.NoFrameCount, 0) << "the last frame counts as received";
-    EXPECT_EQ(w.MonitorStatus[1], 51);
+    EXPECT_EQ(w.Passes().Of(1).status, 51);
     EXPECT_EQ(rig.serial.sent.size(), sent) << "a failed port sends nothing";
     // The port stays silent; the usual silence rule searches for it again.
     for (int i = 0; i < 260 && !w.SerialPortChange; ++i) rig.Tick();

@@ -50,7 +50,7 @@ void TickBoxes(MainWindow& w, std::vector<int> ticked) {
 
 // Frozen values that tell every field apart.
 void FillReading(MainWindow& w, int m) {
-    w.MonitorStatusBinP[m] = 1;
+    w.Passes().Of(m).frozen_status = 1;
     for (int t = 1; t <= 16; ++t) {
         w.Values().Frozen(m).position[t] = t;
         w.Values().Frozen(m).move_position[t] = 17 - t;
@@ -183,7 +183,7 @@ TEST(SaveMonitorData, MonitorThatMissedAPassRecordsItsStatusAndWhatArrived) {
     Rig rig;
     Prepare(rig, {0, 5});
     MainWindow& w = *rig.w;
-    w.MonitorStatusBin[3] = 51;
+    w.Passes().Of(3).reading_status = 51;
     w.Values().Live(3).counts[1][0] = 12;
     w.Values().Live(3).dwell[1][0] = 34;
     w.FreezeMonitorData();
@@ -213,8 +213,8 @@ struct Fault {
 std::vector<Fault> Faults() {
     const std::string p3 = PathOf(3);
     return {
-        {"no data folder reference", [](Rig& r) { r.w->DataFolder.reset(); },
-         [](Rig& r) { r.w->DataFolder = kFolder; }, "Unable to access data folder", true},
+        {"no data folder reference", [](Rig& r) { r.w->DataFiles().SetFolder(std::nullopt); },
+         [](Rig& r) { r.w->DataFiles().SetFolder(kFolder); }, "Unable to access data folder", true},
         {"data folder cannot be created",
          [](Rig& r) {
              r.files.folders.erase(kFolder);
@@ -271,7 +271,7 @@ TEST(SaveMonitorData, ThreeFailedSavesThenAGoodOneAppendEveryReadingOnce) {
             const auto log = Logged(rig);
             EXPECT_EQ(std::count(log.begin(), log.end(), entry), 1);
             EXPECT_EQ(w.ErrorTextNext, fault.text);
-            EXPECT_GT(w.WriteBufferIndex[0], 0);
+            EXPECT_GT(w.DataFiles().Buffer(0).pending, 0);
             if (!fault.both_monitors) {
                 EXPECT_EQ(rig.files.at(FileOf(4)), reference.files.at(FileOf(4)));
             }
@@ -285,8 +285,8 @@ TEST(SaveMonitorData, ThreeFailedSavesThenAGoodOneAppendEveryReadingOnce) {
             EXPECT_EQ(rig.files.lines(FileOf(m)).size(), 4u * 51u);
             EXPECT_EQ(rig.files.at(FileOf(m)), reference.files.at(FileOf(m)));
         }
-        EXPECT_EQ(w.WriteBufferIndex[0], 0);
-        EXPECT_EQ(w.WriteBufferIndex[1], 0);
+        EXPECT_EQ(w.DataFiles().Buffer(0).pending, 0);
+        EXPECT_EQ(w.DataFiles().Buffer(1).pending, 0);
         const auto log = Logged(rig);
         EXPECT_NE(std::find(log.begin(), log.end(), cleared), log.end());
         // What a partial write began went aside, once per failed reading; the line itself was
@@ -334,7 +334,7 @@ TEST(SaveMonitorData, FullBufferGivesUpItsOldestWholeReadings) {
         }
         NextReading(w);
         SavePass(w);
-        const std::string first = w.ReadingLines;
+        const std::string first = w.DataFiles().LastLines();
         rig.files.partial_write.clear();
         rig.files.write_error.insert(PathOf(3));
         // A long outage: readings pile up until the buffer is full, and some time beyond.
@@ -342,8 +342,8 @@ TEST(SaveMonitorData, FullBufferGivesUpItsOldestWholeReadings) {
         for (int reading = 0; reading < 3000 && beyond < 3; ++reading) {
             NextReading(w);
             SavePass(w);
-            ASSERT_LE(static_cast<std::size_t>(w.WriteBufferIndex[0]), kWriteBufferBytes);
-            if (w.WriteBufferDropped[0] > 0) ++beyond;
+            ASSERT_LE(static_cast<std::size_t>(w.DataFiles().Buffer(0).pending), kWriteBufferBytes);
+            if (w.DataFiles().Buffer(0).dropped > 0) ++beyond;
         }
         ASSERT_EQ(beyond, 3);
         EXPECT_EQ(w.ErrorTextNext, "Write buffer overflow");
@@ -356,7 +356,7 @@ TEST(SaveMonitorData, FullBufferGivesUpItsOldestWholeReadings) {
             return entry.rfind("M3: Write buffer overflow", 0) == 0;
         };
         EXPECT_EQ(std::count_if(during.begin(), during.end(), is_loss), 0);
-        const int dropped_before = w.WriteBufferDropped[0];
+        const int dropped_before = w.DataFiles().Buffer(0).dropped;
 
         rig.files.write_error.clear();
         NextReading(w);
@@ -380,10 +380,10 @@ TEST(SaveMonitorData, FullBufferGivesUpItsOldestWholeReadings) {
             EXPECT_EQ(readings[i].first, readings.front().first + static_cast<int>(i));
             EXPECT_EQ(readings[i].second, 51);
         }
-        EXPECT_EQ(w.WriteBufferDropped[0], 0);
-        EXPECT_EQ(w.WriteBufferIndex[0], 0);
+        EXPECT_EQ(w.DataFiles().Buffer(0).dropped, 0);
+        EXPECT_EQ(w.DataFiles().Buffer(0).pending, 0);
         // Back to its first size once empty.
-        EXPECT_EQ(w.WriteBuffer[0].size(), kWriteBufferStartBytes);
+        EXPECT_EQ(w.DataFiles().Buffer(0).allocated, kWriteBufferStartBytes);
         EXPECT_EQ(rig.files.at(FileOf(3) + ".partial"),
                   c.begun == 0 ? "" : first.substr(0, c.begun) + "\r\n");
     }
@@ -538,7 +538,7 @@ TEST(SaveMonitorData, EverySaveIsPutOnTheDisk) {
     NextReading(w);
     SavePass(w);
     EXPECT_EQ(Logged(rig).back(), "M3: File write error: Input/output error");
-    EXPECT_GT(w.WriteBufferIndex[0], 0);  // kept until the file's end shows them
+    EXPECT_GT(w.DataFiles().Buffer(0).pending, 0);  // kept until the file's end shows them
     rig.files.sync_error.clear();
     NextReading(w);
     SavePass(w);
@@ -587,7 +587,7 @@ TEST(SaveMonitorData, FailedFlushOrCloseNeitherLosesNorRepeatsALine) {
                 rig.files.close_error_keeps[PathOf(3)] = readings * reading_bytes + bytes;
             both();
             EXPECT_EQ(Logged(rig).back().substr(0, 4), "M3: ");
-            EXPECT_GT(w.WriteBufferIndex[0], 0);
+            EXPECT_GT(w.DataFiles().Buffer(0).pending, 0);
         }
         rig.files.sync_error.clear();
         rig.files.close_error.clear();
@@ -595,7 +595,7 @@ TEST(SaveMonitorData, FailedFlushOrCloseNeitherLosesNorRepeatsALine) {
         EXPECT_EQ(rig.files.at(FileOf(3)), reference.files.at(FileOf(3)));
         EXPECT_EQ(ReadingsOf(rig, 3),
                   (std::vector<std::pair<int, int>>{{8, 51}, {9, 51}, {10, 51}, {11, 51}}));
-        EXPECT_EQ(w.WriteBufferIndex[0], 0);
+        EXPECT_EQ(w.DataFiles().Buffer(0).pending, 0);
     }
 }
 
@@ -611,7 +611,7 @@ TEST(SaveMonitorData, AnyOtherErrorEndsThePassWithoutPrefix) {
     EXPECT_EQ(Logged(rig).back(), "Write Data Exception");
     EXPECT_EQ(w.ErrorTextNext, "before");
     EXPECT_EQ(w.SaveMonitorIndex, 0);
-    EXPECT_EQ(w.WriteBufferIndex[0], 0);
+    EXPECT_EQ(w.DataFiles().Buffer(0).pending, 0);
     rig.files.exists_raises = false;
     NextReading(w);
     SavePass(w);
@@ -727,7 +727,7 @@ TEST(SaveMonitorData, PendingLinesStayWithTheirMonitorWhenTheRangeMoves) {
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(Fields(lines[0])[0], "8");
         EXPECT_EQ(lines.size(), c.new_min <= 2 ? 2u : 1u);
-        for (int s = 0; s < 33; ++s) EXPECT_EQ(w.WriteBufferIndex[s], 0);
+        for (int s = 0; s < 33; ++s) EXPECT_EQ(w.DataFiles().Buffer(s).pending, 0);
     }
 }
 
@@ -778,7 +778,7 @@ TEST(SaveMonitorData, FullDiskTakesABacklogInWholeReadings) {
             SavePass(w);
         }
         ASSERT_EQ(rig.files.at(FileOf(3)), "");
-        rig.files.room[PathOf(3)] = w.ReadingLines.size() * 3 / 2;
+        rig.files.room[PathOf(3)] = w.DataFiles().LastLines().size() * 3 / 2;
         NextReading(w);
         SavePass(w);
         EXPECT_EQ(ReadingsOf(rig, 3), (std::vector<std::pair<int, int>>{{8, 51}}));
@@ -804,7 +804,7 @@ TEST(SaveMonitorData, FullDiskTakesABacklogInWholeReadings) {
         SavePass(*rig.w);
         EXPECT_EQ(ReadingsOf(rig, 3), (std::vector<std::pair<int, int>>{
                                           {8, 51}, {9, 51}, {10, 51}, {11, 51}, {12, 51}}));
-        EXPECT_EQ(rig.w->WriteBufferIndex[0], 0);
+        EXPECT_EQ(rig.w->DataFiles().Buffer(0).pending, 0);
     }
 }
 

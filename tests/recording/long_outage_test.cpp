@@ -54,7 +54,7 @@ void Prepare(Rig& rig, std::vector<int> kinds) {
     w.ReadingStringDate = "5 Mar 10";
     w.ReadingStringTime = "07:04:09";
     for (int m = 1; m <= 32; ++m) {
-        w.MonitorStatusBinP[m] = 1;
+        w.Passes().Of(m).frozen_status = 1;
         for (int t = 1; t <= 16; ++t) {
             w.Values().Frozen(m).position[t] = t;
             w.Values().Frozen(m).move_position[t] = t;
@@ -123,7 +123,7 @@ TEST(LongOutage, FullDiskForFortyHoursEndsWithItsLossesInTheLog) {
     DiskFull(rig, true);
     Reading(rig, 0);
     // As many readings in 40 hours as fill a buffer, and three more.
-    const std::size_t reading_bytes = static_cast<std::size_t>(w.WriteBufferIndex[0]);
+    const std::size_t reading_bytes = static_cast<std::size_t>(w.DataFiles().Buffer(0).pending);
     ASSERT_GT(reading_bytes, 5000u);
     const int outage = static_cast<int>(kWriteBufferBytes / reading_bytes) + 3;
     const int interval = (40 * 3600 + outage - 1) / outage;
@@ -157,7 +157,7 @@ TEST(LongOutage, FullDiskForFortyHoursEndsWithItsLossesInTheLog) {
         EXPECT_EQ(*entry, loss + std::to_string(dropped) + " readings dropped");
         EXPECT_GT(dropped, 0);
         EXPECT_EQ(ReadingsIn(rig, m, 51) + dropped, outage + 1);
-        EXPECT_EQ(w.WriteBufferIndex[m - 1], 0);
+        EXPECT_EQ(w.DataFiles().Buffer(m - 1).pending, 0);
     }
 }
 
