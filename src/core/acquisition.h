@@ -24,6 +24,7 @@
 
 #include "core/acquisition_listener.h"
 #include "core/sizes.h"
+#include "core/tick_hooks.h"
 #include "link/accumulators.h"
 #include "link/frame_log.h"
 #include "link/frame_scanner.h"
@@ -161,9 +162,11 @@ class Acquisition {
     // The end of the run: the part interval, a last try of every buffer, the last entry.
     void Close();
 
-    // The 40 ms tick, as the steps below in this order. The window runs the same steps with its
-    // own between them (display/window_tick.cpp); a program without a window runs Tick().
+    // The 40 ms tick, as the steps below in this order, with the hooks' steps at their points
+    // (core/tick_hooks.h): the window runs its own there (display/window_tick.cpp).
     void Tick();
+    // Whoever runs steps of its own within the tick (not owned; it stays while the model runs).
+    void SetTickHooks(TickHooks& hooks) { hooks_ = &hooks; }
     void ReadClocks();           // the tick clock, the elapsed clock, the wall clock
     void PerSecondWork();        // once a second: dwell and rest, the schedule, the byte counts
     bool ServeLink();            // a port search, or read, scan and send; true: a valid frame
@@ -298,6 +301,8 @@ class Acquisition {
     Accumulators values_;
     PassTracker passes_;
     Recorder recorder_{Host.files, faults_};
+    TickHooks no_hooks_;
+    TickHooks* hooks_ = &no_hooks_;
 };
 
 // Builds the model on the heap (its arrays are megabytes).

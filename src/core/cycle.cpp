@@ -13,11 +13,19 @@ namespace vig {
 void Acquisition::Tick() {
     ReadClocks();
     PerSecondWork();
-    JudgeLink(ServeLink());
+    // Whether this tick serves an open port, as it stood before the link was served.
+    const bool port_served = !SerialPortChange && ports_.Open();
+    const bool frame_received = ServeLink();
+    hooks_->AfterLink(port_served);
+    JudgeLink(frame_received);
     TakeDueReading();
+    hooks_->AfterReadings();
     SavingStep();
+    hooks_->AfterSaving();
     BannerStep();
+    hooks_->AfterBanner();
     StatusResetStep();
+    hooks_->AfterStatusReset();
 }
 
 void Acquisition::ReadClocks() {

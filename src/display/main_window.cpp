@@ -14,6 +14,7 @@ MainWindow::MainWindow(platform::Platform platform)
     ShowSelectNext = kScreenCounts;
     BuildLayout();
     AddListener(*this);
+    SetTickHooks(*this);
 }
 
 MainWindow::~MainWindow() = default;

@@ -22,9 +22,9 @@ using platform::Label;
 using platform::Line;
 using platform::RoundRect;
 
-// The listener comes first: the model is megabytes, and a polymorphic base placed after it would
-// stand too far from the object's start for the sanitizer's check of dynamic types.
-class MainWindow : public AcquisitionListener, public Acquisition {
+// The listener and the hooks come first: the model is megabytes, and a polymorphic base placed
+// after it would stand too far from the object's start for the sanitizer's check of dynamic types.
+class MainWindow : public AcquisitionListener, public TickHooks, public Acquisition {
   public:
     explicit MainWindow(platform::Platform platform);
     MainWindow(const MainWindow&) = delete;
@@ -151,6 +151,12 @@ class MainWindow : public AcquisitionListener, public Acquisition {
     void AskQuitConfirmation();
     // The model's tick with the window's steps between its own (display/window_tick.cpp).
     void MainTimer_Action();
+    // The window's steps at the tick's hooks (core/tick_hooks.h).
+    void AfterLink(bool port_served) override;
+    void AfterReadings() override;
+    void AfterSaving() override;
+    void AfterBanner() override;
+    void AfterStatusReset() override;
     void OperatorViewStep();  // the screen and values asked for, a refresh of the grid
     void OperatorKeyStep();   // a key pressed
     void QuitStep();          // an unanswered question to quit is withdrawn

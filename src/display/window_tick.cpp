@@ -1,6 +1,6 @@
-// The window's tick: the model's steps with the window's own between them. Handlers only record
-// what the operator asked for; the window acts on it here, at one point of the tick, after the
-// data of the tick are in.
+// The window's steps within the model's tick, at the tick's hooks. Handlers only record what the
+// operator asked for; the window acts on it here, at one point of the tick, after the data of the
+// tick are in.
 #include <cstdlib>
 
 #include "display/main_window.h"
@@ -8,20 +8,23 @@
 namespace vig {
 
 void MainWindow::MainTimer_Action() {
-    ReadClocks();
-    PerSecondWork();
+    Tick();
+}
+
+void MainWindow::AfterLink(bool port_served) {
     // The Dump screen's values follow the frames, while there is an open port to bring them.
-    const bool port_served = !SerialPortChange && Ports().Open();
-    const bool frame_received = ServeLink();
     if (port_served) ShowDumpValues();
-    JudgeLink(frame_received);
-    TakeDueReading();
+}
+void MainWindow::AfterReadings() {
     OperatorViewStep();
-    SavingStep();
+}
+void MainWindow::AfterSaving() {
     OperatorKeyStep();
-    BannerStep();
+}
+void MainWindow::AfterBanner() {
     QuitStep();
-    StatusResetStep();
+}
+void MainWindow::AfterStatusReset() {
     HeldButtonStep();
 }
 
