@@ -18,7 +18,7 @@
 #include <fstream>
 
 #include "e2e_inprocess/data_file_check.h"
-#include "platform/qt/posix_files.h"
+#include "qt/posix_files.h"
 
 namespace {
 

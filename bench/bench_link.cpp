@@ -28,7 +28,7 @@
 #include <thread>
 
 #include "full_line_stream.h"
-#include "platform/qt/qt_serial.h"
+#include "qt/qt_serial.h"
 #include "qt/qt_app.h"
 
 namespace {

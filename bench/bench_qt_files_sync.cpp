@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/qt/posix_files.h"
+#include "qt/posix_files.h"
 
 namespace {
 

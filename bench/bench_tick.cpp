@@ -17,7 +17,7 @@
 
 #include "display/main_window.h"
 #include "full_line_stream.h"
-#include "platform/qt/qt_controls.h"
+#include "qt/qt_controls.h"
 #include "qt/qt_app.h"
 #include "support/fake_platform.h"
 #include "support/sim_serial.h"

@@ -34,12 +34,12 @@
 #include "app/qt_messages.h"
 #include "core/acquisition.h"
 #include "display/main_window.h"
-#include "platform/qt/posix_files.h"
-#include "platform/qt/qt_clock.h"
-#include "platform/qt/qt_controls.h"
-#include "platform/qt/qt_serial.h"
-#include "platform/qt/qt_single_copy.h"
-#include "platform/qt/status_server.h"
+#include "qt/posix_files.h"
+#include "qt/qt_clock.h"
+#include "qt/qt_controls.h"
+#include "qt/qt_serial.h"
+#include "qt/qt_single_copy.h"
+#include "qt/status_server.h"
 #include "status/status_board.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The files layer on a real folder: streams that create, append and read, line ends of every
 // kind, renames that replace, and error codes where the disk says no.
-#include "platform/qt/posix_files.h"
+#include "qt/posix_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

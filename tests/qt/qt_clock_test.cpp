@@ -1,6 +1,6 @@
 // The machine's clocks as the program reads them: civil seconds from 2000, the tick count over
 // months of running, the elapsed clock, and standard time in zones with daylight saving.
-#include "platform/qt/qt_clock.h"
+#include "qt/qt_clock.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The window and its controls on the real Qt layer (offscreen): the layout lands where it should,
 // clones carry their template's properties, presses and keys reach their handlers, and the
 // two-step Quit closes the window through its close handler.
-#include "platform/qt/qt_controls.h"
+#include "qt/qt_controls.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // them (the event loop is not woken for each chunk), and a far end that goes away is reported
 // once by the port's own error, hands out what had arrived before, goes quiet without spinning,
 // and can be reopened by name.
-#include "platform/qt/qt_serial.h"
+#include "qt/qt_serial.h"
 
 #include <errno.h>
 #include <fcntl.h>

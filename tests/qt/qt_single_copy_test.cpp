@@ -1,6 +1,6 @@
 // The lock that keeps one running copy per folder: a lock of a running copy refuses the next,
 // however old it is; a lock left by a process that is gone is taken over.
-#include "platform/qt/qt_single_copy.h"
+#include "qt/qt_single_copy.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,7 +1,7 @@
 // The status server over real sockets on the event loop: its routes and refusals, the token off
 // the loopback, hostile clients (a huge head, dozens of idle connections), a busy port, and the
 // token file.
-#include "platform/qt/status_server.h"
+#include "qt/status_server.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "display/main_window.h"
-#include "platform/qt/qt_controls.h"
+#include "qt/qt_controls.h"
 #include "qt/qt_app.h"
 #include "support/fake_platform.h"
 #include "support/sim_serial.h"

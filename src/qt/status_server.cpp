@@ -1,4 +1,4 @@
-#include "platform/qt/status_server.h"
+#include "qt/status_server.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "platform/qt/posix_files.h"
+#include "qt/posix_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

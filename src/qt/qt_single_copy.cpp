@@ -1,4 +1,4 @@
-#include "platform/qt/qt_single_copy.h"
+#include "qt/qt_single_copy.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

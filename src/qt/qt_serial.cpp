@@ -1,4 +1,4 @@
-#include "platform/qt/qt_serial.h"
+#include "qt/qt_serial.h"
 
 #include <poll.h>
 #include <unistd.h>
