@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/acquisition_listener.h"
+#include "core/reading_schedule.h"
 #include "core/sizes.h"
 #include "core/tick_hooks.h"
 #include "link/accumulators.h"
@@ -90,22 +91,12 @@ class Acquisition {
 
     // ---------------------------------------------------------------- 8. Reading schedule
     int SecondsNow = 0;
-    int LastBinStart = 0;
     int ReadingTime = 0;
     int Time2Go = 0;
     int ReadingIndex = 0;
     std::string ReadingStringDate;
     std::string ReadingStringTime;
     bool& TimeStampsStandard = settings_.TimeStampsStandard;
-    // The grid of intervals has been laid (LastBinStart alone cannot say so: 0 is a valid
-    // interval start, and any start before 2000 is negative), and the interval it was laid with.
-    bool GridPlaced = false;
-    int GridInterval = 0;
-    // A reading that is due but waits for the polling pass under way to end: the second it fell
-    // due in (its stamp) and the start of the interval it opens.
-    bool ReadingDue = false;
-    int ReadingDueSecond = 0;
-    int ReadingDueStart = 0;
 
     // ---------------------------------------------------------------- 9. The saving pass
     // The monitor the saving pass writes next (0: no pass under way), and the range frozen with
@@ -192,8 +183,10 @@ class Acquisition {
     void TakeStopReading();
     // Whether the second `SecondsNow` closes the interval that began at `since` (by default the
     // interval under way): a reading falls due.
-    bool ReadingFallsDue() const { return ReadingFallsDue(LastBinStart); }
+    bool ReadingFallsDue() const { return ReadingFallsDue(schedule_.IntervalUnderWay()); }
     bool ReadingFallsDue(int since) const;
+    // The grid of intervals and the reading due on it (core/reading_schedule.h).
+    const ReadingSchedule& Schedule() const { return schedule_; }
     // Monitors of a saving pass written per tick: one, or more when the pass would not end
     // well within the interval.
     int SavesPerTick() const;
@@ -301,6 +294,7 @@ class Acquisition {
     Accumulators values_;
     PassTracker passes_;
     Recorder recorder_{Host.files, faults_};
+    ReadingSchedule schedule_;
     TickHooks no_hooks_;
     TickHooks* hooks_ = &no_hooks_;
 };

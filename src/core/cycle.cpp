@@ -151,10 +151,10 @@ void Acquisition::TakeDueReading() {
     // a pass that never ends (its monitors then read 50). It waits no longer than a pass can
     // still end, though: not once the port is gone, nor into the next interval (a 1 or 2 s
     // interval is shorter than the silence limit).
-    if (!ReadingDue || SaveMonitorIndex != 0) return;
+    if (!schedule_.Due() || SaveMonitorIndex != 0) return;
     if (!PollingPassOpen()) {
         TakeReading(true);
-    } else if (!ports_.Open() || ReadingFallsDue(ReadingDueStart)) {
+    } else if (!ports_.Open() || ReadingFallsDue(schedule_.DueStart())) {
         TakeReading(false);
     }
 }

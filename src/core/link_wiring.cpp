@@ -58,7 +58,7 @@ void Acquisition::ClosePollingPass(bool unit_frame) {
     }
     // A reading that waited for this pass to end takes it whole; the frames that follow belong
     // to the next interval.
-    if (ReadingDue && SaveMonitorIndex == 0) TakeReading(true);
+    if (schedule_.Due() && SaveMonitorIndex == 0) TakeReading(true);
 }
 
 void Acquisition::FrameStatus(const FrameBytes& frame) {

@@ -15,14 +15,6 @@ namespace vig {
 
 namespace {
 
-// Interval starts are multiples of the interval counted from 2000; floor division keeps that true
-// for a clock that reads before 2000 as well.
-int IntervalStart(int seconds, int interval) {
-    int q = seconds / interval;
-    if (seconds % interval != 0 && seconds < 0) --q;
-    return q * interval;
-}
-
 int ClampAddress(int m) {
     return std::clamp(m, 1, 254);
 }
@@ -102,25 +94,8 @@ void Acquisition::WatchClockSteps() {
         WriteFaultLog(step > 0 ? "Clock set forward " + std::to_string(step) + " s"
                                : "Clock set back " + std::to_string(-step) + " s");
         // A changed clock is not elapsed time: the interval under way goes on collecting and ends
-        // at the next boundary of the new clock, or now when the new clock stands on one. Nothing
-        // was skipped.
-        if (GridPlaced) {
-            const int n = std::max(UpdateInt, 1);
-            const int b = IntervalStart(SecondsNow, n);
-            LastBinStart = SecondsNow == b ? b - n : b;
-            GridInterval = n;
-            // A reading that fell due and waits for the pass under way moves with the clock: it
-            // is stamped with the new clock's name for the second it fell due in, and closes the
-            // interval under way on the new grid, so it neither counts as skipping intervals
-            // nor holds back the readings after it.
-            if (ReadingDue) {
-                const std::int64_t due = static_cast<std::int64_t>(ReadingDueSecond) + step;
-                constexpr std::int64_t kLimit = std::numeric_limits<int>::max() - 2 * 86400;
-                ReadingDueSecond = static_cast<int>(std::clamp(due, -kLimit, kLimit));
-                ReadingDueStart = IntervalStart(ReadingDueSecond, n);
-                LastBinStart = ReadingDueStart - n;
-            }
-        }
+        // at the next boundary of the new clock. Nothing was skipped.
+        schedule_.ClockStepped(SecondsNow, step, UpdateInt);
         WallAnchor = SecondsNow;
         WallAnchorMs = ElapsedMs;
     } else if (SecondsNow != WallAnchor) {
@@ -140,40 +115,20 @@ int Acquisition::ElapsedSeconds() {
 }
 
 void Acquisition::ReadingScheduleStep() {
-    const int s = SecondsNow;
-    const int n = std::max(UpdateInt, 1);
-    const int b = IntervalStart(s, n);
-
-    // The first tick only lays the grid: the interval under way is not a whole one.
-    if (!GridPlaced) {
-        GridPlaced = true;
-        LastBinStart = b;
-        GridInterval = n;
-    }
-    // A new interval length takes effect at the next boundary of its own grid; the interval under
-    // way goes on until then, so a shorter interval does not look like readings were skipped.
-    if (n != GridInterval) {
-        LastBinStart = std::max(LastBinStart, b);
-        GridInterval = n;
-    }
-
-    if (LastBinStart < b && (ReadingIndex == 0 || ReadingTime != s)) {
-        // Frames of a polling pass still under way are in the sums, but whether every monitor
-        // answered that pass is not known until it ends: the reading waits for it (at most until
-        // the unit's silence limit gives up on it), and keeps the stamp of this second.
-        if (!ReadingDue) {
-            ReadingDue = true;
-            ReadingDueSecond = s;
-            ReadingDueStart = b;
-        }
+    // Frames of a polling pass still under way are in the sums, but whether every monitor
+    // answered that pass is not known until it ends: a reading that falls due waits for it (at
+    // most until the unit's silence limit gives up on it), and keeps the stamp of this second.
+    const ReadingSchedule::Step step =
+        schedule_.AtSecond(SecondsNow, UpdateInt, ReadingIndex != 0 && ReadingTime == SecondsNow);
+    if (step.due) {
         if (!PollingPassOpen()) TakeReading(true);
-    } else if (!ReadingDue) {
-        CountDown(n - (s - b));
+    } else if (step.countdown) {
+        CountDown(*step.countdown);
     }
 }
 
 bool Acquisition::ReadingFallsDue(int since) const {
-    return GridPlaced && since < IntervalStart(SecondsNow, std::max(UpdateInt, 1));
+    return schedule_.FallsDue(SecondsNow, UpdateInt, since);
 }
 
 int Acquisition::SavesPerTick() const {
@@ -188,26 +143,22 @@ bool Acquisition::PollingPassOpen() const {
 }
 
 void Acquisition::TakeReading(bool pass_ended) {
-    const int s = ReadingDueSecond;
-    const int b = ReadingDueStart;
-    const int n = std::max(UpdateInt, 1);
-    ReadingDue = false;
+    const ReadingSchedule::Taken taken = schedule_.Take(UpdateInt);
     if (!pass_ended) {
         // As when the unit falls silent: the monitors of the range are marked, and the rest of
         // that pass goes to the next interval as a new one.
         passes_.GiveUp(ClampAddress(MonitorMin), ClampAddress(MonitorMax));
     }
     CountDown(0);
-    ReadingTime = s;
+    ReadingTime = taken.second;
     ++ReadingIndex;
     StampReading();
     ErrorTextNext.clear();
-    if (b != s) ErrorTextNext = "Late reading";
-    if (static_cast<long long>(LastBinStart) + n < b) {
+    if (taken.start != taken.second) ErrorTextNext = "Late reading";
+    if (taken.skipped) {
         ErrorTextNext = "Skipped reading";
         status_.Count(0, cells::kReadingsSkipped);
     }
-    LastBinStart = b;
     FreezeMonitorData();
     BeginSavingPass();
     Tell(&AcquisitionListener::ReadingTaken, MakeReading());
@@ -245,15 +196,12 @@ void Acquisition::StampReading() {
 
 void Acquisition::TakeStopReading() {
     while (SaveMonitorIndex > 0) SaveMonitorData();
-    if (!GridPlaced) return;  // no tick ran: nothing was collected
+    if (!schedule_.Placed()) return;  // no tick ran: nothing was collected
     SecondsNow = GetTime();
     // A stop at or after the end of the interval under way closes it as a whole reading, with
     // the statuses it has: a monitor caught in the pass under way has missed its end.
-    if (ReadingDue || ReadingFallsDue()) {
-        if (!ReadingDue) {
-            ReadingDueSecond = SecondsNow;
-            ReadingDueStart = IntervalStart(SecondsNow, std::max(UpdateInt, 1));
-        }
+    if (schedule_.Due() || ReadingFallsDue()) {
+        schedule_.DueNow(SecondsNow, UpdateInt);
         passes_.MissedAtStop(ClampAddress(MonitorMin), ClampAddress(MonitorMax));
         TakeReading(true);
         while (SaveMonitorIndex > 0) SaveMonitorData();

@@ -47,9 +47,7 @@ void Acquisition::Open() {
     faults_.WriteWaitingEntries();
     NoFrameCount = 0;
     NoStatusFrame = 0;
-    LastBinStart = 0;
-    GridPlaced = false;
-    ReadingDue = false;
+    schedule_.Start();
     ReadingIndex = 0;
     SaveMonitorIndex = 0;
     passes_.Start();

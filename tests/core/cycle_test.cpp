@@ -270,7 +270,7 @@ void DueMidPass(Rig& rig) {
     rig.PassTo(fake::At(2010, 3, 5, 7, 5, 0));
     rig.Tick();
     EXPECT_EQ(w.ReadingIndex, 0) << "due, but the pass is under way";
-    EXPECT_TRUE(w.ReadingDue);
+    EXPECT_TRUE(w.Schedule().Due());
 }
 
 // A reading that falls due in the middle of a polling pass waits for the pass to end, so that its

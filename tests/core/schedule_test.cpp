@@ -31,7 +31,7 @@ TEST(ReadingSchedule, FirstTickPlacesTheGridAndTheFirstReadingFallsOnIt) {
     rig.clock.seconds = At(2010, 3, 5, 10, 17, 5);
     rig.Tick();
     MainWindow& w = *rig.w;
-    EXPECT_EQ(w.LastBinStart, At(2010, 3, 5, 10, 0, 0));
+    EXPECT_EQ(w.Schedule().IntervalUnderWay(), At(2010, 3, 5, 10, 0, 0));
     EXPECT_EQ(w.ReadingIndex, 0);
     EXPECT_EQ(w.Time2Go, 12 * 60 + 55);
     EXPECT_EQ(rig.controls.label("Time2GoNumber").text, "13");
@@ -45,7 +45,7 @@ TEST(ReadingSchedule, FirstTickPlacesTheGridAndTheFirstReadingFallsOnIt) {
     TickUntil(rig, At(2010, 3, 5, 10, 30, 0));
     EXPECT_EQ(w.ReadingIndex, 1);
     EXPECT_EQ(w.ReadingTime, At(2010, 3, 5, 10, 30, 0));
-    EXPECT_EQ(w.LastBinStart, At(2010, 3, 5, 10, 30, 0));
+    EXPECT_EQ(w.Schedule().IntervalUnderWay(), At(2010, 3, 5, 10, 30, 0));
     EXPECT_EQ(w.ErrorTextNext, "");
     EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), 0);
     EXPECT_EQ(w.ReadingStringDate, "5 Mar 10");
