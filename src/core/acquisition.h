@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/acquisition_listener.h"
+#include "core/clocks.h"
 #include "core/reading_schedule.h"
 #include "core/sizes.h"
 #include "core/tick_hooks.h"
@@ -64,7 +65,6 @@ class Acquisition {
     int NoFrameCount = 0;
     int NoStatusFrame = 0;
     FrameBytes MyFrame{};  // a frame built by hand in tests; the scan hands frames on directly
-    int TicksEntry = 0;
     std::string ErrorTextNext;
     // What the banner shows now: a message waits in ErrorTextNext until the one shown has stood
     // long enough to be read.
@@ -90,7 +90,6 @@ class Acquisition {
     bool SaveChanges = false;
 
     // ---------------------------------------------------------------- 8. Reading schedule
-    int SecondsNow = 0;
     int ReadingTime = 0;
     int Time2Go = 0;
     int ReadingIndex = 0;
@@ -106,25 +105,7 @@ class Acquisition {
     int SaveMonitorMin = 1;
     int SaveMonitorMax = 1;
 
-    // State that the tick handler keeps from one tick to the next; only the cycle touches it.
-    int TicksEntryP = 0;
-    bool TickSeen = false;  // a previous tick exists, so an interval between ticks can be taken
-    int TicksMax = 0;
-    int SecondsNowP = 0;
-    bool SecondSeen = false;  // a previous tick read the wall clock
-    // Elapsed time: this tick's reading of the elapsed clock, and how far of it has been handed
-    // out as whole seconds of dwell and rest.
-    std::int64_t ElapsedMs = 0;
-    std::int64_t ElapsedMsP = 0;
-    // Where the wall clock stood at a known moment of the elapsed clock; the two disagreeing by
-    // more than 2 s means the wall clock was stepped.
-    int WallAnchor = 0;
-    std::int64_t WallAnchorMs = 0;
-    bool ClockBefore2000Logged = false;
-    // Daylight saving (how far local time stands ahead of standard time) at the last second
-    // looked at, so that its beginning and end are logged with the last reading before them.
-    std::optional<std::int64_t> SavingSeen;
-    int SavingCheckedSecond = 0;
+    // The tick clock when the banner last changed: a message stands 75 ticks before the next.
     int TicksError = 0;
 
     // ---------------------------------------------------------------- Set by the program
@@ -167,13 +148,10 @@ class Acquisition {
     void BannerStep();           // the next message, once the one shown has stood long enough
     void StatusResetStep();      // a reset of status cells that the operator asked for
 
-    int GetTime();
-    void WatchWallClock();
-    void WatchClockSteps();
-    void WatchDaylightSaving();
-    std::int64_t SavingNow();
+    int GetTime();  // the wall clock's second in the run's time base, read now
+    // What the wall clock did this tick, logged and handed on to the schedule.
+    void WallClockNews(const Clocks::WallNews& news);
     void LogTimeStamps();  // "Time stamps: ..." of the base in use
-    int ElapsedSeconds();
     void ReadingScheduleStep();
     bool PollingPassOpen() const;
     // pass_ended: the polling pass under way ended; otherwise it is given up on, and the
@@ -181,10 +159,12 @@ class Acquisition {
     void TakeReading(bool pass_ended);
     // A stop between two readings: the interval under way is written as a reading of its own.
     void TakeStopReading();
-    // Whether the second `SecondsNow` closes the interval that began at `since` (by default the
+    // Whether the second the clocks read closes the interval that began at `since` (by default the
     // interval under way): a reading falls due.
     bool ReadingFallsDue() const { return ReadingFallsDue(schedule_.IntervalUnderWay()); }
     bool ReadingFallsDue(int since) const;
+    // The clocks as this tick read them (core/clocks.h).
+    const Clocks& Time() const { return clocks_; }
     // The grid of intervals and the reading due on it (core/reading_schedule.h).
     const ReadingSchedule& Schedule() const { return schedule_; }
     // Monitors of a saving pass written per tick: one, or more when the pass would not end
@@ -294,6 +274,7 @@ class Acquisition {
     Accumulators values_;
     PassTracker passes_;
     Recorder recorder_{Host.files, faults_};
+    Clocks clocks_;
     ReadingSchedule schedule_;
     TickHooks no_hooks_;
     TickHooks* hooks_ = &no_hooks_;

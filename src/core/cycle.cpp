@@ -29,24 +29,15 @@ void Acquisition::Tick() {
 }
 
 void Acquisition::ReadClocks() {
-    // The longest gap between ticks goes to the status table: it shows how late the timer ran.
-    TicksEntryP = TicksEntry;
-    TicksEntry = Host.clock.Ticks();
-    if (TickSeen && TicksEntry - TicksEntryP > TicksMax) TicksMax = TicksEntry - TicksEntryP;
-    TickSeen = true;
-    ElapsedMs = Host.clock.ElapsedMilliseconds();
-    SecondsNow = GetTime();
-    WatchWallClock();
+    WallClockNews(clocks_.Read(Host.clock, TimeStampsStandard));
 }
 
 void Acquisition::PerSecondWork() {
     // Once at every new second of the wall clock. The seconds handed to dwell and rest are
     // elapsed seconds, and they go in before the schedule may freeze a reading: the seconds that
     // just passed belong to the interval they passed in.
-    if (SecondSeen && SecondsNow == SecondsNowP) return;
-    SecondSeen = true;
-    SecondsNowP = SecondsNow;
-    RcvDwell(ElapsedSeconds());
+    if (!clocks_.NewSecond()) return;
+    RcvDwell(clocks_.ElapsedSeconds());
     // A saving pass still under way when the next reading falls due (a short interval, a slow
     // disk) is finished first: the interval chosen is the interval recorded.
     if (SaveMonitorIndex > 0 && ReadingFallsDue()) {
@@ -54,9 +45,9 @@ void Acquisition::PerSecondWork() {
     }
     if (SaveMonitorIndex == 0) ReadingScheduleStep();
     using namespace cells;
-    status_.Set(0, kLongestTickGap, TicksMax);
-    status_.Set(0, kLongestTickGapEver, std::max(status_.At(0, kLongestTickGapEver), TicksMax));
-    TicksMax = 0;
+    const int gap = clocks_.TakeLongestGap();
+    status_.Set(0, kLongestTickGap, gap);
+    status_.Set(0, kLongestTickGapEver, std::max(status_.At(0, kLongestTickGapEver), gap));
     const FrameScanner::ReadSizes sizes = scanner_.TakeSizes();
     status_.Set(0, kFewestBytesEver, std::min(status_.At(0, kFewestBytesEver), sizes.fewest));
     status_.SetType(0, kFewestBytesEver, kTypeMinimum);
@@ -169,8 +160,8 @@ void Acquisition::BannerStep() {
     // A message on the banner stays at least 75 clock ticks unless the banner is empty, so that
     // one that comes and goes quickly can still be read.
     if (BannerText != ErrorTextNext &&
-        (std::abs(TicksEntry - TicksError) > 75 || BannerText.empty())) {
-        TicksError = TicksEntry;
+        (std::abs(clocks_.Ticks() - TicksError) > 75 || BannerText.empty())) {
+        TicksError = clocks_.Ticks();
         BannerText = ErrorTextNext;
         Tell(&AcquisitionListener::BannerChanged);
     }

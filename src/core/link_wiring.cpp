@@ -34,7 +34,7 @@ void Acquisition::DispatchFrame(const FrameBytes& frame) {
         return;
     }
     if (monitor != 0) {
-        passes_.FrameCame(monitor, ElapsedMs);
+        passes_.FrameCame(monitor, clocks_.ElapsedMs());
         if (kind >= 1 && kind <= 127) {
             RcvDumpData(frame);
         } else if (kind == 128) {

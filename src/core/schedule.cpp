@@ -22,96 +22,28 @@ int ClampAddress(int m) {
 }  // namespace
 
 int Acquisition::GetTime() {
-    // Times are 32-bit counts since 2000 (they reach 2068); a clock beyond them stops at the ends,
-    // far enough from the limit that adding an interval cannot overflow.
-    const std::int64_t now = TimeStampsStandard ? Host.clock.StandardSecondsSince2000()
-                                                : Host.clock.LocalSecondsSince2000();
-    constexpr std::int64_t kLimit = std::numeric_limits<int>::max() - 2 * 86400;
-    return static_cast<int>(std::clamp<std::int64_t>(now, -kLimit, kLimit));
+    return Clocks::WallSecond(Host.clock, TimeStampsStandard);
 }
 
-void Acquisition::WatchWallClock() {
-    WatchClockSteps();
-    WatchDaylightSaving();
-}
-
-std::int64_t Acquisition::SavingNow() {
-    // The two reads may straddle a second; savings are whole minutes everywhere.
-    const std::int64_t saving =
-        Host.clock.LocalSecondsSince2000() - Host.clock.StandardSecondsSince2000();
-    return (saving >= 0 ? saving + 30 : saving - 30) / 60 * 60;
-}
-
-void Acquisition::WatchDaylightSaving() {
-    // Once a second is enough: saving begins and ends on a whole hour. With local stamps the
-    // change has just been logged as a clock step; the entry says what the step was, and after
-    // which reading the stamps repeat or skip an hour. With standard stamps nothing moves, but
-    // a reader comparing the files with the wall clock wants to know.
-    if (SavingSeen && SecondsNow == SavingCheckedSecond) return;
-    SavingCheckedSecond = SecondsNow;
-    const std::int64_t saving = SavingNow();
-    if (SavingSeen && saving != *SavingSeen) {
-        WriteFaultLog(SummerTimeEntry(saving > *SavingSeen, ReadingIndex));
-    }
-    SavingSeen = saving;
-}
-
-void Acquisition::LogTimeStamps() {
-    WriteFaultLog(TimeStampsEntry(TimeStampsStandard, Host.clock.ZoneName(),
-                                  Host.clock.StandardOffsetSeconds(), SavingNow()));
-}
-
-void Acquisition::WatchClockSteps() {
-    if (SecondsNow < 0 && !ClockBefore2000Logged) {
-        ClockBefore2000Logged = true;
-        WriteFaultLog("Clock before 2000");
-    }
-    if (!SecondSeen) {
-        WallAnchor = SecondsNow;
-        WallAnchorMs = ElapsedMs;
-        ElapsedMsP = ElapsedMs;
-        return;
-    }
-    // How far the wall clock has moved beyond the time that really passed since the anchor. The
-    // anchor is taken at the first tick of a wall-clock second, so without a step this stays
-    // within a second; the tolerance of 2 s leaves room for a tick held up for a while.
-    const std::int64_t drift_ms =
-        (static_cast<std::int64_t>(SecondsNow) - WallAnchor) * 1000 - (ElapsedMs - WallAnchorMs);
-    if (std::llabs(drift_ms) > 2000) {
-        // The wall clock shows whole seconds: now it lags its true time by the fraction of a
-        // second that has passed since it last turned, which, as the anchor was taken when it
-        // turned, is the elapsed time since the anchor modulo a second.
-        const std::int64_t since_anchor = ElapsedMs - WallAnchorMs;
-        const std::int64_t step_ms = drift_ms + since_anchor % 1000;
-        std::int64_t step = (step_ms >= 0 ? step_ms + 500 : step_ms - 500) / 1000;
-        // With local stamps a change of daylight saving is a step too. Measured against the
-        // elapsed clock it can come out a second off (a tick held up as the hour turned), but
-        // the zone's offset tells it exactly, and the entry after it names the change.
-        if (SavingSeen) {
-            const std::int64_t change = SavingNow() - *SavingSeen;
-            if (change != 0 && std::llabs(step - change) <= 2) step = change;
-        }
+void Acquisition::WallClockNews(const Clocks::WallNews& news) {
+    if (news.before_2000) WriteFaultLog("Clock before 2000");
+    if (news.step) {
+        const std::int64_t step = *news.step;
         WriteFaultLog(step > 0 ? "Clock set forward " + std::to_string(step) + " s"
                                : "Clock set back " + std::to_string(-step) + " s");
         // A changed clock is not elapsed time: the interval under way goes on collecting and ends
         // at the next boundary of the new clock. Nothing was skipped.
-        schedule_.ClockStepped(SecondsNow, step, UpdateInt);
-        WallAnchor = SecondsNow;
-        WallAnchorMs = ElapsedMs;
-    } else if (SecondsNow != WallAnchor) {
-        WallAnchor = SecondsNow;
-        WallAnchorMs = ElapsedMs;
+        schedule_.ClockStepped(clocks_.Second(), step, UpdateInt);
     }
+    // With local stamps the change has just been logged as a clock step; the entry says what the
+    // step was, and after which reading the stamps repeat or skip an hour. With standard stamps
+    // nothing moves, but a reader comparing the files with the wall clock wants to know.
+    if (news.saving) WriteFaultLog(SummerTimeEntry(*news.saving, ReadingIndex));
 }
 
-int Acquisition::ElapsedSeconds() {
-    // Whole seconds to the nearest, the remainder carried to the next call: the seconds handed
-    // out never stray more than half a second from the elapsed clock, however they are split.
-    constexpr std::int64_t kMost = std::numeric_limits<int>::max() / 2;
-    const std::int64_t ms = std::max<std::int64_t>(0, ElapsedMs - ElapsedMsP);
-    const std::int64_t seconds = std::min((ms + 500) / 1000, kMost);
-    ElapsedMsP += seconds * 1000;
-    return static_cast<int>(seconds);
+void Acquisition::LogTimeStamps() {
+    WriteFaultLog(TimeStampsEntry(TimeStampsStandard, Host.clock.ZoneName(),
+                                  Host.clock.StandardOffsetSeconds(), Clocks::SavingNow(Host.clock)));
 }
 
 void Acquisition::ReadingScheduleStep() {
@@ -119,7 +51,7 @@ void Acquisition::ReadingScheduleStep() {
     // answered that pass is not known until it ends: a reading that falls due waits for it (at
     // most until the unit's silence limit gives up on it), and keeps the stamp of this second.
     const ReadingSchedule::Step step =
-        schedule_.AtSecond(SecondsNow, UpdateInt, ReadingIndex != 0 && ReadingTime == SecondsNow);
+        schedule_.AtSecond(clocks_.Second(), UpdateInt, ReadingIndex != 0 && ReadingTime == clocks_.Second());
     if (step.due) {
         if (!PollingPassOpen()) TakeReading(true);
     } else if (step.countdown) {
@@ -128,7 +60,7 @@ void Acquisition::ReadingScheduleStep() {
 }
 
 bool Acquisition::ReadingFallsDue(int since) const {
-    return schedule_.FallsDue(SecondsNow, UpdateInt, since);
+    return schedule_.FallsDue(clocks_.Second(), UpdateInt, since);
 }
 
 int Acquisition::SavesPerTick() const {
@@ -197,11 +129,11 @@ void Acquisition::StampReading() {
 void Acquisition::TakeStopReading() {
     while (SaveMonitorIndex > 0) SaveMonitorData();
     if (!schedule_.Placed()) return;  // no tick ran: nothing was collected
-    SecondsNow = GetTime();
+    clocks_.ReadWall(Host.clock, TimeStampsStandard);
     // A stop at or after the end of the interval under way closes it as a whole reading, with
     // the statuses it has: a monitor caught in the pass under way has missed its end.
     if (schedule_.Due() || ReadingFallsDue()) {
-        schedule_.DueNow(SecondsNow, UpdateInt);
+        schedule_.DueNow(clocks_.Second(), UpdateInt);
         passes_.MissedAtStop(ClampAddress(MonitorMin), ClampAddress(MonitorMax));
         TakeReading(true);
         while (SaveMonitorIndex > 0) SaveMonitorData();
@@ -214,7 +146,7 @@ void Acquisition::TakeStopReading() {
     // but the readers of the files drop a repeated stamp without a word: a reading is stamped
     // at the end of what it holds, and this part ends within the next second, so it takes that.
     passes_.PartAtStop(ClampAddress(MonitorMin), ClampAddress(MonitorMax));
-    ReadingTime = (ReadingIndex > 0 && SecondsNow == ReadingTime) ? SecondsNow + 1 : SecondsNow;
+    ReadingTime = (ReadingIndex > 0 && clocks_.Second() == ReadingTime) ? clocks_.Second() + 1 : clocks_.Second();
     ++ReadingIndex;
     StampReading();
     FreezeMonitorData();

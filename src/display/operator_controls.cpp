@@ -195,7 +195,7 @@ void MainWindow::ShowBanner() {
 }
 
 void MainWindow::AskQuitConfirmation() {
-    QuitTimer = TicksEntry;
+    QuitTimer = Time().Ticks();
     QuitAsked = true;
     ShowQuit();
 }

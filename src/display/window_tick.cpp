@@ -48,7 +48,7 @@ void MainWindow::OperatorKeyStep() {
 
 void MainWindow::QuitStep() {
     // An unanswered question to quit is withdrawn after 5 s.
-    if (QuitTimer > 0 && std::abs(TicksEntry - QuitTimer) > 300) {
+    if (QuitTimer > 0 && std::abs(Time().Ticks() - QuitTimer) > 300) {
         QuitTimer = 0;
         QuitAsked = false;
         ShowQuit();
@@ -60,10 +60,10 @@ void MainWindow::HeldButtonStep() {
     // 4, so that one click steps once and a held one runs.
     if (MouseGo != MouseGoP) {
         MouseGoP = MouseGo;
-        MouseGoTicks = TicksEntry + 30;
+        MouseGoTicks = Time().Ticks() + 30;
     }
-    if (MouseGo == 0 || TicksEntry - MouseGoTicks <= 4) return;
-    MouseGoTicks = TicksEntry;
+    if (MouseGo == 0 || Time().Ticks() - MouseGoTicks <= 4) return;
+    MouseGoTicks = Time().Ticks();
     switch (std::abs(MouseGo)) {
         case 1:
             ChangeUpdateInt();

@@ -116,7 +116,7 @@ void StatusBoard::TubeDecoded(int monitor, int tube, const Array1<int, kBeams>& 
     const int added = total >= seen ? total - seen : total;
     seen = total;
     if (added == 0) return;
-    const std::int64_t ms = model_.ElapsedMs;
+    const std::int64_t ms = model_.Time().ElapsedMs();
     last_crossing_ms_[monitor] = ms;
     std::uint32_t& bin = hourly_[monitor][Slot(AdvanceHours(ms))];
     bin = static_cast<std::uint32_t>(

@@ -394,9 +394,9 @@ TEST(CycleBanner, PortSearchWaitsForTheBannerHold) {
     for (int i = 0; i < 100 && banner_tick == 0; ++i) {
         rig.Tick();
         if (w.ErrorBanner->Text() == "Port Search") {
-            banner_tick = w.TicksEntry;
+            banner_tick = w.Time().Ticks();
         } else {
-            EXPECT_LE(w.TicksEntry - shown_at, 75);
+            EXPECT_LE(w.Time().Ticks() - shown_at, 75);
         }
         EXPECT_EQ(rig.serial.opens, 0);  // no search while the banner still holds
         EXPECT_EQ(w.Table().At(0, cells::kPortSearches), searches);
@@ -420,7 +420,7 @@ TEST(CycleBanner, MessageHeldSeventyFiveClockTicksLastOneWins) {
     w.ErrorTextNext = "Late reading";
     rig.Tick();
     EXPECT_EQ(w.ErrorBanner->Text(), "Late reading");  // an empty banner shows it at once
-    const int shown_at = w.TicksEntry;
+    const int shown_at = w.Time().Ticks();
     w.ErrorTextNext = "first";
     rig.Tick();
     w.ErrorTextNext = "second";
@@ -428,11 +428,11 @@ TEST(CycleBanner, MessageHeldSeventyFiveClockTicksLastOneWins) {
     while (w.ErrorBanner->Text() == "Late reading") {
         rig.Tick();
         if (w.ErrorBanner->Text() == "Late reading") {
-            EXPECT_LE(w.TicksEntry - shown_at, 75);
+            EXPECT_LE(w.Time().Ticks() - shown_at, 75);
         }
     }
     EXPECT_EQ(w.ErrorBanner->Text(), "second");
-    EXPECT_GT(w.TicksEntry - shown_at, 75);
+    EXPECT_GT(w.Time().Ticks() - shown_at, 75);
 }
 
 TEST(CycleQuit, ConfirmationTimesOutAfter300ClockTicks) {
@@ -446,12 +446,12 @@ TEST(CycleQuit, ConfirmationTimesOutAfter300ClockTicks) {
     while (w.QuitTimer != 0) {
         rig.Tick();
         if (w.QuitTimer != 0) {
-            EXPECT_LE(w.TicksEntry - asked, 300);
+            EXPECT_LE(w.Time().Ticks() - asked, 300);
             EXPECT_EQ(w.QuitText->Text(), "Quit Now / Cancel");
         }
     }
-    EXPECT_GT(w.TicksEntry - asked, 300);
-    EXPECT_LE(w.TicksEntry - asked, 303);
+    EXPECT_GT(w.Time().Ticks() - asked, 300);
+    EXPECT_LE(w.Time().Ticks() - asked, 303);
     EXPECT_EQ(w.QuitText->Text(), "Quit");
     EXPECT_EQ(rig.controls.window.quit_requests, 0);
 }
@@ -464,28 +464,28 @@ TEST(CycleRepeat, FirstAfterMoreThan34ThenEveryMoreThan4) {
     rig.Tick();
     w.MouseGo = 4;  // held on the monitor stepper
     rig.Tick();
-    const int pressed = w.TicksEntry;
+    const int pressed = w.Time().Ticks();
     ASSERT_EQ(w.MouseGoTicks, pressed + 30);
     std::vector<int> repeats;
     int last = pressed;
     for (int i = 0; i < 60; ++i) {
         const int before = w.MouseGoTicks;
         rig.Tick();
-        if (w.MouseGoTicks == w.TicksEntry && w.MouseGoTicks != before) {
-            const int gap = w.TicksEntry - last;
+        if (w.MouseGoTicks == w.Time().Ticks() && w.MouseGoTicks != before) {
+            const int gap = w.Time().Ticks() - last;
             if (repeats.empty()) {
-                EXPECT_GT(w.TicksEntry - pressed, 34);
-                EXPECT_LE(w.TicksEntry - pressed, 37);
+                EXPECT_GT(w.Time().Ticks() - pressed, 34);
+                EXPECT_LE(w.Time().Ticks() - pressed, 37);
             } else {
                 EXPECT_GT(gap, 4);
                 EXPECT_LE(gap, 7);
             }
-            repeats.push_back(w.TicksEntry);
-            last = w.TicksEntry;
+            repeats.push_back(w.Time().Ticks());
+            last = w.Time().Ticks();
         } else if (!repeats.empty()) {
-            EXPECT_LE(w.TicksEntry - last, 4);
+            EXPECT_LE(w.Time().Ticks() - last, 4);
         } else {
-            EXPECT_LE(w.TicksEntry - pressed, 34);
+            EXPECT_LE(w.Time().Ticks() - pressed, 34);
         }
     }
     EXPECT_GE(repeats.size(), 10u);

@@ -22,7 +22,7 @@ void AddDataFolder(Rig& rig) {
 
 // Runs ticks until the clock has shown `seconds` and the tick of that second has run.
 void TickUntil(Rig& rig, std::int64_t seconds) {
-    while (rig.clock.seconds < seconds || rig.w->SecondsNow < seconds) rig.Tick();
+    while (rig.clock.seconds < seconds || rig.w->Time().Second() < seconds) rig.Tick();
 }
 
 TEST(ReadingSchedule, FirstTickPlacesTheGridAndTheFirstReadingFallsOnIt) {
