@@ -64,7 +64,7 @@ void CheckState(const MainWindow& w) {
     Check(w.FramesLogged().Index() >= -356 &&
           w.FramesLogged().Index() <= 321);  // 321 only as the run set it
     for (int m = 0; m <= 254; ++m) {
-        const MonitorValues& v = w.Values().Live(m);
+        const vig::MonitorValues& v = w.Values().Live(m);
         Check(AllWithin(v.position, 0, 17));
         Check(AllWithin(v.move_position, 0, 17));
         Check(AllWithin(v.counts, 0, 99999));
