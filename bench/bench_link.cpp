@@ -28,8 +28,8 @@
 #include <thread>
 
 #include "full_line_stream.h"
-#include "qt/qt_serial.h"
 #include "qt/qt_app.h"
+#include "qt/qt_serial.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 
 #include "display/main_window.h"
 #include "full_line_stream.h"
-#include "qt/qt_controls.h"
 #include "qt/qt_app.h"
+#include "qt/qt_controls.h"
 #include "support/fake_platform.h"
 #include "support/sim_serial.h"
 

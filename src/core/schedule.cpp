@@ -43,15 +43,16 @@ void Acquisition::WallClockNews(const Clocks::WallNews& news) {
 
 void Acquisition::LogTimeStamps() {
     WriteFaultLog(TimeStampsEntry(TimeStampsStandard, Host.clock.ZoneName(),
-                                  Host.clock.StandardOffsetSeconds(), Clocks::SavingNow(Host.clock)));
+                                  Host.clock.StandardOffsetSeconds(),
+                                  Clocks::SavingNow(Host.clock)));
 }
 
 void Acquisition::ReadingScheduleStep() {
     // Frames of a polling pass still under way are in the sums, but whether every monitor
     // answered that pass is not known until it ends: a reading that falls due waits for it (at
     // most until the unit's silence limit gives up on it), and keeps the stamp of this second.
-    const ReadingSchedule::Step step =
-        schedule_.AtSecond(clocks_.Second(), UpdateInt, ReadingIndex != 0 && ReadingTime == clocks_.Second());
+    const ReadingSchedule::Step step = schedule_.AtSecond(
+        clocks_.Second(), UpdateInt, ReadingIndex != 0 && ReadingTime == clocks_.Second());
     if (step.due) {
         if (!PollingPassOpen()) TakeReading(true);
     } else if (step.countdown) {
@@ -146,7 +147,8 @@ void Acquisition::TakeStopReading() {
     // but the readers of the files drop a repeated stamp without a word: a reading is stamped
     // at the end of what it holds, and this part ends within the next second, so it takes that.
     passes_.PartAtStop(ClampAddress(MonitorMin), ClampAddress(MonitorMax));
-    ReadingTime = (ReadingIndex > 0 && clocks_.Second() == ReadingTime) ? clocks_.Second() + 1 : clocks_.Second();
+    ReadingTime = (ReadingIndex > 0 && clocks_.Second() == ReadingTime) ? clocks_.Second() + 1
+                                                                        : clocks_.Second();
     ++ReadingIndex;
     StampReading();
     FreezeMonitorData();

@@ -37,11 +37,11 @@ TEST(Clocks, StepsAreSaidOnceWithTheirSizeAndALateTickIsNoStep) {
         bool said;
         std::int64_t step;
     };
-    for (const Case& c : {Case{"set forward an hour", 3600, 40, true, 3600},
-                          Case{"set back a day", -86400, 40, true, -86400},
-                          Case{"set forward 5 s", 5, 40, true, 5},
-                          Case{"a tick held up 1.9 s", 0, 1900, false, 0},
-                          Case{"a tick held up 10 s", 0, 10000, false, 0}}) {
+    for (const Case& c :
+         {Case{"set forward an hour", 3600, 40, true, 3600},
+          Case{"set back a day", -86400, 40, true, -86400}, Case{"set forward 5 s", 5, 40, true, 5},
+          Case{"a tick held up 1.9 s", 0, 1900, false, 0},
+          Case{"a tick held up 10 s", 0, 10000, false, 0}}) {
         Ticking t;
         t.clock.seconds = 10 * 86400;
         t.Run(100);
@@ -49,7 +49,9 @@ TEST(Clocks, StepsAreSaidOnceWithTheirSizeAndALateTickIsNoStep) {
         t.Tick(c.held_ms);
         t.Run(100);
         ASSERT_EQ(t.news.size(), c.said ? 1u : 0u) << c.what;
-        if (c.said) EXPECT_EQ(*t.news[0].step, c.step) << c.what;
+        if (c.said) {
+            EXPECT_EQ(*t.news[0].step, c.step) << c.what;
+        }
     }
 }
 

@@ -16,7 +16,7 @@ struct Said {
     std::optional<int> countdown;
 };
 
-std::vector<Said> Run(ReadingSchedule& s, int from, int to, int interval) {
+std::vector<Said> RunSeconds(ReadingSchedule& s, int from, int to, int interval) {
     std::vector<Said> said;
     for (int second = from; second <= to; ++second) {
         const ReadingSchedule::Step step = s.AtSecond(second, interval, false);
@@ -30,7 +30,7 @@ TEST(ReadingSchedule, TheFirstSecondLaysTheGridAndEachBoundaryIsDueOnce) {
     ReadingSchedule s;
     s.Start();
     // A 10 s grid from 2000: the run starts at 23, mid-interval, which is not a reading of its own.
-    const auto said = Run(s, 23, 41, 10);
+    const auto said = RunSeconds(s, 23, 41, 10);
     for (const Said& x : said) {
         const bool boundary = x.second % 10 == 0;
         EXPECT_EQ(x.due, boundary) << x.second;
@@ -47,11 +47,11 @@ TEST(ReadingSchedule, GridsBeforeTwoThousandAndIntervalChanges) {
     EXPECT_EQ(IntervalStart(59, 60), 0);
     ReadingSchedule s;
     s.Start();
-    Run(s, 100, 125, 60);  // laid at 100 in the interval from 60; a reading at 120
+    RunSeconds(s, 100, 125, 60);  // laid at 100 in the interval from 60; a reading at 120
     EXPECT_EQ(s.IntervalUnderWay(), 120);
     // A shorter interval takes effect at the next boundary of its own grid after the change
     // (130): the interval under way is not closed at once as if readings had been skipped.
-    const auto said = Run(s, 126, 131, 5);
+    const auto said = RunSeconds(s, 126, 131, 5);
     for (const Said& x : said) EXPECT_EQ(x.due, x.second == 130) << x.second;
 }
 

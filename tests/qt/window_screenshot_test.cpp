@@ -14,8 +14,8 @@
 #include <string>
 
 #include "display/main_window.h"
-#include "qt/qt_controls.h"
 #include "qt/qt_app.h"
+#include "qt/qt_controls.h"
 #include "support/fake_platform.h"
 #include "support/sim_serial.h"
 
