@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/acquisition_listener.h"
+#include "core/banner.h"
 #include "core/clocks.h"
 #include "core/reading_schedule.h"
 #include "core/sizes.h"
@@ -65,10 +66,6 @@ class Acquisition {
     int NoFrameCount = 0;
     int NoStatusFrame = 0;
     FrameBytes MyFrame{};  // a frame built by hand in tests; the scan hands frames on directly
-    std::string ErrorTextNext;
-    // What the banner shows now: a message waits in ErrorTextNext until the one shown has stood
-    // long enough to be read.
-    std::string BannerText;
     // ---------------------------------------------------------------- 2. What the unit is asked
     // for The screen the operator looks at decides what each request asks of the unit (counts,
     // levels or dump samples) and of which monitor and tube. Without a window it stays Counts.
@@ -105,8 +102,6 @@ class Acquisition {
     int SaveMonitorMin = 1;
     int SaveMonitorMax = 1;
 
-    // The tick clock when the banner last changed: a message stands 75 ticks before the next.
-    int TicksError = 0;
 
     // ---------------------------------------------------------------- Set by the program
     // An entry written right after the startup entry (the program names its folder there);
@@ -163,6 +158,10 @@ class Acquisition {
     // interval under way): a reading falls due.
     bool ReadingFallsDue() const { return ReadingFallsDue(schedule_.IntervalUnderWay()); }
     bool ReadingFallsDue(int since) const;
+    // The banner's message, shown and waiting (core/banner.h); the model and the window say what
+    // is wrong through it.
+    const Banner& Messages() const { return banner_; }
+    Banner& Messages() { return banner_; }
     // The clocks as this tick read them (core/clocks.h).
     const Clocks& Time() const { return clocks_; }
     // The grid of intervals and the reading due on it (core/reading_schedule.h).
@@ -275,6 +274,7 @@ class Acquisition {
     PassTracker passes_;
     Recorder recorder_{Host.files, faults_};
     Clocks clocks_;
+    Banner banner_;
     ReadingSchedule schedule_;
     TickHooks no_hooks_;
     TickHooks* hooks_ = &no_hooks_;

@@ -29,7 +29,7 @@ class AcquisitionListener {
   public:
     virtual ~AcquisitionListener() = default;
 
-    // The message on the banner changed (BannerText).
+    // The message on the banner changed (Messages().Shown()).
     virtual void BannerChanged() {}
     // A counts frame gave one tube of a monitor its new counts and position, and the moves and
     // the position they were counted from.

@@ -66,12 +66,12 @@ void Acquisition::RcvDwell(int seconds) {
 bool Acquisition::ServeLink() {
     if (SerialPortChange) {
         // A search may block for a while, so the operator sees "Port Search" first.
-        if (CommPort.empty() || BannerText == "Port Search") {
+        if (CommPort.empty() || banner_.Shown() == "Port Search") {
             SetSerialPort();
             NoFrameCount = 0;
             status_.Count(0, cells::kPortSearches);
         } else {
-            ErrorTextNext = "Port Search";
+            banner_.Say("Port Search");
         }
         return false;
     }
@@ -95,11 +95,11 @@ void Acquisition::SetSerialPort() {
     }
     Tell(&AcquisitionListener::PortsListedChanged);
     if (outcome.open) {
-        ErrorTextNext = "";
+        banner_.Say("");
     } else if (!CommPort.empty()) {
-        ErrorTextNext = "Port Unavailable";
+        banner_.Say("Port Unavailable");
     } else {
-        ErrorTextNext = "Select Port";
+        banner_.Say("Select Port");
     }
     SerialPortChange = false;
 }
@@ -159,12 +159,7 @@ void Acquisition::SavingStep() {
 void Acquisition::BannerStep() {
     // A message on the banner stays at least 75 clock ticks unless the banner is empty, so that
     // one that comes and goes quickly can still be read.
-    if (BannerText != ErrorTextNext &&
-        (std::abs(clocks_.Ticks() - TicksError) > 75 || BannerText.empty())) {
-        TicksError = clocks_.Ticks();
-        BannerText = ErrorTextNext;
-        Tell(&AcquisitionListener::BannerChanged);
-    }
+    if (banner_.Step(clocks_.Ticks())) Tell(&AcquisitionListener::BannerChanged);
 }
 
 void Acquisition::StatusResetStep() {

@@ -86,10 +86,10 @@ void Acquisition::TakeReading(bool pass_ended) {
     ReadingTime = taken.second;
     ++ReadingIndex;
     StampReading();
-    ErrorTextNext.clear();
-    if (taken.start != taken.second) ErrorTextNext = "Late reading";
+    banner_.Say("");
+    if (taken.start != taken.second) banner_.Say("Late reading");
     if (taken.skipped) {
-        ErrorTextNext = "Skipped reading";
+        banner_.Say("Skipped reading");
         status_.Count(0, cells::kReadingsSkipped);
     }
     FreezeMonitorData();
@@ -208,7 +208,7 @@ void Acquisition::SaveMonitorData() {
 }
 
 void Acquisition::TakeRecorderBanner() {
-    if (std::string text = recorder_.TakeBanner(); !text.empty()) ErrorTextNext = std::move(text);
+    if (std::string text = recorder_.TakeBanner(); !text.empty()) banner_.Say(std::move(text));
 }
 
 void Acquisition::FreezeMonitorData() {

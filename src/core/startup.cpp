@@ -12,8 +12,7 @@ void Acquisition::Open() {
     faults_.NewRun();
     ShowSelect = kScreenCounts;
     ShowSelectNext = kScreenCounts;
-    ErrorTextNext.clear();
-    BannerText.clear();
+    banner_.Start();
     // The settings file chooses the time base of the stamps (standard time or the wall clock's),
     // and the entries of the start-up belong to the run like the rest: they wait until it has
     // been read, and keep their order.
@@ -28,7 +27,7 @@ void Acquisition::Open() {
         recorder_.SetFolder(std::nullopt);
     }
     if (!recorder_.Folder()) {
-        ErrorTextNext = "Unable to access data folder";
+        banner_.Say("Unable to access data folder");
         WriteFaultLog("Startup: Unable to access data folder");
     }
 
@@ -115,14 +114,14 @@ void Acquisition::ReadWriteSettingFile(bool write) {
             SettingsRead read = ReadSettingsFile(Host.files, *path, settings_);
             settings_ = std::move(read.settings);
             for (const std::string& entry : read.entries) WriteFaultLog(entry);
-            if (!read.entries.empty()) ErrorTextNext = "Settings: see the log";
+            if (!read.entries.empty()) banner_.Say("Settings: see the log");
             failure = std::move(read.failure);
         }
         if (failure.empty()) {
             ClearFault("Prefs");
         } else {
             ReportFault("Prefs", "Prefs: " + failure);
-            ErrorTextNext = failure;
+            banner_.Say(failure);
         }
     } catch (...) {
         ReportFault("Prefs", "Prefs: Write Data Exception");

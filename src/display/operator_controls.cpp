@@ -191,7 +191,7 @@ void MainWindow::ShowQuit() {
 }
 
 void MainWindow::ShowBanner() {
-    ErrorBanner->SetText(BannerText);
+    ErrorBanner->SetText(Messages().Shown());
 }
 
 void MainWindow::AskQuitConfirmation() {

@@ -335,7 +335,7 @@ TEST_F(Cycle, ClockStepWhileAReadingWaitsForItsPass) {
         fresh.Tick();
         ASSERT_EQ(w.ReadingIndex, 1);
         EXPECT_EQ(w.ReadingStringTime, c.stamp);
-        EXPECT_NE(w.ErrorTextNext, "Skipped reading");
+        EXPECT_NE(w.Messages().Next(), "Skipped reading");
         EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), 0);
         fresh.Ticks(25 * 61);
         EXPECT_EQ(w.ReadingIndex, 2) << "the next reading is not held back";
@@ -377,7 +377,7 @@ TEST_F(Cycle, SearchTickReadsAndSendsNothing) {
     EXPECT_EQ(rig.serial.sent.size(), sent);
     EXPECT_EQ(rig.serial.incoming.size(), 101u);
     EXPECT_FALSE(w.Ports().Open());
-    EXPECT_EQ(w.ErrorTextNext, "Select Port");
+    EXPECT_EQ(w.Messages().Next(), "Select Port");
 }
 
 TEST(CycleBanner, PortSearchWaitsForTheBannerHold) {
@@ -385,7 +385,7 @@ TEST(CycleBanner, PortSearchWaitsForTheBannerHold) {
     auto& w = *rig.w;
     rig.Tick();  // no port chosen: "Select Port" on the empty banner at once
     ASSERT_EQ(w.ErrorBanner->Text(), "Select Port");
-    const int shown_at = w.TicksError;
+    const int shown_at = w.Messages().ShownAt();
     rig.serial.ports = {"ttyUSB0"};
     w.CommPort = "ttyUSB0";
     w.SerialPortChange = true;
@@ -414,16 +414,16 @@ TEST(CycleBanner, MessageHeldSeventyFiveClockTicksLastOneWins) {
     Rig rig;
     auto& w = *rig.w;
     rig.Tick();
-    w.ErrorTextNext = "";
+    w.Messages().Say("");
     rig.Ticks(40);  // "Select Port" gives way to the empty text after its hold
     ASSERT_EQ(w.ErrorBanner->Text(), "");
-    w.ErrorTextNext = "Late reading";
+    w.Messages().Say("Late reading");
     rig.Tick();
     EXPECT_EQ(w.ErrorBanner->Text(), "Late reading");  // an empty banner shows it at once
     const int shown_at = w.Time().Ticks();
-    w.ErrorTextNext = "first";
+    w.Messages().Say("first");
     rig.Tick();
-    w.ErrorTextNext = "second";
+    w.Messages().Say("second");
     std::vector<std::string> seen;
     while (w.ErrorBanner->Text() == "Late reading") {
         rig.Tick();

@@ -46,7 +46,7 @@ TEST(ReadingSchedule, FirstTickPlacesTheGridAndTheFirstReadingFallsOnIt) {
     EXPECT_EQ(w.ReadingIndex, 1);
     EXPECT_EQ(w.ReadingTime, At(2010, 3, 5, 10, 30, 0));
     EXPECT_EQ(w.Schedule().IntervalUnderWay(), At(2010, 3, 5, 10, 30, 0));
-    EXPECT_EQ(w.ErrorTextNext, "");
+    EXPECT_EQ(w.Messages().Next(), "");
     EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), 0);
     EXPECT_EQ(w.ReadingStringDate, "5 Mar 10");
     EXPECT_EQ(w.ReadingStringTime, "10:30:00");
@@ -100,7 +100,7 @@ TEST(ReadingSchedule, OneReadingOnEveryBoundaryOfEveryIntervalAcrossMidnight) {
                 index = w.ReadingIndex;
                 taken.push_back(w.ReadingTime);
                 EXPECT_EQ(w.ReadingTime, rig.clock.seconds) << "taken in another second";
-                EXPECT_EQ(w.ErrorTextNext, "") << "reading at " << w.ReadingStringTime;
+                EXPECT_EQ(w.Messages().Next(), "") << "reading at " << w.ReadingStringTime;
             }
             EXPECT_EQ(taken, due);
             EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), 0);
@@ -157,7 +157,7 @@ TEST(ReadingSchedule, LateAndSkippedReadings) {
         rig.Tick();
         EXPECT_EQ(w.ReadingIndex, 1);
         EXPECT_EQ(w.ReadingTime, c.resume);
-        EXPECT_EQ(w.ErrorTextNext, c.banner);
+        EXPECT_EQ(w.Messages().Next(), c.banner);
         EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), c.skipped);
         EXPECT_EQ(w.Values().Frozen(1).counts[4][0], 77);
         EXPECT_EQ(w.Values().Live(1).counts[4][0], 0);
@@ -391,7 +391,7 @@ TEST(ReadingSchedule, ThirtyTwoMonitorsAtOneSecondKeepTheInterval) {
         if (w.ReadingIndex != index) {
             index = w.ReadingIndex;
             reading_times.push_back(w.ReadingTime);
-            banners.push_back(w.ErrorTextNext);
+            banners.push_back(w.Messages().Next());
             taken_at = i;
         }
         if (taken_at >= 0 && w.SaveMonitorIndex == 0) {

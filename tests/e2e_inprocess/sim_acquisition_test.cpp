@@ -201,7 +201,7 @@ TEST(SimAcquisition, PulledPlugIsFoundAgainWithoutHelp) {
     EXPECT_TRUE(w.Ports().Open());
     EXPECT_EQ(rig.serial.opens, 2);
     for (int m = 1; m <= 8; ++m) EXPECT_EQ(w.Passes().Of(m).status, 1) << m;
-    EXPECT_EQ(w.ErrorTextNext, "");
+    EXPECT_EQ(w.Messages().Next(), "");
 }
 
 }  // namespace

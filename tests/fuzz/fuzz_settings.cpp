@@ -66,13 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Defaults(w);
     rig->files.files.erase(kLog);
     w.Faults().NewRun();
-    w.ErrorTextNext.clear();
+    w.Messages().Say("");
     w.ReadWriteSettingFile(false);
     CheckLimits(w);
     const std::string log = rig->files.files[kLog];
     Check(log.find("Prefs: line ") == std::string::npos);
     Check(log.find(" more lines not understood") == std::string::npos);
-    Check(w.ErrorTextNext.empty());
+    Check(w.Messages().Next().empty());
     Check(w.UpdateInt == update && w.MonitorMin == min && w.MonitorMax == max);
     Check(w.CommPort == port && Boxes(w) == boxes);
     return 0;

@@ -52,7 +52,7 @@ TEST_P(HeldBytes, ReachTheDecodersBeforeThePortCloses) {
     rig.serial.failed = c.failed;
     if (c.when == When::SearchFirst) {
         w.SerialPortChange = true;
-        w.BannerText = "Port Search";  // the search runs on this tick
+        w.Messages().ShowNow("Port Search", w.Time().Ticks());  // the search runs on this tick
     }
     const int closes = rig.serial.closes;
     rig.Tick();

@@ -81,7 +81,7 @@ TEST(PortSearch, OpensTheChosenPortWithTheLineSettings) {
     EXPECT_EQ(LabelColour(rig, 1), kBlack);
     EXPECT_EQ(LabelColour(rig, 2), kGrey);
     EXPECT_EQ(LabelText(rig, 3), "");
-    EXPECT_EQ(rig.w->ErrorTextNext, "");
+    EXPECT_EQ(rig.w->Messages().Next(), "");
     EXPECT_FALSE(rig.w->SerialPortChange);
 }
 
@@ -199,7 +199,7 @@ TEST(PortSearch, CandidateThatWillNotOpenIsPassedOverInTheSameSearch) {
     EXPECT_FALSE(rig.w->Ports().Open());
     for (int i = 0; i < 3; ++i) EXPECT_EQ(LabelColour(rig, i), kRed) << i;
     EXPECT_EQ(LabelText(rig, 3), "");  // listed: not repeated
-    EXPECT_EQ(rig.w->ErrorTextNext, "Port Unavailable");
+    EXPECT_EQ(rig.w->Messages().Next(), "Port Unavailable");
     EXPECT_EQ(LogLinesWith(rig, "Port open: "), 0);
 
     rig.serial.busy.clear();
@@ -213,7 +213,7 @@ TEST(PortSearch, CandidateThatWillNotOpenIsPassedOverInTheSameSearch) {
     EXPECT_EQ(LabelColour(rig, 0), kGrey);
     EXPECT_EQ(LabelColour(rig, 1), kRed);
     EXPECT_EQ(LabelColour(rig, 2), kBlack);
-    EXPECT_EQ(rig.w->ErrorTextNext, "");
+    EXPECT_EQ(rig.w->Messages().Next(), "");
     // Round to the first again.
     rig.serial.busy.clear();
     rig.w->SetSerialPort();
@@ -247,7 +247,7 @@ TEST(PortSearch, PresentPortThatWillNotOpenStaysRedOnItsOwnLabel) {
     EXPECT_EQ(LabelText(rig, 1), "ttyUSB1");
     EXPECT_EQ(LabelColour(rig, 1), kRed);
     EXPECT_EQ(LabelText(rig, 2), "");
-    EXPECT_EQ(rig.w->ErrorTextNext, "Port Unavailable");
+    EXPECT_EQ(rig.w->Messages().Next(), "Port Unavailable");
 }
 
 TEST(PortSearch, MoreThanEightPortsChosenNinthIsAbsentAndWrittenOverLabelSeven) {
@@ -263,7 +263,7 @@ TEST(PortSearch, MoreThanEightPortsChosenNinthIsAbsentAndWrittenOverLabelSeven) 
     EXPECT_EQ(LabelColour(rig, 7), kRed);
     EXPECT_EQ(rig.serial.opens, 0);
     EXPECT_FALSE(rig.w->Ports().Open());
-    EXPECT_EQ(rig.w->ErrorTextNext, "Port Unavailable");
+    EXPECT_EQ(rig.w->Messages().Next(), "Port Unavailable");
 }
 
 TEST(PortSearch, AbsentPortOnFirstFreeLabelAndLabelsBeyondTheListEmptied) {
@@ -277,7 +277,7 @@ TEST(PortSearch, AbsentPortOnFirstFreeLabelAndLabelsBeyondTheListEmptied) {
     EXPECT_EQ(LabelText(rig, 2), "gone");
     EXPECT_EQ(LabelColour(rig, 2), kRed);
     for (int i = 3; i < 8; ++i) EXPECT_EQ(LabelText(rig, i), "") << i;
-    EXPECT_EQ(rig.w->ErrorTextNext, "Port Unavailable");
+    EXPECT_EQ(rig.w->Messages().Next(), "Port Unavailable");
 }
 
 TEST(PortSearch, ListShrinkingDuringTheSearchLogsAndEmptiesTheLabels) {
@@ -306,7 +306,7 @@ TEST(PortSearch, UnreadableNameNeverStandsForAnUnchosenPort) {
     rig.w->SetSerialPort();  // no port chosen: the empty names must not be "opened"
     EXPECT_EQ(rig.serial.opens, 0);
     EXPECT_EQ(LabelColour(rig, 1), kGrey);
-    EXPECT_EQ(rig.w->ErrorTextNext, "Select Port");
+    EXPECT_EQ(rig.w->Messages().Next(), "Select Port");
 }
 
 TEST(PortSearch, OtherNameErrorIsLoggedAndTheSearchGoesOn) {
@@ -349,7 +349,7 @@ TEST(PortSearch, ClickOnAnEmptyLabelChoosesNoPort) {
     rig.w->SetSerialPort();
     EXPECT_FALSE(rig.w->Ports().Open());
     EXPECT_EQ(rig.serial.opens, 1);
-    EXPECT_EQ(rig.w->ErrorTextNext, "Select Port");
+    EXPECT_EQ(rig.w->Messages().Next(), "Select Port");
 }
 
 TEST(PortSearch, SerialPortHeadingAsksForASearch) {

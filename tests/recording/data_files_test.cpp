@@ -270,7 +270,7 @@ TEST(SaveMonitorData, ThreeFailedSavesThenAGoodOneAppendEveryReadingOnce) {
             // Logged when it starts, not again while it repeats.
             const auto log = Logged(rig);
             EXPECT_EQ(std::count(log.begin(), log.end(), entry), 1);
-            EXPECT_EQ(w.ErrorTextNext, fault.text);
+            EXPECT_EQ(w.Messages().Next(), fault.text);
             EXPECT_GT(w.DataFiles().Buffer(0).pending, 0);
             if (!fault.both_monitors) {
                 EXPECT_EQ(rig.files.at(FileOf(4)), reference.files.at(FileOf(4)));
@@ -346,7 +346,7 @@ TEST(SaveMonitorData, FullBufferGivesUpItsOldestWholeReadings) {
             if (w.DataFiles().Buffer(0).dropped > 0) ++beyond;
         }
         ASSERT_EQ(beyond, 3);
-        EXPECT_EQ(w.ErrorTextNext, "Write buffer overflow");
+        EXPECT_EQ(w.Messages().Next(), "Write buffer overflow");
         // Nothing more than the first failure of the file is logged while the outage lasts.
         const auto during = Logged(rig);
         EXPECT_EQ(
@@ -476,7 +476,7 @@ TEST(SaveMonitorData, FileEndThatCannotBeRepairedKeepsTheLinesWaiting) {
             NextReading(w);
             SavePass(w);
             EXPECT_EQ(rig.files.files[p3], before);  // nothing appended to a broken end
-            EXPECT_EQ(w.ErrorTextNext, c.text);
+            EXPECT_EQ(w.Messages().Next(), c.text);
         }
         EXPECT_EQ(Logged(rig).back(), "M3: " + c.text);
         // Once the end can be repaired, the waiting readings follow the last whole line.
@@ -603,13 +603,13 @@ TEST(SaveMonitorData, AnyOtherErrorEndsThePassWithoutPrefix) {
     Rig rig;
     Prepare(rig);
     MainWindow& w = *rig.w;
-    w.ErrorTextNext = "before";
+    w.Messages().Say("before");
     rig.files.exists_raises = true;
     w.BeginSavingPass();
     w.SaveMonitorIndex = 3;
     w.SaveMonitorData();
     EXPECT_EQ(Logged(rig).back(), "Write Data Exception");
-    EXPECT_EQ(w.ErrorTextNext, "before");
+    EXPECT_EQ(w.Messages().Next(), "before");
     EXPECT_EQ(w.SaveMonitorIndex, 0);
     EXPECT_EQ(w.DataFiles().Buffer(0).pending, 0);
     rig.files.exists_raises = false;
@@ -628,17 +628,17 @@ TEST(SaveMonitorData, MissingDataFolderIsCreatedAndLogged) {
     w.SaveMonitorIndex = 3;
     w.SaveMonitorData();
     EXPECT_EQ(Logged(rig).back(), "Create data folder");
-    EXPECT_EQ(w.ErrorTextNext, "New data folder");
+    EXPECT_EQ(w.Messages().Next(), "New data folder");
     EXPECT_EQ(rig.files.lines(FileOf(3)).size(), 1u);
     // Removed while the program runs: made again, and the file starts afresh.
     rig.files.folders.erase(kFolder);
     rig.files.files.erase(PathOf(3));
-    w.ErrorTextNext.clear();
+    w.Messages().Say("");
     NextReading(w);
     w.BeginSavingPass();
     w.SaveMonitorIndex = 3;
     w.SaveMonitorData();
-    EXPECT_EQ(w.ErrorTextNext, "New data folder");
+    EXPECT_EQ(w.Messages().Next(), "New data folder");
     EXPECT_EQ(rig.files.lines(FileOf(3)).size(), 1u);
 }
 
@@ -782,7 +782,7 @@ TEST(SaveMonitorData, FullDiskTakesABacklogInWholeReadings) {
         NextReading(w);
         SavePass(w);
         EXPECT_EQ(ReadingsOf(rig, 3), (std::vector<std::pair<int, int>>{{8, 51}}));
-        EXPECT_EQ(w.ErrorTextNext, "File write error");
+        EXPECT_EQ(w.Messages().Next(), "File write error");
     };
     {
         SCOPED_TRACE("stopped while the disk is full");

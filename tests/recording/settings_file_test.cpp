@@ -196,7 +196,7 @@ TEST(SettingsFile, ReadingAtStartUp) {
         EXPECT_EQ(w.TimeStampsStandard, c.standard);
         EXPECT_EQ(Joined(PrefsEntries(rig)), c.logged);
         // The operator at the window is told to look.
-        EXPECT_EQ(w.ErrorTextNext, !c.file            ? "Settings file not found"
+        EXPECT_EQ(w.Messages().Next(), !c.file            ? "Settings file not found"
                                    : c.logged.empty() ? ""
                                                       : kSeeTheLog);
     }
@@ -239,7 +239,7 @@ TEST(SettingsFile, ReadFailuresOfThePlatform) {
         c.make(rig);
         rig.Open();
         EXPECT_EQ(rig.w->UpdateInt, 1800);
-        EXPECT_EQ(rig.w->ErrorTextNext, c.failure);
+        EXPECT_EQ(rig.w->Messages().Next(), c.failure);
     }
 }
 
@@ -307,7 +307,7 @@ TEST(SettingsFile, RoundTripOfTheProgramsOwnFiles) {
         EXPECT_EQ(Boxes(*again.w), s.boxes);
         EXPECT_EQ(again.w->TimeStampsStandard, standard);
         EXPECT_TRUE(PrefsEntries(again).empty());
-        EXPECT_EQ(again.w->ErrorTextNext, "");
+        EXPECT_EQ(again.w->Messages().Next(), "");
 
         // What was read, written again, is the same file byte for byte.
         again.files.files.erase(kPath);
@@ -360,7 +360,7 @@ TEST(SettingsFile, CommentedExampleReadsBackToItsDefaults) {
     EXPECT_EQ(Boxes(*rig.w), "100000");
     EXPECT_TRUE(rig.w->TimeStampsStandard);
     EXPECT_TRUE(PrefsEntries(rig).empty());
-    EXPECT_EQ(rig.w->ErrorTextNext, "");
+    EXPECT_EQ(rig.w->Messages().Next(), "");
     rig.w->ReadWriteSettingFile(true);
     EXPECT_EQ(rig.files.files[kPath], kDefaults.substr(0, kDefaults.size() - 13) +
                                           "Time Stamps: Standard\r\nEnd of File\r\n");
@@ -462,7 +462,7 @@ TEST(SettingsFile, FailedWriteLeavesTheOldFileWhole) {
         EXPECT_EQ(rig.files.files[kPath], kDefaults);
         EXPECT_EQ(rig.files.files.count(kTemporary), 0u);
         EXPECT_EQ(PrefsEntries(rig), std::vector<std::string>{std::string("Prefs: ") + c.failure});
-        EXPECT_EQ(rig.w->ErrorTextNext, c.failure);
+        EXPECT_EQ(rig.w->Messages().Next(), c.failure);
     }
 }
 
