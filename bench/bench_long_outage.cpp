@@ -39,7 +39,7 @@ void DiskFull(Rig& rig, bool full) {
 // second.
 void Reading(Rig& rig) {
     MainWindow& w = *rig.w;
-    ++w.ReadingIndex;
+    ++w.LatestReading().index;
     w.BeginSavingPass();
     std::int64_t ms = 0;
     for (int calls = 0; w.SaveMonitorIndex > 0 && calls < 40; ++calls) {
@@ -57,8 +57,8 @@ void BM_FullDisk(benchmark::State& state) {
     w.MonitorMin = 1;
     w.MonitorMax = kMonitors;
     w.OutputKinds.fill(true);
-    w.ReadingStringDate = "5 Mar 10";
-    w.ReadingStringTime = "07:04:09";
+    w.LatestReading().date = "5 Mar 10";
+    w.LatestReading().time = "07:04:09";
     for (int m = 1; m <= kMonitors; ++m) {
         w.Passes().Of(m).frozen_status = 1;
         for (int t = 1; t <= 16; ++t) {
@@ -70,7 +70,7 @@ void BM_FullDisk(benchmark::State& state) {
             w.Values().Frozen(m).dwell[t].fill(45);
         }
     }
-    w.ReadingIndex = 100000;  // numbers of six digits throughout: readings of one size
+    w.LatestReading().index = 100000;  // numbers of six digits throughout: readings of one size
     DiskFull(rig, true);
     for (auto _ : state) Reading(rig);
 

@@ -134,8 +134,8 @@ struct Setup {
                 }
             }
         }
-        w->ReadingIndex = 1234;
-        w->ReadingTime = static_cast<int>(clock.seconds);
+        w->LatestReading().index = 1234;
+        w->LatestReading().seconds = static_cast<int>(clock.seconds);
         w->ShowReadingInfo();
         w->FreezeMonitorData();
     }

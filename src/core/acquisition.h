@@ -87,11 +87,7 @@ class Acquisition {
     bool SaveChanges = false;
 
     // ---------------------------------------------------------------- 8. Reading schedule
-    int ReadingTime = 0;
     int Time2Go = 0;
-    int ReadingIndex = 0;
-    std::string ReadingStringDate;
-    std::string ReadingStringTime;
     bool& TimeStampsStandard = settings_.TimeStampsStandard;
 
     // ---------------------------------------------------------------- 9. The saving pass
@@ -101,7 +97,6 @@ class Acquisition {
     int SaveMonitorIndex = 0;
     int SaveMonitorMin = 1;
     int SaveMonitorMax = 1;
-
 
     // ---------------------------------------------------------------- Set by the program
     // An entry written right after the startup entry (the program names its folder there);
@@ -164,6 +159,9 @@ class Acquisition {
     Banner& Messages() { return banner_; }
     // The clocks as this tick read them (core/clocks.h).
     const Clocks& Time() const { return clocks_; }
+    // The latest reading taken (none yet: index 0); a test seeds it to write readings of its own.
+    const ReadingStamp& LatestReading() const { return latest_; }
+    ReadingStamp& LatestReading() { return latest_; }
     // The grid of intervals and the reading due on it (core/reading_schedule.h).
     const ReadingSchedule& Schedule() const { return schedule_; }
     // Monitors of a saving pass written per tick: one, or more when the pass would not end
@@ -275,6 +273,7 @@ class Acquisition {
     Recorder recorder_{Host.files, faults_};
     Clocks clocks_;
     Banner banner_;
+    ReadingStamp latest_;
     ReadingSchedule schedule_;
     TickHooks no_hooks_;
     TickHooks* hooks_ = &no_hooks_;

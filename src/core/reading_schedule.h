@@ -6,8 +6,18 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace vig {
+
+// The latest reading taken: its number (0: none yet this run), the second it is named by, and that
+// second as the data files write it ("5 Mar 10", "10:30:00").
+struct ReadingStamp {
+    int index = 0;
+    int seconds = 0;
+    std::string date;
+    std::string time;
+};
 
 // The start of the interval that `seconds` falls in (floor division: right before 2000 too).
 int IntervalStart(int seconds, int interval);

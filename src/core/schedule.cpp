@@ -38,7 +38,7 @@ void Acquisition::WallClockNews(const Clocks::WallNews& news) {
     // With local stamps the change has just been logged as a clock step; the entry says what the
     // step was, and after which reading the stamps repeat or skip an hour. With standard stamps
     // nothing moves, but a reader comparing the files with the wall clock wants to know.
-    if (news.saving) WriteFaultLog(SummerTimeEntry(*news.saving, ReadingIndex));
+    if (news.saving) WriteFaultLog(SummerTimeEntry(*news.saving, latest_.index));
 }
 
 void Acquisition::LogTimeStamps() {
@@ -52,7 +52,7 @@ void Acquisition::ReadingScheduleStep() {
     // answered that pass is not known until it ends: a reading that falls due waits for it (at
     // most until the unit's silence limit gives up on it), and keeps the stamp of this second.
     const ReadingSchedule::Step step = schedule_.AtSecond(
-        clocks_.Second(), UpdateInt, ReadingIndex != 0 && ReadingTime == clocks_.Second());
+        clocks_.Second(), UpdateInt, latest_.index != 0 && latest_.seconds == clocks_.Second());
     if (step.due) {
         if (!PollingPassOpen()) TakeReading(true);
     } else if (step.countdown) {
@@ -83,8 +83,8 @@ void Acquisition::TakeReading(bool pass_ended) {
         passes_.GiveUp(ClampAddress(MonitorMin), ClampAddress(MonitorMax));
     }
     CountDown(0);
-    ReadingTime = taken.second;
-    ++ReadingIndex;
+    latest_.seconds = taken.second;
+    ++latest_.index;
     StampReading();
     banner_.Say("");
     if (taken.start != taken.second) banner_.Say("Late reading");
@@ -104,10 +104,10 @@ void Acquisition::CountDown(int seconds) {
 
 Reading Acquisition::MakeReading() const {
     Reading r;
-    r.index = ReadingIndex;
-    r.seconds = ReadingTime;
-    r.date = ReadingStringDate;
-    r.time = ReadingStringTime;
+    r.index = latest_.index;
+    r.seconds = latest_.seconds;
+    r.date = latest_.date;
+    r.time = latest_.time;
     r.first = ClampAddress(SaveMonitorMin);
     r.last = ClampAddress(SaveMonitorMax);
     for (int m = r.first; m <= r.last; ++m) r.status.push_back(passes_.Of(m).frozen_status);
@@ -116,13 +116,13 @@ Reading Acquisition::MakeReading() const {
 
 void Acquisition::StampReading() {
     // The date-and-time text is "date,time,"; the data files take the two fields apart.
-    const std::string text = Seconds2String(ReadingTime);
+    const std::string text = Seconds2String(latest_.seconds);
     const auto first = text.find(',');
-    ReadingStringDate = text.substr(0, first);
-    ReadingStringTime.clear();
+    latest_.date = text.substr(0, first);
+    latest_.time.clear();
     if (first != std::string::npos) {
         const auto second = text.find(',', first + 1);
-        ReadingStringTime = text.substr(
+        latest_.time = text.substr(
             first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
     }
 }
@@ -147,9 +147,10 @@ void Acquisition::TakeStopReading() {
     // but the readers of the files drop a repeated stamp without a word: a reading is stamped
     // at the end of what it holds, and this part ends within the next second, so it takes that.
     passes_.PartAtStop(ClampAddress(MonitorMin), ClampAddress(MonitorMax));
-    ReadingTime = (ReadingIndex > 0 && clocks_.Second() == ReadingTime) ? clocks_.Second() + 1
-                                                                        : clocks_.Second();
-    ++ReadingIndex;
+    latest_.seconds = (latest_.index > 0 && clocks_.Second() == latest_.seconds)
+                          ? clocks_.Second() + 1
+                          : clocks_.Second();
+    ++latest_.index;
     StampReading();
     FreezeMonitorData();
     BeginSavingPass();
@@ -158,8 +159,8 @@ void Acquisition::TakeStopReading() {
 }
 
 std::string Acquisition::ReadingReport() const {
-    std::string line = "Reading " + std::to_string(ReadingIndex) + " " + ReadingStringDate + " " +
-                       ReadingStringTime;
+    std::string line =
+        "Reading " + std::to_string(latest_.index) + " " + latest_.date + " " + latest_.time;
     for (int m = ClampAddress(SaveMonitorMin); m <= ClampAddress(SaveMonitorMax); ++m) {
         line += " M" + std::to_string(m) + " " + std::to_string(passes_.Of(m).frozen_status);
     }
@@ -187,8 +188,8 @@ void Acquisition::SaveMonitorData() {
     try {
         SaveMonitorIndex = std::clamp(SaveMonitorIndex, SaveMonitorMin, SaveMonitorMax);
         const int m = SaveMonitorIndex;
-        recorder_.Save({ReadingIndex, ReadingStringDate, ReadingStringTime,
-                        passes_.Of(m).frozen_status, m, values_.Frozen(m)},
+        recorder_.Save({latest_.index, latest_.date, latest_.time, passes_.Of(m).frozen_status, m,
+                        values_.Frozen(m)},
                        OutputKinds, MonitorMin, MonitorMax);
         TakeRecorderBanner();
         if (SaveMonitorIndex < SaveMonitorMax) {

@@ -47,7 +47,7 @@ void Acquisition::Open() {
     NoFrameCount = 0;
     NoStatusFrame = 0;
     schedule_.Start();
-    ReadingIndex = 0;
+    latest_.index = 0;
     SaveMonitorIndex = 0;
     passes_.Start();
     status_.Start();

@@ -208,7 +208,7 @@ class MainWindow : public AcquisitionListener, public TickHooks, public Acquisit
     void ShowBanner();
     void ShowQuit();
     void ShowDataFolder();
-    void ShowMonitorName();  // ReadingStringDate and ReadingStringTime of ReadingTime
+    void ShowMonitorName();  // the latest reading's number, date and time
     void ShowStatusBoxes();
     void ShowMonitorRange();
     void ShowTimeStamps();

@@ -7,9 +7,9 @@
 namespace vig {
 
 void MainWindow::ShowReadingInfo() {
-    const std::string index = std::to_string(ReadingIndex);
-    if (DateofReading->Text() != ReadingStringDate) DateofReading->SetText(ReadingStringDate);
-    if (TimeofReading->Text() != ReadingStringTime) TimeofReading->SetText(ReadingStringTime);
+    const std::string index = std::to_string(LatestReading().index);
+    if (DateofReading->Text() != LatestReading().date) DateofReading->SetText(LatestReading().date);
+    if (TimeofReading->Text() != LatestReading().time) TimeofReading->SetText(LatestReading().time);
     if (IndexText->Text() != index) IndexText->SetText(index);
 }
 

@@ -327,8 +327,9 @@ StatusSnapshot StatusBoard::Snapshot() {
     s.unit_silences = Total(w, cells::kUnitSilences);
     s.skipped_readings = Total(w, cells::kReadingsSkipped);
     s.faults_logged = faults_logged_;
-    s.reading_index = w.ReadingIndex;
-    if (w.ReadingIndex > 0) s.reading_stamp = w.ReadingStringDate + " " + w.ReadingStringTime;
+    s.reading_index = w.LatestReading().index;
+    if (w.LatestReading().index > 0)
+        s.reading_stamp = w.LatestReading().date + " " + w.LatestReading().time;
     s.reading_wall_time = reading_unix_;
     if (reading_ms_) s.reading_age_seconds = static_cast<double>(now - *reading_ms_) / 1000.0;
     s.seconds_to_next_reading = w.Time2Go;

@@ -269,7 +269,7 @@ void DueMidPass(Rig& rig) {
     ASSERT_TRUE(w.Passes().Of(1).answered);
     rig.PassTo(fake::At(2010, 3, 5, 7, 5, 0));
     rig.Tick();
-    EXPECT_EQ(w.ReadingIndex, 0) << "due, but the pass is under way";
+    EXPECT_EQ(w.LatestReading().index, 0) << "due, but the pass is under way";
     EXPECT_TRUE(w.Schedule().Due());
 }
 
@@ -297,15 +297,15 @@ TEST_F(Cycle, ReadingWaitsForThePollingPassUnderWay) {
             fresh.Tick();
         } else if (c.ticks >= 0) {
             fresh.Ticks(c.ticks);
-            EXPECT_EQ(w.ReadingIndex, 0);
+            EXPECT_EQ(w.LatestReading().index, 0);
             fresh.serial.incoming += CountsFrame(1, 8, 4) + CountsFrame(1, 12, 5) + F(0, 6) +
                                      CountsFrame(1, 0, 7) + NextStart();
             fresh.Tick();
         } else {
             fresh.Ticks(70);
         }
-        EXPECT_EQ(w.ReadingIndex, 1);
-        EXPECT_EQ(w.ReadingStringTime, "07:05:00") << "stamped with the second it fell due";
+        EXPECT_EQ(w.LatestReading().index, 1);
+        EXPECT_EQ(w.LatestReading().time, "07:05:00") << "stamped with the second it fell due";
         EXPECT_EQ(w.Passes().Of(1).frozen_status, c.status);
         // The frame after the unit's frame opens the next pass and the next interval.
         EXPECT_EQ(w.Passes().Of(1).answered, c.ticks >= 0);
@@ -329,17 +329,17 @@ TEST_F(Cycle, ClockStepWhileAReadingWaitsForItsPass) {
         auto& w = *fresh.w;
         fresh.clock.seconds += c.step;
         fresh.Ticks(3);
-        ASSERT_EQ(w.ReadingIndex, 0) << "the pass is still under way";
+        ASSERT_EQ(w.LatestReading().index, 0) << "the pass is still under way";
         fresh.serial.incoming +=
             CountsFrame(1, 8, 4) + CountsFrame(1, 12, 5) + F(0, 6) + NextStart();
         fresh.Tick();
-        ASSERT_EQ(w.ReadingIndex, 1);
-        EXPECT_EQ(w.ReadingStringTime, c.stamp);
+        ASSERT_EQ(w.LatestReading().index, 1);
+        EXPECT_EQ(w.LatestReading().time, c.stamp);
         EXPECT_NE(w.Messages().Next(), "Skipped reading");
         EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), 0);
         fresh.Ticks(25 * 61);
-        EXPECT_EQ(w.ReadingIndex, 2) << "the next reading is not held back";
-        EXPECT_EQ(w.ReadingStringTime, c.next);
+        EXPECT_EQ(w.LatestReading().index, 2) << "the next reading is not held back";
+        EXPECT_EQ(w.LatestReading().time, c.next);
     }
 }
 

@@ -32,24 +32,24 @@ TEST(ReadingSchedule, FirstTickPlacesTheGridAndTheFirstReadingFallsOnIt) {
     rig.Tick();
     MainWindow& w = *rig.w;
     EXPECT_EQ(w.Schedule().IntervalUnderWay(), At(2010, 3, 5, 10, 0, 0));
-    EXPECT_EQ(w.ReadingIndex, 0);
+    EXPECT_EQ(w.LatestReading().index, 0);
     EXPECT_EQ(w.Time2Go, 12 * 60 + 55);
     EXPECT_EQ(rig.controls.label("Time2GoNumber").text, "13");
     EXPECT_EQ(rig.controls.label("Time2GoUnit").text, "minutes");
 
     rig.PassTo(At(2010, 3, 5, 10, 29, 59));
     rig.Tick();
-    EXPECT_EQ(w.ReadingIndex, 0);
+    EXPECT_EQ(w.LatestReading().index, 0);
     EXPECT_EQ(w.Time2Go, 1);
 
     TickUntil(rig, At(2010, 3, 5, 10, 30, 0));
-    EXPECT_EQ(w.ReadingIndex, 1);
-    EXPECT_EQ(w.ReadingTime, At(2010, 3, 5, 10, 30, 0));
+    EXPECT_EQ(w.LatestReading().index, 1);
+    EXPECT_EQ(w.LatestReading().seconds, At(2010, 3, 5, 10, 30, 0));
     EXPECT_EQ(w.Schedule().IntervalUnderWay(), At(2010, 3, 5, 10, 30, 0));
     EXPECT_EQ(w.Messages().Next(), "");
     EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), 0);
-    EXPECT_EQ(w.ReadingStringDate, "5 Mar 10");
-    EXPECT_EQ(w.ReadingStringTime, "10:30:00");
+    EXPECT_EQ(w.LatestReading().date, "5 Mar 10");
+    EXPECT_EQ(w.LatestReading().time, "10:30:00");
     EXPECT_EQ(rig.controls.label("Time2GoLabel").text, "Saving Data ...");
     // One monitor in the range: its reading is written in the same tick.
     EXPECT_EQ(w.SaveMonitorIndex, 0);
@@ -95,12 +95,13 @@ TEST(ReadingSchedule, OneReadingOnEveryBoundaryOfEveryIntervalAcrossMidnight) {
             // On to the last tick before the next boundary, so that a reading between would show.
             while (rig.clock.seconds * 1000 + rig.clock.WallMs() + 40 < (due.back() + n) * 1000) {
                 rig.Tick();
-                if (w.ReadingIndex == index) continue;
-                ASSERT_EQ(w.ReadingIndex, index + 1) << "two readings in one tick";
-                index = w.ReadingIndex;
-                taken.push_back(w.ReadingTime);
-                EXPECT_EQ(w.ReadingTime, rig.clock.seconds) << "taken in another second";
-                EXPECT_EQ(w.Messages().Next(), "") << "reading at " << w.ReadingStringTime;
+                if (w.LatestReading().index == index) continue;
+                ASSERT_EQ(w.LatestReading().index, index + 1) << "two readings in one tick";
+                index = w.LatestReading().index;
+                taken.push_back(w.LatestReading().seconds);
+                EXPECT_EQ(w.LatestReading().seconds, rig.clock.seconds)
+                    << "taken in another second";
+                EXPECT_EQ(w.Messages().Next(), "") << "reading at " << w.LatestReading().time;
             }
             EXPECT_EQ(taken, due);
             EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), 0);
@@ -155,15 +156,15 @@ TEST(ReadingSchedule, LateAndSkippedReadings) {
             77;                // everything since the last freeze goes into the one reading
         rig.PassTo(c.resume);  // the program held up until then
         rig.Tick();
-        EXPECT_EQ(w.ReadingIndex, 1);
-        EXPECT_EQ(w.ReadingTime, c.resume);
+        EXPECT_EQ(w.LatestReading().index, 1);
+        EXPECT_EQ(w.LatestReading().seconds, c.resume);
         EXPECT_EQ(w.Messages().Next(), c.banner);
         EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), c.skipped);
         EXPECT_EQ(w.Values().Frozen(1).counts[4][0], 77);
         EXPECT_EQ(w.Values().Live(1).counts[4][0], 0);
         // No second reading in the same interval.
         rig.Ticks(30);
-        EXPECT_EQ(w.ReadingIndex, 1);
+        EXPECT_EQ(w.LatestReading().index, 1);
     }
 }
 
@@ -344,20 +345,20 @@ TEST(ReadingSchedule, ClockChangesNeverStopSkipOrFalsifyReadings) {
                 // The change lands between two ticks, as it does in the real clock: the tick that
                 // begins the second already reads the changed clock.
                 if (rig.clock.WallMs() + 40 >= 1000) apply(++turned);
-                const int index = w.ReadingIndex;
+                const int index = w.LatestReading().index;
                 rig.Tick();
-                if (w.ReadingIndex == index) continue;
-                readings.push_back(w.ReadingStringTime);
+                if (w.LatestReading().index == index) continue;
+                readings.push_back(w.LatestReading().time);
                 // Dwell and rest of the reading are the seconds that really passed since the
                 // previous one, whatever the wall clock did meanwhile.
                 const std::int64_t real_ms = rig.clock.elapsed_ms - previous_ms;
                 previous_ms = rig.clock.elapsed_ms;
                 EXPECT_LE(std::llabs(w.Values().Frozen(1).dwell[1][0] * 1000LL - real_ms), 1000)
-                    << "reading " << w.ReadingStringTime;
+                    << "reading " << w.LatestReading().time;
                 EXPECT_EQ(w.Values().Frozen(1).dwell[1][0], w.Values().Frozen(1).dwell[1][1]);
                 // No interval is longer than the interval plus the step (or the suspension).
                 EXPECT_LE(real_ms, (c.interval + step) * 1000LL + 1000)
-                    << "reading " << w.ReadingStringTime;
+                    << "reading " << w.LatestReading().time;
             }
         }
         EXPECT_EQ(readings, c.readings);
@@ -388,9 +389,9 @@ TEST(ReadingSchedule, ThirtyTwoMonitorsAtOneSecondKeepTheInterval) {
     int taken_at = -1;
     for (int i = 0; i < 25 * 9; ++i) {
         rig.Tick();
-        if (w.ReadingIndex != index) {
-            index = w.ReadingIndex;
-            reading_times.push_back(w.ReadingTime);
+        if (w.LatestReading().index != index) {
+            index = w.LatestReading().index;
+            reading_times.push_back(w.LatestReading().seconds);
             banners.push_back(w.Messages().Next());
             taken_at = i;
         }
@@ -419,16 +420,16 @@ TEST(ReadingSchedule, PassUnderWayIsFinishedWhenTheNextReadingFallsDue) {
     w.UpdateInt = 2;
     w.MonitorMin = 1;
     w.MonitorMax = 32;
-    while (w.ReadingIndex == 0 || w.SaveMonitorIndex > 0) rig.Tick();
-    ASSERT_EQ(w.ReadingIndex, 1);
-    const int first = w.ReadingTime;
+    while (w.LatestReading().index == 0 || w.SaveMonitorIndex > 0) rig.Tick();
+    ASSERT_EQ(w.LatestReading().index, 1);
+    const int first = w.LatestReading().seconds;
     // The program is held up: the pass stands half done when the next boundary comes.
     w.BeginSavingPass();
     w.SaveMonitorIndex = 17;
     rig.PassTo(first + 2);
     rig.Tick();
-    EXPECT_EQ(w.ReadingIndex, 2);
-    EXPECT_EQ(w.ReadingTime, first + 2);
+    EXPECT_EQ(w.LatestReading().index, 2);
+    EXPECT_EQ(w.LatestReading().seconds, first + 2);
     EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), 0);
     // Monitors 17..32 were written for the first reading before the second was frozen.
     EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor32.txt").size(), 2u);
@@ -490,13 +491,13 @@ TEST(ReadingSchedule, StopInTheSecondOfAReadingKeepsItStampedWithTheNextSecond) 
     w.UpdateInt = 60;
     rig.clock.seconds = At(2010, 3, 5, 7, 4, 50);
     TickUntil(rig, At(2010, 3, 5, 7, 5, 0));
-    ASSERT_EQ(w.ReadingIndex, 1);
+    ASSERT_EQ(w.LatestReading().index, 1);
     rig.Ticks(12);  // half a second on, the same second still
     ASSERT_EQ(rig.clock.seconds, At(2010, 3, 5, 7, 5, 0));
     w.Values().Live(1).counts[1][0] = 9;
     w.Passes().Of(1).reading_status = 1;
     w.Event_Close();
-    EXPECT_EQ(w.ReadingIndex, 2);
+    EXPECT_EQ(w.LatestReading().index, 2);
     const std::vector<std::string> readings = ReadingsOfMonitor1(rig);
     ASSERT_EQ(readings.size(), 2u);
     EXPECT_EQ(readings[0].substr(0, 11), "1 07:05:00 ");
@@ -670,12 +671,12 @@ TEST(SetCurrentPrevious, ColoursAndUnderlines) {
 TEST(ShowReadingInfo, WritesOnlyWhatChanged) {
     Rig rig;
     MainWindow& w = *rig.w;
-    w.ReadingTime = static_cast<int>(At(2010, 3, 5, 7, 4, 9));
-    w.ReadingIndex = 1;
+    w.LatestReading().seconds = static_cast<int>(At(2010, 3, 5, 7, 4, 9));
+    w.LatestReading().index = 1;
     w.StampReading();
     w.ShowReadingInfo();
-    EXPECT_EQ(w.ReadingStringDate, "5 Mar 10");
-    EXPECT_EQ(w.ReadingStringTime, "07:04:09");
+    EXPECT_EQ(w.LatestReading().date, "5 Mar 10");
+    EXPECT_EQ(w.LatestReading().time, "07:04:09");
     auto& date = rig.controls.label("DateofReading");
     auto& time = rig.controls.label("TimeofReading");
     auto& index = rig.controls.label("IndexText");
@@ -683,8 +684,8 @@ TEST(ShowReadingInfo, WritesOnlyWhatChanged) {
     EXPECT_EQ(time.text, "07:04:09");
     EXPECT_EQ(index.text, "1");
     const int date_writes = date.text_writes, time_writes = time.text_writes;
-    w.ReadingTime += 1800;
-    w.ReadingIndex = 2;
+    w.LatestReading().seconds += 1800;
+    w.LatestReading().index = 2;
     w.StampReading();
     w.ShowReadingInfo();
     EXPECT_EQ(date.text_writes, date_writes);

@@ -396,9 +396,9 @@ inline RunResult RunThroughClockChanges(simtest::SimRig& rig, std::int64_t secon
     std::vector<std::int64_t> taken_ms;  // the elapsed clock at each reading
     const std::int64_t start_ticks = rig.tick_count;
     const auto tick = [&] {
-        const int index = w.ReadingIndex;
+        const int index = w.LatestReading().index;
         rig.Tick();
-        if (w.ReadingIndex != index) taken_ms.push_back(rig.clock.elapsed_ms);
+        if (w.LatestReading().index != index) taken_ms.push_back(rig.clock.elapsed_ms);
     };
     std::size_t next = 0;
     for (std::int64_t t = 0; t < seconds * 25; ++t) {

@@ -109,13 +109,13 @@ TEST(DataFilesEndToEnd, StopKeepsEveryCrossingWhateverItsMomentInTheInterval) {
             return n;
         };
         // Three readings in, the stop comes at the case's moment after the next one.
-        while (w.ReadingIndex < 4) rig.Tick();
-        const int last_stamp = w.ReadingTime;
+        while (w.LatestReading().index < 4) rig.Tick();
+        const int last_stamp = w.LatestReading().seconds;
         const std::uint64_t sent_before_stop_part = sent();
         rig.Ticks(c.moving_ticks);
         rig.unit.SetStill(true);
         rig.Ticks(5);
-        ASSERT_EQ(w.ReadingIndex, 4) << "no other reading before the stop";
+        ASSERT_EQ(w.LatestReading().index, 4) << "no other reading before the stop";
         ASSERT_EQ(rig.clock.seconds == last_stamp, c.in_reading_second);
         const std::int64_t stop_second = rig.clock.seconds;
         w.Event_Close();

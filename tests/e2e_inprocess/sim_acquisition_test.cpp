@@ -15,12 +15,12 @@ constexpr std::int64_t kTicksPerSecond = 25;
 // Without readings the live sums hold everything.
 class Recorded {
   public:
-    explicit Recorded(const MainWindow& w) : w_(w), last_reading_(w.ReadingIndex) {}
+    explicit Recorded(const MainWindow& w) : w_(w), last_reading_(w.LatestReading().index) {}
 
     // Call after every tick: a reading freezes and clears the live sums within one tick.
     void Observe() {
-        if (w_.ReadingIndex == last_reading_) return;
-        last_reading_ = w_.ReadingIndex;
+        if (w_.LatestReading().index == last_reading_) return;
+        last_reading_ = w_.LatestReading().index;
         ++readings_;
         for (int m = w_.MonitorMin; m <= w_.MonitorMax; ++m) {
             for (int t = 1; t <= 16; ++t) {
@@ -83,7 +83,7 @@ TEST(SimAcquisition, AnHourOfEightMonitorsLosesAndInventsNothing) {
     Recorded rec(w);
     int not_fine = 0;
     for (std::int64_t i = 0; i < 3600 * kTicksPerSecond; ++i) {
-        const int reading = w.ReadingIndex;
+        const int reading = w.LatestReading().index;
         rig.Tick();
         rec.Observe();
         // From the first closed pass on, every monitor answers in every pass, so every reading
@@ -91,7 +91,7 @@ TEST(SimAcquisition, AnHourOfEightMonitorsLosesAndInventsNothing) {
         if (i > kTicksPerSecond) {
             for (int m = 1; m <= 8; ++m) not_fine += w.Passes().Of(m).status != 1;
         }
-        if (w.ReadingIndex != reading) {
+        if (w.LatestReading().index != reading) {
             for (int m = 1; m <= 8; ++m) ASSERT_EQ(w.Passes().Of(m).frozen_status, 1) << m;
         }
     }

@@ -187,9 +187,9 @@ TEST(PosixFiles, DataFileLeftPartWayIsRepairedOnTheDisk) {
     fake::FakeClock clock;
     auto w = MakeMainWindow({controls, serial, files, clock});
     w->Event_Open();
-    w->ReadingIndex = 1;
-    w->ReadingStringDate = "5 Mar 10";
-    w->ReadingStringTime = "07:04:09";
+    w->LatestReading().index = 1;
+    w->LatestReading().date = "5 Mar 10";
+    w->LatestReading().time = "07:04:09";
     w->BeginSavingPass();
     w->SaveMonitorData();
 

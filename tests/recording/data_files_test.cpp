@@ -69,9 +69,9 @@ void Prepare(Rig& rig, std::vector<int> ticked = {0, 1, 2, 3, 4, 5}) {
     MainWindow& w = *rig.w;
     w.MonitorMin = 3;
     w.MonitorMax = 4;
-    w.ReadingIndex = 7;
-    w.ReadingStringDate = "5 Mar 10";
-    w.ReadingStringTime = "07:04:09";
+    w.LatestReading().index = 7;
+    w.LatestReading().date = "5 Mar 10";
+    w.LatestReading().time = "07:04:09";
     for (int m = 1; m <= 6; ++m) FillReading(w, m);
     TickBoxes(w, std::move(ticked));
 }
@@ -90,8 +90,8 @@ void SavePass(MainWindow& w) {
 }
 
 void NextReading(MainWindow& w) {
-    ++w.ReadingIndex;
-    w.ReadingStringTime = "07:" + std::to_string(10 + w.ReadingIndex) + ":00";
+    ++w.LatestReading().index;
+    w.LatestReading().time = "07:" + std::to_string(10 + w.LatestReading().index) + ":00";
 }
 
 TEST(SaveMonitorData, SixKindsExactBytesInTheirOrder) {
@@ -374,8 +374,8 @@ TEST(SaveMonitorData, FullBufferGivesUpItsOldestWholeReadings) {
         ASSERT_FALSE(readings.empty());
         // The newest readings, whole and in order; the oldest ones gave way.
         EXPECT_EQ(readings.front().first, 8 + dropped);
-        EXPECT_EQ(readings.back().first, w.ReadingIndex);
-        EXPECT_EQ(static_cast<int>(readings.size()), w.ReadingIndex - 7 - dropped);
+        EXPECT_EQ(readings.back().first, w.LatestReading().index);
+        EXPECT_EQ(static_cast<int>(readings.size()), w.LatestReading().index - 7 - dropped);
         for (std::size_t i = 0; i < readings.size(); ++i) {
             EXPECT_EQ(readings[i].first, readings.front().first + static_cast<int>(i));
             EXPECT_EQ(readings[i].second, 51);

@@ -51,8 +51,8 @@ void Prepare(Rig& rig, std::vector<int> kinds) {
     w.MonitorMax = 32;
     w.OutputKinds.fill(false);
     for (int k : kinds) w.OutputKinds[k] = true;
-    w.ReadingStringDate = "5 Mar 10";
-    w.ReadingStringTime = "07:04:09";
+    w.LatestReading().date = "5 Mar 10";
+    w.LatestReading().time = "07:04:09";
     for (int m = 1; m <= 32; ++m) {
         w.Passes().Of(m).frozen_status = 1;
         for (int t = 1; t <= 16; ++t) {
@@ -70,7 +70,7 @@ void Prepare(Rig& rig, std::vector<int> kinds) {
 // interval.
 void Reading(Rig& rig, int interval) {
     MainWindow& w = *rig.w;
-    ++w.ReadingIndex;
+    ++w.LatestReading().index;
     w.BeginSavingPass();
     std::int64_t ms = 0;
     for (int calls = 0; w.SaveMonitorIndex > 0 && calls < 40; ++calls) {
@@ -119,7 +119,7 @@ TEST(LongOutage, FullDiskForFortyHoursEndsWithItsLossesInTheLog) {
     Rig rig;
     Prepare(rig, {0, 1, 2, 3, 4, 5});
     MainWindow& w = *rig.w;
-    w.ReadingIndex = 1000;  // numbers of four digits throughout: readings of one size
+    w.LatestReading().index = 1000;  // numbers of four digits throughout: readings of one size
     DiskFull(rig, true);
     Reading(rig, 0);
     // As many readings in 40 hours as fill a buffer, and three more.

@@ -197,8 +197,8 @@ TEST(SettingsFile, ReadingAtStartUp) {
         EXPECT_EQ(Joined(PrefsEntries(rig)), c.logged);
         // The operator at the window is told to look.
         EXPECT_EQ(w.Messages().Next(), !c.file            ? "Settings file not found"
-                                   : c.logged.empty() ? ""
-                                                      : kSeeTheLog);
+                                       : c.logged.empty() ? ""
+                                                          : kSeeTheLog);
     }
 }
 

@@ -99,11 +99,12 @@ TEST_F(StatusBoardRig, AgreesWithTheModelTheFilesAndTheLog) {
     EXPECT_EQ(s.rig_name, "rig-A");
     EXPECT_TRUE(s.link_open);
     EXPECT_EQ(s.port_name, "OrbelanHBOX");
-    EXPECT_EQ(s.reading_index, rig.w->ReadingIndex);
+    EXPECT_EQ(s.reading_index, rig.w->LatestReading().index);
     EXPECT_GE(s.reading_index, 3);
-    EXPECT_EQ(s.reading_stamp, rig.w->ReadingStringDate + " " + rig.w->ReadingStringTime);
+    EXPECT_EQ(s.reading_stamp, rig.w->LatestReading().date + " " + rig.w->LatestReading().time);
     ASSERT_TRUE(s.reading_wall_time.has_value());
-    EXPECT_EQ(*s.reading_wall_time, rig.w->ReadingTime + kUnix2000);  // the fake zone is UTC
+    EXPECT_EQ(*s.reading_wall_time,
+              rig.w->LatestReading().seconds + kUnix2000);  // the fake zone is UTC
     EXPECT_EQ(s.data_folder_free_bytes, std::optional<std::uint64_t>(123456789000));
 
     for (int m = 1; m <= 2; ++m) {
@@ -266,7 +267,7 @@ TEST_F(StatusBoardRig, FullDiskClockSetBackAndPulledPlug) {
     Seconds(60);
     s = board.Snapshot();
     EXPECT_LT(*s.reading_wall_time, before);
-    EXPECT_EQ(*s.reading_wall_time, rig.w->ReadingTime + kUnix2000);
+    EXPECT_EQ(*s.reading_wall_time, rig.w->LatestReading().seconds + kUnix2000);
 
     // The plug pulled: the link goes down within the search's 10 s and the monitors fall silent.
     rig.unit.ForcePlug(false);
