@@ -239,8 +239,7 @@ int RunHeadless(QCoreApplication& app, const vig::app::Options& options, const s
     vig::qt::PosixFiles files(folder);
     vig::qt::QtClock clock;
     std::unique_ptr<vig::Acquisition> model = vig::MakeAcquisition({serial, files, clock});
-    model->StartupNote = "Folder: " + folder;
-    model->GivenSettings = options.settings;
+    model->SetStartup("Folder: " + folder, options.settings);
     HeadlessReport report(*model);
     model->AddListener(report);
     StatusService status = MakeStatusService(*model, options);
@@ -328,8 +327,7 @@ int main(int argc, char** argv) {
     vig::qt::QtWindow& frame = controls.Frame();
 
     std::unique_ptr<vig::MainWindow> window = vig::MakeMainWindow({controls, serial, files, clock});
-    window->StartupNote = "Folder: " + folder;
-    window->GivenSettings = options.settings;
+    window->SetStartup("Folder: " + folder, options.settings);
     // Before the window's handlers are set: an end here runs none of them.
     StatusService status = MakeStatusService(*window, options);
     if (options.listen_given) {

@@ -91,29 +91,25 @@ class Acquisition {
     bool& TimeStampsStandard = settings_.TimeStampsStandard;
 
     // ---------------------------------------------------------------- 9. The saving pass
-    // The monitor the saving pass writes next (0: no pass under way), and the range frozen with
-    // the reading being written: the pass writes exactly these monitors, once each, whatever the
-    // operator does to the range meanwhile.
+    // The monitor the saving pass writes next (0: no pass under way).
     int SaveMonitorIndex = 0;
-    int SaveMonitorMin = 1;
-    int SaveMonitorMax = 1;
 
     // ---------------------------------------------------------------- Set by the program
-    // An entry written right after the startup entry (the program names its folder there);
-    // none when empty.
-    std::string StartupNote;
-    // Settings given on the command line: they replace the file's at the start and are saved to
-    // it at once, as a change on the Preferences screen is.
-    SettingsChoice GivenSettings;
+    // Before Open: an entry written right after the startup entry (the program names its folder
+    // there; none when empty), and the settings given on the command line, which replace the
+    // file's at the start and are saved to it at once, as a change on the Preferences screen is.
+    void SetStartup(std::string note, SettingsChoice given) {
+        startup_note_ = std::move(note);
+        given_settings_ = std::move(given);
+    }
     // Whoever listens to the model: the window, the program's report without a window, tests.
     // Not owned; each stays until the model is gone.
-    std::vector<AcquisitionListener*> Listeners;
-    void AddListener(AcquisitionListener& listener) { Listeners.push_back(&listener); }
-    void RemoveListener(AcquisitionListener& listener) { std::erase(Listeners, &listener); }
+    void AddListener(AcquisitionListener& listener) { listeners_.push_back(&listener); }
+    void RemoveListener(AcquisitionListener& listener) { std::erase(listeners_, &listener); }
     // Hands an event to every listener: Tell(&AcquisitionListener::BannerChanged).
     template <class... Params, class... Args>
     void Tell(void (AcquisitionListener::*event)(Params...), Args&&... args) {
-        for (AcquisitionListener* l : Listeners) (l->*event)(args...);
+        for (AcquisitionListener* l : listeners_) (l->*event)(args...);
     }
 
     // ================================================================ Operations
@@ -246,7 +242,7 @@ class Acquisition {
     const Recorder& DataFiles() const { return recorder_; }
     Recorder& DataFiles() { return recorder_; }
     void ReadWriteSettingFile(bool write);
-    void TakeGivenSettings();  // GivenSettings over the file's, logged and saved
+    void TakeGivenSettings();  // the settings given at the start over the file's, logged and saved
     // The fault log (recording/fault_log.h): entries and faults handed on to it.
     void WriteFaultLog(const std::string& text) { faults_.WriteFaultLog(text); }
     void ReportFault(const std::string& source, const std::string& text,
@@ -262,6 +258,13 @@ class Acquisition {
     FaultLog& Faults() { return faults_; }
 
   private:
+    // The range frozen with the reading being written: the saving pass writes exactly these
+    // monitors, once each, whatever the operator does to the range meanwhile.
+    int save_first_ = 1;
+    int save_last_ = 1;
+    std::string startup_note_;
+    SettingsChoice given_settings_;
+    std::vector<AcquisitionListener*> listeners_;
     FaultLog faults_;
     FrameScanner scanner_;
     PortSearch ports_{Host.serial};

@@ -66,7 +66,7 @@ bool Acquisition::ReadingFallsDue(int since) const {
 
 int Acquisition::SavesPerTick() const {
     // A pass is to end within half the interval (25 ticks a second), whatever the range.
-    const int monitors = std::max(1, SaveMonitorMax - SaveMonitorMin + 1);
+    const int monitors = std::max(1, save_last_ - save_first_ + 1);
     const int ticks = std::max(1, std::max(UpdateInt, 1) * 25 / 2);
     return (monitors + ticks - 1) / ticks;
 }
@@ -108,8 +108,8 @@ Reading Acquisition::MakeReading() const {
     r.seconds = latest_.seconds;
     r.date = latest_.date;
     r.time = latest_.time;
-    r.first = ClampAddress(SaveMonitorMin);
-    r.last = ClampAddress(SaveMonitorMax);
+    r.first = ClampAddress(save_first_);
+    r.last = ClampAddress(save_last_);
     for (int m = r.first; m <= r.last; ++m) r.status.push_back(passes_.Of(m).frozen_status);
     return r;
 }
@@ -161,7 +161,7 @@ void Acquisition::TakeStopReading() {
 std::string Acquisition::ReadingReport() const {
     std::string line =
         "Reading " + std::to_string(latest_.index) + " " + latest_.date + " " + latest_.time;
-    for (int m = ClampAddress(SaveMonitorMin); m <= ClampAddress(SaveMonitorMax); ++m) {
+    for (int m = ClampAddress(save_first_); m <= ClampAddress(save_last_); ++m) {
         line += " M" + std::to_string(m) + " " + std::to_string(passes_.Of(m).frozen_status);
     }
     // What keeps readings from the files, for whoever reads these lines instead of the window.
@@ -177,8 +177,8 @@ std::string Acquisition::ReadingReport() const {
 }
 
 void Acquisition::BeginSavingPass() {
-    SaveMonitorMin = MonitorMin;
-    SaveMonitorMax = MonitorMax;
+    save_first_ = MonitorMin;
+    save_last_ = MonitorMax;
     SaveMonitorIndex = MonitorMin;
 }
 
@@ -186,13 +186,13 @@ void Acquisition::BeginSavingPass() {
 // or keeps it until the file takes it.
 void Acquisition::SaveMonitorData() {
     try {
-        SaveMonitorIndex = std::clamp(SaveMonitorIndex, SaveMonitorMin, SaveMonitorMax);
+        SaveMonitorIndex = std::clamp(SaveMonitorIndex, save_first_, save_last_);
         const int m = SaveMonitorIndex;
         recorder_.Save({latest_.index, latest_.date, latest_.time, passes_.Of(m).frozen_status, m,
                         values_.Frozen(m)},
                        OutputKinds, MonitorMin, MonitorMax);
         TakeRecorderBanner();
-        if (SaveMonitorIndex < SaveMonitorMax) {
+        if (SaveMonitorIndex < save_last_) {
             ++SaveMonitorIndex;
             return;
         }

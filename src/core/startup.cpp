@@ -18,7 +18,7 @@ void Acquisition::Open() {
     // been read, and keep their order.
     faults_.HoldEntries();
     WriteFaultLog("System 1 startup");
-    if (!StartupNote.empty()) WriteFaultLog(StartupNote);
+    if (!startup_note_.empty()) WriteFaultLog(startup_note_);
 
     // The data folder need not exist yet: it is created when a reading is first written.
     try {
@@ -67,7 +67,7 @@ void Acquisition::Close() {
 }
 
 void Acquisition::TakeGivenSettings() {
-    const SettingsChoice& given = GivenSettings;
+    const SettingsChoice& given = given_settings_;
     std::vector<std::string> changed;
     if (given.UpdateInt && *given.UpdateInt != UpdateInt) {
         ChooseInterval(*given.UpdateInt);

@@ -199,7 +199,7 @@ TEST(ReadingReport, StartupNoteFollowsTheStartupEntry) {
     rig.files.files["/prog/VIGSystem4 Settings.txt"] =
         "VIGSystem4 Settings File\r\nUpdate Interval: 1800\r\nMonitor Min: 1\r\n"
         "Monitor Max: 1\r\nComm Port: \r\nOutput File Checkboxes: 100000\r\nEnd of File\r\n";
-    rig.w->StartupNote = "Folder: /home/lab/VIGSystem4";
+    rig.w->SetStartup("Folder: /home/lab/VIGSystem4", {});
     rig.Open();
     const auto lines = rig.files.lines("VIGSystem4 Log.txt");
     ASSERT_EQ(lines.size(), 3u);

@@ -299,7 +299,7 @@ TEST(FaultLog, StartupEntriesTakeTheTimeBaseOfTheSettings) {
             "VIGSystem4 Settings File\r\n" +
             std::string(standard ? "Time Stamps: Standard\r\n" : "") +
             "Output File Checkboxes: 1000001\r\nEnd of File\r\n";
-        rig.w->StartupNote = "Folder: /prog";
+        rig.w->SetStartup("Folder: /prog", {});
         rig.Open();
         rig.w->WriteFaultLog("later");
         const std::string stamp = standard ? "5 Jul 10 06:04:09 " : "5 Jul 10 07:04:09 ";
