@@ -65,7 +65,6 @@ class Acquisition {
     bool SerialPortChange = true;
     int NoFrameCount = 0;
     int NoStatusFrame = 0;
-    FrameBytes MyFrame{};  // a frame built by hand in tests; the scan hands frames on directly
     // ---------------------------------------------------------------- 2. What the unit is asked
     // for The screen the operator looks at decides what each request asks of the unit (counts,
     // levels or dump samples) and of which monitor and tube. Without a window it stays Counts.
@@ -75,8 +74,10 @@ class Acquisition {
     int TubeShow = 0;
 
     // ---------------------------------------------------------------- 3. Operator requests
-    // A reset of status cells, or the saving of every table to the log (-1), done at the tick.
-    int StatusResetCode = 0;
+    // A reset of status cells (the Status screen's code), or the saving of every table to the log
+    // (-1), done at the tick; 0: none asked.
+    void AskStatusReset(int code) { status_reset_code_ = code; }
+    int StatusResetAsked() const { return status_reset_code_; }
 
     // ---------------------------------------------------------------- 4. Settings
     // The settings under the names the code has long used for them.
@@ -87,7 +88,6 @@ class Acquisition {
     bool SaveChanges = false;
 
     // ---------------------------------------------------------------- 8. Reading schedule
-    int Time2Go = 0;
     bool& TimeStampsStandard = settings_.TimeStampsStandard;
 
     // ---------------------------------------------------------------- 9. The saving pass
@@ -155,6 +155,8 @@ class Acquisition {
     Banner& Messages() { return banner_; }
     // The clocks as this tick read them (core/clocks.h).
     const Clocks& Time() const { return clocks_; }
+    // Seconds to the next reading (0 while a reading is being saved).
+    int Countdown() const { return countdown_; }
     // The latest reading taken (none yet: index 0); a test seeds it to write readings of its own.
     const ReadingStamp& LatestReading() const { return latest_; }
     ReadingStamp& LatestReading() { return latest_; }
@@ -260,6 +262,8 @@ class Acquisition {
   private:
     // The range frozen with the reading being written: the saving pass writes exactly these
     // monitors, once each, whatever the operator does to the range meanwhile.
+    int status_reset_code_ = 0;
+    int countdown_ = 0;
     int save_first_ = 1;
     int save_last_ = 1;
     std::string startup_note_;

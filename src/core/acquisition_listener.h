@@ -53,7 +53,7 @@ class AcquisitionListener {
     // ("Port not found: ...", "Port open: ...", "No port chosen; ...").
     virtual void PortsListedChanged() {}
     virtual void PortNews(const std::string& /*entry*/) {}
-    // The countdown to the next reading moved (Time2Go; 0 while a reading is saved).
+    // The countdown to the next reading moved (Countdown(); 0 while a reading is saved).
     virtual void CountdownChanged() {}
     virtual void ReadingTaken(const Reading& /*reading*/) {}
     // An entry went to the fault log, with its stamp ("13 Dec 26 16:36:02 ").

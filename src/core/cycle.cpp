@@ -165,7 +165,7 @@ void Acquisition::BannerStep() {
 void Acquisition::StatusResetStep() {
     // A reset of status cells, or the saving of every table to the log, that the operator asked
     // for.
-    if (StatusResetCode != 0) StatusReset();
+    if (status_reset_code_ != 0) StatusReset();
 }
 
 }  // namespace vig

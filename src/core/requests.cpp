@@ -60,7 +60,7 @@ void Acquisition::ClearLiveValues(int m) {
 }
 
 void Acquisition::StatusReset() {
-    const int code = StatusResetCode;
+    const int code = status_reset_code_;
     if (code < 1) {
         // Save and reset: every monitor of the range gets one log entry of its table.
         const int lo = std::max(1, MonitorMin);
@@ -71,7 +71,7 @@ void Acquisition::StatusReset() {
             Tell(&AcquisitionListener::StatusCellReset, p.monitor, p.row, p.column);
         }
     }
-    StatusResetCode = 0;
+    status_reset_code_ = 0;
 }
 
 }  // namespace vig

@@ -98,7 +98,7 @@ void Acquisition::TakeReading(bool pass_ended) {
 }
 
 void Acquisition::CountDown(int seconds) {
-    Time2Go = std::max(seconds, 0);
+    countdown_ = std::max(seconds, 0);
     Tell(&AcquisitionListener::CountdownChanged);
 }
 

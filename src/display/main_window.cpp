@@ -133,7 +133,7 @@ void MainWindow::PortsListedChanged() {
 }
 
 void MainWindow::CountdownChanged() {
-    ShowTime2Go();
+    ShowTime2Go(Countdown());
 }
 
 void MainWindow::ReadingTaken(const Reading& /*reading*/) {

@@ -243,7 +243,7 @@ class MainWindow : public AcquisitionListener, public TickHooks, public Acquisit
     void ChTextT_MouseUp(int index, int x, int y);
     bool StatusBoxT_MouseDown(int index, int x, int y);
     bool OFcheckG_MouseDown(int index, int x, int y);
-    void ShowTime2Go();
+    void ShowTime2Go(int seconds);  // the countdown to the next reading
     void SetCurrentPrevious();
     void ChangeDumpHeader();
     bool PortText_MouseDown(int x, int y);

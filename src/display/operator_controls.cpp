@@ -323,7 +323,7 @@ bool MainWindow::OFcheckG_MouseDown(int index, int, int) {
 }
 
 bool MainWindow::SaveStatusText_MouseDown(int, int) {
-    StatusResetCode = -1;
+    AskStatusReset(-1);
     return false;
 }
 
@@ -344,7 +344,7 @@ bool MainWindow::ChTextT_MouseDown(int index, int, int y) {
             if (row >= 1 && column >= 1) SetFrameLogIndex(-n);
             break;
         case kScreenStatus:
-            if (n != 0) StatusResetCode = n;
+            if (n != 0) AskStatusReset(n);
             break;
         case kScreenLevels:
             if (n == 1 || n == 2) {

@@ -13,8 +13,7 @@ void MainWindow::ShowReadingInfo() {
     if (IndexText->Text() != index) IndexText->SetText(index);
 }
 
-void MainWindow::ShowTime2Go() {
-    const int t = Time2Go;
+void MainWindow::ShowTime2Go(int t) {
     if (t > 0) {
         if (ExactHold < 0 && t >= 60) ExactHold = 0;
         if (t % 10 == 0) ExactHold = 0;
@@ -35,7 +34,6 @@ void MainWindow::ShowTime2Go() {
             if (ExactHold < 0) ExactHold = 1;
         }
     } else {
-        Time2Go = 0;
         SetTextIfChanged(Time2GoLabel, "Saving Data ...");
         if (Time2GoNumber != nullptr) Time2GoNumber->SetText("");
         if (Time2GoUnit != nullptr) Time2GoUnit->SetText("");

@@ -332,7 +332,7 @@ StatusSnapshot StatusBoard::Snapshot() {
         s.reading_stamp = w.LatestReading().date + " " + w.LatestReading().time;
     s.reading_wall_time = reading_unix_;
     if (reading_ms_) s.reading_age_seconds = static_cast<double>(now - *reading_ms_) / 1000.0;
-    s.seconds_to_next_reading = w.Time2Go;
+    s.seconds_to_next_reading = w.Countdown();
     s.interval_seconds = w.UpdateInt;
     s.data_folder_free_bytes = free_bytes_;
     const Recorder::Waiting waiting = w.DataFiles().WaitingFiles();

@@ -33,14 +33,14 @@ TEST(ReadingSchedule, FirstTickPlacesTheGridAndTheFirstReadingFallsOnIt) {
     MainWindow& w = *rig.w;
     EXPECT_EQ(w.Schedule().IntervalUnderWay(), At(2010, 3, 5, 10, 0, 0));
     EXPECT_EQ(w.LatestReading().index, 0);
-    EXPECT_EQ(w.Time2Go, 12 * 60 + 55);
+    EXPECT_EQ(w.Countdown(), 12 * 60 + 55);
     EXPECT_EQ(rig.controls.label("Time2GoNumber").text, "13");
     EXPECT_EQ(rig.controls.label("Time2GoUnit").text, "minutes");
 
     rig.PassTo(At(2010, 3, 5, 10, 29, 59));
     rig.Tick();
     EXPECT_EQ(w.LatestReading().index, 0);
-    EXPECT_EQ(w.Time2Go, 1);
+    EXPECT_EQ(w.Countdown(), 1);
 
     TickUntil(rig, At(2010, 3, 5, 10, 30, 0));
     EXPECT_EQ(w.LatestReading().index, 1);
@@ -57,7 +57,7 @@ TEST(ReadingSchedule, FirstTickPlacesTheGridAndTheFirstReadingFallsOnIt) {
 
     // The next new second counts down again.
     TickUntil(rig, At(2010, 3, 5, 10, 30, 1));
-    EXPECT_EQ(w.Time2Go, 1799);
+    EXPECT_EQ(w.Countdown(), 1799);
     EXPECT_EQ(rig.controls.label("Time2GoLabel").text, "Next Reading in:");
     EXPECT_EQ(rig.controls.label("Time2GoNumber").text, "30");
 }
@@ -549,14 +549,12 @@ TEST(Countdown, SequencesAfterAReading) {
         SCOPED_TRACE(c.interval);
         Rig rig;
         MainWindow& w = *rig.w;
-        w.Time2Go = 0;
-        w.ShowTime2Go();
+        w.ShowTime2Go(0);
         EXPECT_EQ(rig.controls.label("Time2GoLabel").text, "Saving Data ...");
         EXPECT_EQ(Shown(rig), " ");
         std::size_t next = 0;
         for (int t = c.interval - 1; t >= 1 && next < c.expect.size(); --t) {
-            w.Time2Go = t;
-            w.ShowTime2Go();
+            w.ShowTime2Go(t);
             if (c.expect[next].t == t) {
                 EXPECT_EQ(Shown(rig), c.expect[next].shown) << "at " << t;
                 EXPECT_EQ(rig.controls.label("Time2GoLabel").text, "Next Reading in:");
@@ -570,14 +568,12 @@ TEST(Countdown, SequencesAfterAReading) {
 TEST(Countdown, UnchangedTextsAreNotRewritten) {
     Rig rig;
     MainWindow& w = *rig.w;
-    w.Time2Go = 1790;
-    w.ShowTime2Go();
+    w.ShowTime2Go(1790);
     auto& number = rig.controls.label("Time2GoNumber");
     auto& unit = rig.controls.label("Time2GoUnit");
     const int number_writes = number.text_writes, unit_writes = unit.text_writes;
     for (int t = 1789; t > 1741; --t) {
-        w.Time2Go = t;
-        w.ShowTime2Go();
+        w.ShowTime2Go(t);
     }
     EXPECT_EQ(number.text_writes, number_writes);
     EXPECT_EQ(unit.text_writes, unit_writes);

@@ -236,7 +236,7 @@ TEST_F(Controls, OutputBoxesToggleAndSaveStatusAsksForTheDump) {
     box.Press(2, 2);
     EXPECT_EQ(box.fill, kWhite);
     Lbl(rig, "SaveStatusText").Press(2, 2);
-    EXPECT_EQ(rig.w->StatusResetCode, -1);
+    EXPECT_EQ(rig.w->StatusResetAsked(), -1);
 }
 
 TEST_F(Controls, TestModeKeyWord) {

@@ -27,19 +27,19 @@ struct Dump : ::testing::Test {
     // One dump frame; returns the lines it drew.
     std::vector<DrawnLine> Receive(std::array<Channel, 6> ch, int byte20 = 0, int byte19 = -1) {
         auto& w = *rig.w;
-        w.MyFrame.fill(0);
-        w.MyFrame[0] = 255;
-        w.MyFrame[3] = 5;
+        FrameBytes frame{};
+        frame[0] = 255;
+        frame[3] = 5;
         int marks = 0;
         for (int k = 1; k <= 5; ++k) {
-            w.MyFrame[7 + 2 * k] = ch[k].sample % 128;
-            w.MyFrame[8 + 2 * k] = ch[k].sample / 128 | (ch[k].flag ? 64 : 0);
+            frame[7 + 2 * k] = ch[k].sample % 128;
+            frame[8 + 2 * k] = ch[k].sample / 128 | (ch[k].flag ? 64 : 0);
             if (ch[k].mark) marks |= 1 << (5 - k);
         }
-        w.MyFrame[19] = byte19 >= 0 ? byte19 : marks;
-        w.MyFrame[20] = byte20;
+        frame[19] = byte19 >= 0 ? byte19 : marks;
+        frame[20] = byte20;
         canvas->lines.clear();
-        w.RcvDumpData(w.MyFrame);
+        w.RcvDumpData(frame);
         return canvas->lines;
     }
     Colour C(int k) { return rig.w->DumpColorVector[k]; }
@@ -47,11 +47,11 @@ struct Dump : ::testing::Test {
 
 TEST_F(Dump, SampleMathsAndTheFirstSegment) {
     auto& w = *rig.w;
-    w.MyFrame.fill(0);
-    w.MyFrame[9] = 100;
-    w.MyFrame[10] = 3 | 64 | 128;  // only the low four bits belong to the sample
+    FrameBytes frame{};
+    frame[9] = 100;
+    frame[10] = 3 | 64 | 128;  // only the low four bits belong to the sample
     canvas->lines.clear();
-    w.RcvDumpData(w.MyFrame);
+    w.RcvDumpData(frame);
     EXPECT_EQ(w.ShowDumpData[1], 484);
     ASSERT_GE(canvas->lines.size(), 2u);
     // The first plot starts every trace from the top row.

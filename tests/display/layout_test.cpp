@@ -70,7 +70,7 @@ TEST_F(Built, Positions) {
 TEST_F(Built, CellNumbers) {
     // The number lands in the frame log's ask (Frame) or in the reset asked for (Status).
     const auto frame_ask = [](MainWindow& w) { return w.FramesLogged().Index(); };
-    const auto reset_code = [](MainWindow& w) { return w.StatusResetCode; };
+    const auto reset_code = [](MainWindow& w) { return w.StatusResetAsked(); };
     struct Case {
         int screen, row, column;
         int (*read)(MainWindow&);
@@ -84,7 +84,7 @@ TEST_F(Built, CellNumbers) {
     for (const auto& c : cases) {
         rig.w->ShowSelect = c.screen;
         rig.w->SetFrameLogIndex(0);
-        rig.w->StatusResetCode = 0;
+        rig.w->AskStatusReset(0);
         Click(Cell(rig, c.row, c.column), 5, 5);
         EXPECT_EQ(c.read(*rig.w), c.expected) << c.row << "," << c.column;
     }

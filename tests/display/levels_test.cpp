@@ -17,16 +17,16 @@ struct Levels : ::testing::Test {
     // A levels frame as the decoder finds it: level i in bytes 9 + 2i (times 16) and 10 + 2i.
     void Receive(int monitor, int tube, const std::array<int, 17>& levels) {
         auto& w = *rig.w;
-        w.MyFrame.fill(0);
-        w.MyFrame[0] = 255;
-        w.MyFrame[1] = monitor;
-        w.MyFrame[2] = tube;
-        w.MyFrame[3] = 131;
+        FrameBytes frame{};
+        frame[0] = 255;
+        frame[1] = monitor;
+        frame[2] = tube;
+        frame[3] = 131;
         for (int i = 0; i <= 16; ++i) {
-            w.MyFrame[9 + 2 * i] = levels[i] / 16;
-            w.MyFrame[10 + 2 * i] = levels[i] % 16;
+            frame[9 + 2 * i] = levels[i] / 16;
+            frame[10 + 2 * i] = levels[i] % 16;
         }
-        w.RcvLevelsData(w.MyFrame);
+        w.RcvLevelsData(frame);
     }
     std::string Row(int t) {
         std::string s;
@@ -37,12 +37,12 @@ struct Levels : ::testing::Test {
 
 TEST_F(Levels, LevelFromItsTwoBytes) {
     auto& w = *rig.w;
-    w.MyFrame.fill(0);
-    w.MyFrame[9] = 3;
-    w.MyFrame[10] = 7;
-    w.MyFrame[1] = 3;
-    w.MyFrame[2] = 0;
-    w.RcvLevelsData(w.MyFrame);
+    FrameBytes frame{};
+    frame[9] = 3;
+    frame[10] = 7;
+    frame[1] = 3;
+    frame[2] = 0;
+    w.RcvLevelsData(frame);
     EXPECT_EQ(Cell(rig, 1, 3).text, "55");
     EXPECT_EQ(Cell(rig, 1, 4).text, "0");
 }

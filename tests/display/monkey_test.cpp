@@ -113,12 +113,13 @@ TEST(Monkey, RandomClicksAndKeysBetweenTicks) {
                 }
                 case 6: {  // a frame of any bytes for the levels and dump decoders
                     auto& w = *rig.w;
-                    for (int b = 0; b < 64; ++b) w.MyFrame[b] = pick(0, 255);
-                    if (pick(0, 3)) w.MyFrame[1] = w.MonitorShow;
-                    w.MyFrame[2] %= pick(0, 1) ? 16 : 256;
+                    FrameBytes frame{};
+                    for (int b = 0; b < 64; ++b) frame[b] = pick(0, 255);
+                    if (pick(0, 3)) frame[1] = w.MonitorShow;
+                    frame[2] %= pick(0, 1) ? 16 : 256;
                     rig.controls.window.shift = pick(0, 9) == 0;
-                    w.RcvLevelsData(w.MyFrame);
-                    w.RcvDumpData(w.MyFrame);
+                    w.RcvLevelsData(frame);
+                    w.RcvDumpData(frame);
                     rig.controls.window.shift = false;
                     break;
                 }

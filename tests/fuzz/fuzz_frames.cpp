@@ -60,7 +60,6 @@ __attribute__((no_sanitize("coverage"))) bool AllWithin(const A& a, int lo, int 
 
 // Checked once per input: the tick checks would cost more than the ticks.
 void CheckState(const MainWindow& w) {
-    for (int i = 64; i <= 100; ++i) Check(w.MyFrame[i] == 0);
     Check(w.FramesLogged().Index() >= -356 &&
           w.FramesLogged().Index() <= 321);  // 321 only as the run set it
     for (int m = 0; m <= 254; ++m) {

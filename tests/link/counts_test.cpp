@@ -22,8 +22,7 @@ using testing::TubeBlock;
 
 // Through the model: the group byte, the polling pass and the listeners.
 void Decode(MainWindow& w, const std::string& frame) {
-    Load(w, frame);
-    w.RcvCountsData(w.MyFrame);
+    w.RcvCountsData(Load(frame));
 }
 
 // The accumulators alone, handed each tube block of a counts frame as the model hands them.

@@ -50,7 +50,7 @@ TEST_P(ItemType, CombinesIntoTheCell) {
     w.RefreshData();
     EXPECT_EQ(w.ChText[row][2]->Text(), c.text);
     // Saved to the fault log, the cell gives its true value.
-    w.StatusResetCode = -1;
+    w.AskStatusReset(-1);
     w.StatusReset();
     const auto log = rig.files.lines("VIGSystem4 Log.txt");
     const auto head = std::find_if(log.begin(), log.end(), [](const std::string& line) {
@@ -124,8 +124,7 @@ TEST_P(Routing, ItemsGoToTheirColumns) {
     payload[12] = 0x41, payload[21] = 22;                          // bytes 17, 26
     payload[30] = 0x42, payload[39] = 33;                          // bytes 35, 44
     const auto before = std::make_unique<StatusTable>(w.Table());  // too big for the stack
-    testing::Load(w, MakeFrame(c.monitor, c.group, c.kind, 1, payload));
-    w.FrameStatus(w.MyFrame);
+    w.FrameStatus(testing::Load(MakeFrame(c.monitor, c.group, c.kind, 1, payload)));
 
     std::set<std::pair<int, int>> changed;  // (row, column) of the frame's monitor
     for (int m = 0; m <= 254; ++m) {

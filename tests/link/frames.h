@@ -43,15 +43,16 @@ inline std::string CountsFrame(int monitor, int group, int sequence,
     return fake::MakeFrame(monitor, group, 128, sequence, payload);
 }
 
-// Puts a frame into MyFrame as the scan would and hands it on as the scan would.
-inline void Dispatch(MainWindow& w, const std::string& bytes) {
-    for (int i = 0; i < frame::kBytes; ++i) w.MyFrame[i] = static_cast<unsigned char>(bytes[i]);
-    w.DispatchFrame(w.MyFrame);
+// A frame's bytes as the scan cuts them from the stream.
+inline FrameBytes Load(const std::string& bytes) {
+    FrameBytes frame{};
+    for (int i = 0; i < frame::kBytes; ++i) frame[i] = static_cast<unsigned char>(bytes[i]);
+    return frame;
 }
 
-// Puts a frame into MyFrame, without any dispatch.
-inline void Load(MainWindow& w, const std::string& bytes) {
-    for (int i = 0; i < frame::kBytes; ++i) w.MyFrame[i] = static_cast<unsigned char>(bytes[i]);
+// A frame handed on as the scan would.
+inline void Dispatch(MainWindow& w, const std::string& bytes) {
+    w.DispatchFrame(Load(bytes));
 }
 
 // The first bytes of the next frame: enough to let the frame before it through the scan.

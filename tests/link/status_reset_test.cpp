@@ -61,9 +61,9 @@ TEST_P(ResetCode, ResetsExactlyItsCells) {
     auto& w = *rig.w;
     Fill(w);
     w.MonitorShow = 3;
-    w.StatusResetCode = c.code;
+    w.AskStatusReset(c.code);
     w.StatusReset();
-    EXPECT_EQ(w.StatusResetCode, 0);
+    EXPECT_EQ(w.StatusResetAsked(), 0);
     EXPECT_EQ(Changed(w), c.reset);
     for (auto [m, r, col] : c.reset) {
         EXPECT_EQ(w.Table().At(m, {r, col}), r == 2 ? 99999 : 0) << m << "," << r << "," << col;
@@ -91,7 +91,7 @@ TEST(StatusReset, StatusScreenShowsTheResetValues) {
     Fill(w);
     w.MonitorShow = 3;
     w.ShowSelect = kScreenStatus;
-    w.StatusResetCode = 3;
+    w.AskStatusReset(3);
     w.StatusReset();
     EXPECT_EQ(w.ChText[1][3]->Text(), "0");
     EXPECT_EQ(w.ChText[2][3]->Text(), "99999");
@@ -99,7 +99,7 @@ TEST(StatusReset, StatusScreenShowsTheResetValues) {
     // Off the Status screen no label is written.
     w.ShowSelect = kScreenCounts;
     w.ChText[1][1]->SetText("x");
-    w.StatusResetCode = 1;
+    w.AskStatusReset(1);
     w.StatusReset();
     EXPECT_EQ(w.ChText[1][1]->Text(), "x");
 }
@@ -113,9 +113,9 @@ TEST(StatusReset, SaveWritesOneEntryPerMonitorAndResetsItsColumns) {
     w.MonitorMin = 3;
     w.MonitorMax = 4;
     const std::size_t before = rig.files.lines(kLog).size();
-    w.StatusResetCode = -1;
+    w.AskStatusReset(-1);
     w.StatusReset();
-    EXPECT_EQ(w.StatusResetCode, 0);
+    EXPECT_EQ(w.StatusResetAsked(), 0);
 
     const auto lines = rig.files.lines(kLog);
     // Per monitor the heading, 16 rows and the empty line that the log's own line end leaves
@@ -150,7 +150,7 @@ TEST(StatusReset, SaveWritesOneEntryPerMonitorAndResetsItsColumns) {
     EXPECT_EQ(w.Table().At(3, {7, 3}), 0);
 
     // A second save prints the reset values: minima as 99999, flag counters as 0000.
-    w.StatusResetCode = -1;
+    w.AskStatusReset(-1);
     w.StatusReset();
     const auto again = rig.files.lines(kLog);
     ASSERT_EQ(again.size(), before + 4 * 18);
