@@ -31,6 +31,7 @@
 #include "link/accumulators.h"
 #include "link/frame_log.h"
 #include "link/frame_scanner.h"
+#include "link/link_watch.h"
 #include "link/pass_tracker.h"
 #include "link/port_search.h"
 #include "link/status_cells.h"
@@ -62,9 +63,6 @@ class Acquisition {
 
     // ---------------------------------------------------------------- 1. Serial link, frames
     std::string& CommPort = settings_.CommPort;
-    bool SerialPortChange = true;
-    int NoFrameCount = 0;
-    int NoStatusFrame = 0;
     // ---------------------------------------------------------------- 2. What the unit is asked
     // for The screen the operator looks at decides what each request asks of the unit (counts,
     // levels or dump samples) and of which monitor and tube. Without a window it stays Counts.
@@ -199,6 +197,9 @@ class Acquisition {
     };
     LinkState Link() const;
     void PortAnswers();  // the first valid frame since the port was opened
+    // What the link's silences ask for: a search, the unit taken as silent (link/link_watch.h).
+    const LinkWatch& Watch() const { return watch_; }
+    LinkWatch& Watch() { return watch_; }
     const PortSearch& Ports() const { return ports_; }
     const StatusTable& Table() const { return status_; }
     StatusTable& Table() { return status_; }
@@ -275,6 +276,7 @@ class Acquisition {
     StatusTable status_;
     UnitRequest request_;
     FrameLog frame_log_;
+    LinkWatch watch_;
     Accumulators values_;
     PassTracker passes_;
     Recorder recorder_{Host.files, faults_};

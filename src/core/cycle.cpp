@@ -14,7 +14,7 @@ void Acquisition::Tick() {
     ReadClocks();
     PerSecondWork();
     // Whether this tick serves an open port, as it stood before the link was served.
-    const bool port_served = !SerialPortChange && ports_.Open();
+    const bool port_served = !watch_.SearchAsked() && ports_.Open();
     const bool frame_received = ServeLink();
     hooks_->AfterLink(port_served);
     JudgeLink(frame_received);
@@ -64,11 +64,11 @@ void Acquisition::RcvDwell(int seconds) {
 }
 
 bool Acquisition::ServeLink() {
-    if (SerialPortChange) {
+    if (watch_.SearchAsked()) {
         // A search may block for a while, so the operator sees "Port Search" first.
         if (CommPort.empty() || banner_.Shown() == "Port Search") {
             SetSerialPort();
-            NoFrameCount = 0;
+            watch_.NewPort();
             status_.Count(0, cells::kPortSearches);
         } else {
             banner_.Say("Port Search");
@@ -101,7 +101,7 @@ void Acquisition::SetSerialPort() {
     } else {
         banner_.Say("Select Port");
     }
-    SerialPortChange = false;
+    watch_.SearchRan();
 }
 
 void Acquisition::PortAnswers() {
@@ -112,24 +112,19 @@ void Acquisition::PortAnswers() {
 
 Acquisition::LinkState Acquisition::Link() const {
     if (CommPort.empty()) return LinkState::kNoPortChosen;
-    if (SerialPortChange || !ports_.Open()) return LinkState::kSearching;
+    if (watch_.SearchAsked() || !ports_.Open()) return LinkState::kSearching;
     return ports_.HasAnswered() ? LinkState::kAnswering : LinkState::kOpenSilent;
 }
 
 void Acquisition::JudgeLink(bool frame_received) {
     // About 10 s without a valid frame: the port is likely not the unit's any more (or the plug
     // came out), so a new search begins.
-    if (frame_received) {
-        NoFrameCount = 0;
-        if (!ports_.HasAnswered()) PortAnswers();
-    } else if (++NoFrameCount > 250) {
-        SerialPortChange = true;
-    }
+    watch_.Served(frame_received);
+    if (frame_received && !ports_.HasAnswered()) PortAnswers();
 
     // No polling pass closed for more than 62 ticks: the unit has stopped answering, and the
     // monitors show black until it answers again.
-    if (++NoStatusFrame > 62) {
-        NoStatusFrame = 0;
+    if (watch_.UnitSilent()) {
         status_.Count(0, cells::kUnitSilences);
         passes_.GiveUp(MonitorMin, MonitorMax);
     }

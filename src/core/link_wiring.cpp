@@ -51,7 +51,7 @@ void Acquisition::DispatchFrame(const FrameBytes& frame) {
 // or did not. A monitor whose counts frames arrived for some tubes only lost the others on the
 // link, and their crossings with them: that pass is missed too.
 void Acquisition::ClosePollingPass(bool unit_frame) {
-    if (unit_frame) NoStatusFrame = 0;
+    if (unit_frame) watch_.PassEnded();
     const PassTracker::Monitors missed = passes_.Close(MonitorMin, MonitorMax);
     for (int m = 1; m <= 254; ++m) {
         if (missed.test(static_cast<std::size_t>(m))) status_.Count(m, cells::kPassesMissed);

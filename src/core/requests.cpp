@@ -46,12 +46,12 @@ void Acquisition::ChoosePort(int index) {
     const PortSearch::Labels& listed = ports_.Listed();
     if (index < 0 || index >= static_cast<int>(listed.size())) return;
     CommPort = listed[index].name;
-    SerialPortChange = true;
+    watch_.AskSearch();
     SaveChanges = true;
 }
 
 void Acquisition::SearchPortAgain() {
-    SerialPortChange = true;
+    watch_.AskSearch();
 }
 
 void Acquisition::ClearLiveValues(int m) {

@@ -32,7 +32,7 @@ void Acquisition::Open() {
     }
 
     CommPort.clear();
-    SerialPortChange = true;
+    watch_.AskSearch();
     UpdateInt = 1800;
     TimeStampsStandard = false;
     MonitorMin = 1;
@@ -44,8 +44,7 @@ void Acquisition::Open() {
     TakeGivenSettings();
     LogTimeStamps();
     faults_.WriteWaitingEntries();
-    NoFrameCount = 0;
-    NoStatusFrame = 0;
+    watch_.Start();
     schedule_.Start();
     latest_.index = 0;
     SaveMonitorIndex = 0;
@@ -82,7 +81,7 @@ void Acquisition::TakeGivenSettings() {
     }
     if (given.CommPort && *given.CommPort != CommPort) {
         CommPort = *given.CommPort;
-        SerialPortChange = true;
+        watch_.AskSearch();
         SaveChanges = true;
         changed.push_back("Comm Port " + CommPort);
     }

@@ -147,7 +147,7 @@ void StatusBoard::Watch(std::int64_t now) {
     }
     const bool waiting = files.AnyWaiting();
     const std::string& why = files.FailureReason();
-    Mark(RigFaultKind::kLinkClosed, !(w.Ports().Open() && !w.SerialPortChange), now);
+    Mark(RigFaultKind::kLinkClosed, !(w.Ports().Open() && !w.Watch().SearchAsked()), now);
     Mark(RigFaultKind::kFilesWaiting, waiting, now);
     // The folder refused the lines: a read-only mount, or a folder the program may not write.
     Mark(RigFaultKind::kFolderReadOnly,
@@ -275,7 +275,7 @@ StatusSnapshot StatusBoard::Snapshot() {
     s.rig_name = rig_name_;
     s.version = version_;
     s.uptime_seconds = static_cast<double>(now - start_ms_) / 1000.0;
-    s.link_open = w.Ports().Open() && !w.SerialPortChange;
+    s.link_open = w.Ports().Open() && !w.Watch().SearchAsked();
     s.port_name = w.CommPort;
     s.port_device = w.Ports().Device();
     s.monitor_min = w.MonitorMin;

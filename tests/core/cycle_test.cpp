@@ -124,7 +124,7 @@ class Cycle : public ::testing::Test {
     void SetUp() override {
         OpenPort(rig);
         ASSERT_TRUE(rig.w->Ports().Open());
-        ASSERT_FALSE(rig.w->SerialPortChange);
+        ASSERT_FALSE(rig.w->Watch().SearchAsked());
     }
     // The bytes arrive before the next tick, followed by the start of another frame.
     void Receive(const std::string& bytes) {
@@ -159,27 +159,27 @@ TEST_F(Cycle, MonitorFrameOfAnotherKindMarksTheMonitorButIsNotDecoded) {
 TEST_F(Cycle, UnitFrameWhileTheLogRecordsClosesNoPass) {
     auto& w = *rig.w;
     w.SetFrameLogIndex(1);
-    w.NoStatusFrame = 10;
+    w.Watch().SetTicksWithoutPass(10);
     Receive(F(0));
-    EXPECT_EQ(w.NoStatusFrame, 11);
+    EXPECT_EQ(w.Watch().TicksWithoutPass(), 11);
     EXPECT_EQ(w.Passes().Of(1).status, 0);
     // With nothing else closing a pass, the range turns 50 after more than 62 ticks.
     for (int i = 0; i < 51; ++i) Receive(F(0));
-    EXPECT_EQ(w.NoStatusFrame, 62);
+    EXPECT_EQ(w.Watch().TicksWithoutPass(), 62);
     EXPECT_EQ(w.Passes().Of(1).status, 0);
     Receive(F(0));
     EXPECT_EQ(w.Passes().Of(1).status, 50);
     EXPECT_EQ(w.Passes().Of(1).reading_status, 50);
     EXPECT_EQ(w.Table().At(0, cells::kUnitSilences), 1);
     // Logged frames do not count as a pass closed, but they are valid frames.
-    EXPECT_EQ(w.NoFrameCount, 0);
+    EXPECT_EQ(w.Watch().TicksWithoutFrame(), 0);
 }
 
 TEST_F(Cycle, UnitFrameEndsTheTickAtOne) {
     auto& w = *rig.w;
-    w.NoStatusFrame = 40;
+    w.Watch().SetTicksWithoutPass(40);
     Receive(F(0));
-    EXPECT_EQ(w.NoStatusFrame, 1);
+    EXPECT_EQ(w.Watch().TicksWithoutPass(), 1);
 }
 
 struct PassCase {
@@ -346,29 +346,29 @@ TEST_F(Cycle, ClockStepWhileAReadingWaitsForItsPass) {
 TEST_F(Cycle, SearchAfter251TicksWithoutAValidFrame) {
     auto& w = *rig.w;
     Receive(F(0));
-    ASSERT_EQ(w.NoFrameCount, 0);
+    ASSERT_EQ(w.Watch().TicksWithoutFrame(), 0);
     const std::size_t sent = rig.serial.sent.size();
     rig.Ticks(250);
-    EXPECT_FALSE(w.SerialPortChange);
-    EXPECT_EQ(w.NoFrameCount, 250);
+    EXPECT_FALSE(w.Watch().SearchAsked());
+    EXPECT_EQ(w.Watch().TicksWithoutFrame(), 250);
     // Requests went out on every tick meanwhile.
     EXPECT_EQ(rig.serial.sent.size(), sent + 250);
     rig.Tick();
-    EXPECT_TRUE(w.SerialPortChange);
+    EXPECT_TRUE(w.Watch().SearchAsked());
     // A bad frame is no frame.
     Rig other;
     OpenPort(other);
-    other.w->NoFrameCount = 250;
+    other.w->Watch().SetTicksWithoutFrame(250);
     other.serial.incoming = BadChecksum(1) + NextStart();
     other.Tick();
-    EXPECT_TRUE(other.w->SerialPortChange);
+    EXPECT_TRUE(other.w->Watch().SearchAsked());
 }
 
 TEST_F(Cycle, SearchTickReadsAndSendsNothing) {
     auto& w = *rig.w;
     // No port chosen: the search comes at once.
     w.CommPort.clear();
-    w.SerialPortChange = true;
+    w.SearchPortAgain();
     const int searches = w.Table().At(0, cells::kPortSearches);
     const std::size_t sent = rig.serial.sent.size();
     rig.serial.incoming = F(1) + NextStart();
@@ -388,7 +388,7 @@ TEST(CycleBanner, PortSearchWaitsForTheBannerHold) {
     const int shown_at = w.Messages().ShownAt();
     rig.serial.ports = {"ttyUSB0"};
     w.CommPort = "ttyUSB0";
-    w.SerialPortChange = true;
+    w.SearchPortAgain();
     const int searches = w.Table().At(0, cells::kPortSearches);
     int banner_tick = 0;
     for (int i = 0; i < 100 && banner_tick == 0; ++i) {
@@ -526,7 +526,7 @@ TEST_F(Cycle, ClockSetBackKeepsThePerSecondWorkGoing) {
         w.Table().Set(0, cells::kLongestTickGap, -7);  // overwritten by every per-second step
         rig.Tick();
         w.Scanner().DropKept();
-        ASSERT_EQ(w.NoStatusFrame, 1);  // frames are still taken
+        ASSERT_EQ(w.Watch().TicksWithoutPass(), 1);  // frames are still taken
         if (w.Table().At(0, cells::kLongestTickGap) != -7) ++per_second_steps;
     }
     // 100 ticks are 4 s of real time: the step at once, then every new second of the new clock;
@@ -580,7 +580,7 @@ TEST(CycleStart, StateBeforeAndAfterTheFirstTick) {
     EXPECT_EQ(w.ShowSelectNext, kScreenCounts);
     EXPECT_FALSE(w.ShowCurrent);
     EXPECT_TRUE(w.ShowCurrentNext);
-    EXPECT_TRUE(w.SerialPortChange);
+    EXPECT_TRUE(w.Watch().SearchAsked());
     for (int m = 0; m <= 254; ++m)
         for (int r = 0; r <= 16; ++r)
             for (int c = 0; c <= 20; ++c) ASSERT_EQ(w.Table().TypeAt(m, {r, c}), 4);

@@ -89,7 +89,7 @@ std::vector<std::string> Reports(Rig& rig, int readings,
         rig.Tick();
         w.Passes().Of(1).reading_status = 1;
         w.Passes().Of(2).reading_status = 1;
-        w.NoStatusFrame = 0;  // no silence of the unit falls into the reading
+        w.Watch().SetTicksWithoutPass(0);  // no silence of the unit falls into the reading
         rig.clock.Advance(1000 - rig.clock.WallMs());  // to the start of the reading's second
         rig.Ticks(30);
     }

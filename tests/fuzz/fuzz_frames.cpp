@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A run that left the port to be searched for again (10 s without a valid frame) has it
     // found again first: the next run's bytes are read from an open port.
     rig->serial.incoming.clear();
-    for (int i = 0; i < 200 && (w.SerialPortChange || !w.Ports().Open()); ++i) rig->Tick();
+    for (int i = 0; i < 200 && (w.Watch().SearchAsked() || !w.Ports().Open()); ++i) rig->Tick();
     w.Faults().NewRun();
     rig->files.files.clear();
 

@@ -72,7 +72,7 @@ inline std::vector<int> Bytes(const std::string& s) {
 inline void OpenPort(fake::Rig& rig, const std::string& name = "ttyUSB0") {
     rig.serial.ports = {name};
     rig.w->CommPort = name;
-    rig.w->SerialPortChange = true;
+    rig.w->SearchPortAgain();
     for (int i = 0; i < 200 && !rig.w->Ports().Open(); ++i) rig.Tick();
 }
 

@@ -51,7 +51,7 @@ TEST_P(HeldBytes, ReachTheDecodersBeforeThePortCloses) {
     rig.serial.incoming = pass + MakeFrame(0, 0, 0, ++sequence) + c.torn;
     rig.serial.failed = c.failed;
     if (c.when == When::SearchFirst) {
-        w.SerialPortChange = true;
+        w.SearchPortAgain();
         w.Messages().ShowNow("Port Search", w.Time().Ticks());  // the search runs on this tick
     }
     const int closes = rig.serial.closes;
@@ -74,7 +74,7 @@ TEST_P(HeldBytes, ReachTheDecodersBeforeThePortCloses) {
     }
     if (c.when == When::SearchFirst) {
         EXPECT_EQ(rig.serial.closes, closes + 1);
-        EXPECT_FALSE(w.SerialPortChange);
+        EXPECT_FALSE(w.Watch().SearchAsked());
     }
 }
 
@@ -97,12 +97,12 @@ TEST(HeldBytes, FailedPortIsReadEveryTickUntilTheSilenceSearchClosesIt) {
     rig.serial.failed = true;
     const std::size_t sent = rig.serial.sent.size();
     rig.Tick();
-    EXPECT_EQ(w.NoFrameCount, 0) << "the last frame counts as received";
+    EXPECT_EQ(w.Watch().TicksWithoutFrame(), 0) << "the last frame counts as received";
     EXPECT_EQ(w.Passes().Of(1).status, 51);
     EXPECT_EQ(rig.serial.sent.size(), sent) << "a failed port sends nothing";
     // The port stays silent; the usual silence rule searches for it again.
-    for (int i = 0; i < 260 && !w.SerialPortChange; ++i) rig.Tick();
-    EXPECT_TRUE(w.SerialPortChange);
+    for (int i = 0; i < 260 && !w.Watch().SearchAsked(); ++i) rig.Tick();
+    EXPECT_TRUE(w.Watch().SearchAsked());
 }
 
 // Fault-log entries that name `text`, without their stamps.

@@ -82,7 +82,7 @@ TEST(PortSearch, OpensTheChosenPortWithTheLineSettings) {
     EXPECT_EQ(LabelColour(rig, 2), kGrey);
     EXPECT_EQ(LabelText(rig, 3), "");
     EXPECT_EQ(rig.w->Messages().Next(), "");
-    EXPECT_FALSE(rig.w->SerialPortChange);
+    EXPECT_FALSE(rig.w->Watch().SearchAsked());
 }
 
 TEST(PortSearch, SameDisplayNameTriedInOrderFirstThatOpensWins) {
@@ -132,7 +132,7 @@ TEST(PortSearch, SilentConverterGivesWayToTheNextOfTheSameNameWhichIsPolledAndLo
     rig.serial.devices = {kOtherConverter, kUnitConverter, "/dev/ttyS0"};
     rig.serial.answering = {1};
     rig.w->CommPort = "OrbelanHBOX";
-    rig.w->SerialPortChange = true;
+    rig.w->SearchPortAgain();
     std::vector<int> opened;
     RunNotingOpens(rig, 1000, opened);  // 40 s
 
@@ -140,7 +140,7 @@ TEST(PortSearch, SilentConverterGivesWayToTheNextOfTheSameNameWhichIsPolledAndLo
     EXPECT_EQ(opened, (std::vector<int>{0, 1}));
     EXPECT_TRUE(rig.w->Ports().Open());
     EXPECT_EQ(rig.serial.chosen, 1);
-    EXPECT_LT(rig.w->NoFrameCount, 5);
+    EXPECT_LT(rig.w->Watch().TicksWithoutFrame(), 5);
     ASSERT_FALSE(rig.serial.sent_to.empty());
     EXPECT_EQ(rig.serial.sent_to.back(), 1);
     EXPECT_GT(std::count(rig.serial.sent_to.begin(), rig.serial.sent_to.end(), 1), 500);
@@ -166,7 +166,7 @@ TEST(PortSearch, CandidatesOfTheNameTakeTurnsRoundAndTheOneThatAnsweredIsTriedFi
     rig.serial.ports = {"SLAB_USBtoUART", "SLAB_USBtoUART", "ttyS0", "SLAB_USBtoUART"};
     rig.serial.devices = {"/dev/a", "/dev/b", "/dev/ttyS0", "/dev/c"};
     rig.w->CommPort = "OrbelanHBOX";
-    rig.w->SerialPortChange = true;
+    rig.w->SearchPortAgain();
     std::vector<int> opened;
     // The unit is switched off: every candidate has its turn (about 10 s each), and round again.
     RunNotingOpens(rig, 900, opened);
@@ -225,7 +225,7 @@ TEST(PortSearch, SilentUnitOnItsOnlyPortIsLoggedOnceNotAtEverySearch) {
     rig.serial.ports = {"SLAB_USBtoUART"};
     rig.serial.devices = {kUnitConverter};
     rig.w->CommPort = "OrbelanHBOX";
-    rig.w->SerialPortChange = true;
+    rig.w->SearchPortAgain();
     std::vector<int> opened;
     RunNotingOpens(rig, 900, opened);
     EXPECT_EQ(opened, (std::vector<int>{0, 0, 0, 0}));
@@ -294,7 +294,7 @@ TEST(PortSearch, ListShrinkingDuringTheSearchLogsAndEmptiesTheLabels) {
     EXPECT_EQ(LabelText(rig, 5), "e");
     EXPECT_EQ(LabelColour(rig, 5), kRed);
     EXPECT_EQ(rig.serial.opens, 0);
-    EXPECT_FALSE(rig.w->SerialPortChange);
+    EXPECT_FALSE(rig.w->Watch().SearchAsked());
     rig.w->Event_Close();
     EXPECT_EQ(LogCount(rig, "Port reset name exception: 1 more time"), 1);
 }
@@ -329,7 +329,7 @@ TEST(PortSearch, ChoosingTheOpenPortAgainClosesAndReopensIt) {
     ASSERT_TRUE(rig.w->Ports().Open());
     rig.w->SaveChanges = false;
     EXPECT_FALSE(rig.controls.label("PortList0").Press(3, 3));
-    EXPECT_TRUE(rig.w->SerialPortChange);
+    EXPECT_TRUE(rig.w->Watch().SearchAsked());
     EXPECT_TRUE(rig.w->SaveChanges);
     rig.w->SetSerialPort();
     EXPECT_EQ(rig.serial.closes, 1);
@@ -354,9 +354,9 @@ TEST(PortSearch, ClickOnAnEmptyLabelChoosesNoPort) {
 
 TEST(PortSearch, SerialPortHeadingAsksForASearch) {
     Rig rig;
-    rig.w->SerialPortChange = false;
+    rig.w->Watch().SearchRan();
     EXPECT_FALSE(rig.controls.label("PortText").Press(1, 1));
-    EXPECT_TRUE(rig.w->SerialPortChange);
+    EXPECT_TRUE(rig.w->Watch().SearchAsked());
 }
 
 // Fault-log entries without their time stamp (day, month, year, time), those of the port only.
@@ -383,7 +383,7 @@ TEST(PortSearch, PortNotFoundIsLoggedWithThePortsSeenThenHourlyUntilItOpens) {
     MainWindow& w = *rig.w;
     rig.serial.ports = {"ttyS0", "SLAB_USBtoUART"};
     w.CommPort = "ttyUSB0";
-    w.SerialPortChange = true;
+    w.SearchPortAgain();
     std::vector<std::string> news;
     fake::Listen listen(w);
     listen.port_news = [&news](const std::string& entry) { news.push_back(entry); };
