@@ -42,7 +42,7 @@ void Reading(Rig& rig) {
     ++w.LatestReading().index;
     w.BeginSavingPass();
     std::int64_t ms = 0;
-    for (int calls = 0; w.SaveMonitorIndex > 0 && calls < 40; ++calls) {
+    for (int calls = 0; w.SavingMonitor() > 0 && calls < 40; ++calls) {
         w.SaveMonitorData();
         rig.clock.Advance(40);
         ms += 40;

@@ -154,14 +154,14 @@ void BM_SaveMonitorData32(benchmark::State& state) {
     Setup s;
     // One pass first, for the size of a reading.
     s.w->BeginSavingPass();
-    while (s.w->SaveMonitorIndex > 0) s.w->SaveMonitorData();
+    while (s.w->SavingMonitor() > 0) s.w->SaveMonitorData();
     const auto reading_bytes =
         std::filesystem::file_size(s.folder + "/VIGSystem4 Data/Monitor1.txt");
     s.RemoveDataFiles();
     std::int64_t passes = 0;
     for (auto _ : state) {
         s.w->BeginSavingPass();
-        while (s.w->SaveMonitorIndex > 0) s.w->SaveMonitorData();
+        while (s.w->SavingMonitor() > 0) s.w->SaveMonitorData();
         // Keep the files small; the cost of an append does not depend on the size.
         if (++passes % 200 == 0) {
             state.PauseTiming();

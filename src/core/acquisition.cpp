@@ -8,9 +8,9 @@
 namespace vig {
 
 Acquisition::Acquisition(platform::Machine machine)
-    : Host(machine),
+    : host_(machine),
       faults_(
-          Host.files, Host.clock,
+          host_.files, host_.clock,
           [this] {
               // "5 Mar 10 07:04:09 ": the entry's time in the time base of the readings.
               std::string stamp = Seconds2String(GetTime());
@@ -23,11 +23,11 @@ Acquisition::Acquisition(platform::Machine machine)
     // Every array is a member with fixed bounds, zero-filled by its initialiser.
     // The port's own failures (a pulled plug, a failed read) are faults of the port like those
     // of a search, and come back as often on a flaky link.
-    Host.serial.SetReporter([this](const std::string& text) { ReportFault("Port", text); });
+    host_.serial.SetReporter([this](const std::string& text) { ReportFault("Port", text); });
 }
 
 Acquisition::~Acquisition() {
-    Host.serial.SetReporter(nullptr);
+    host_.serial.SetReporter(nullptr);
 }
 
 std::unique_ptr<Acquisition> MakeAcquisition(platform::Machine machine) {

@@ -54,12 +54,13 @@ class Acquisition {
   private:
     // The operator's choices (recording/settings_file.h), first: the names below refer to them.
     Settings settings_;
+    // The serial port, files and clocks the program runs on; the parts below are built on them.
+    platform::Machine host_;
 
   public:
     const Settings& CurrentSettings() const { return settings_; }
-
     // The serial port, files and clocks the program runs on.
-    platform::Machine Host;
+    platform::Machine Machine() const { return host_; }
 
     // ---------------------------------------------------------------- 1. Serial link, frames
     std::string& CommPort = settings_.CommPort;
@@ -89,8 +90,10 @@ class Acquisition {
     bool& TimeStampsStandard = settings_.TimeStampsStandard;
 
     // ---------------------------------------------------------------- 9. The saving pass
-    // The monitor the saving pass writes next (0: no pass under way).
-    int SaveMonitorIndex = 0;
+    // The monitor the saving pass writes next (0: no pass under way); a test starts a pass at
+    // a monitor of its choice.
+    int SavingMonitor() const { return saving_monitor_; }
+    void SetSavingMonitor(int m) { saving_monitor_ = m; }
 
     // ---------------------------------------------------------------- Set by the program
     // Before Open: an entry written right after the startup entry (the program names its folder
@@ -265,6 +268,7 @@ class Acquisition {
     // monitors, once each, whatever the operator does to the range meanwhile.
     int status_reset_code_ = 0;
     int countdown_ = 0;
+    int saving_monitor_ = 0;
     int save_first_ = 1;
     int save_last_ = 1;
     std::string startup_note_;
@@ -272,14 +276,14 @@ class Acquisition {
     std::vector<AcquisitionListener*> listeners_;
     FaultLog faults_;
     FrameScanner scanner_;
-    PortSearch ports_{Host.serial};
+    PortSearch ports_{host_.serial};
     StatusTable status_;
     UnitRequest request_;
     FrameLog frame_log_;
     LinkWatch watch_;
     Accumulators values_;
     PassTracker passes_;
-    Recorder recorder_{Host.files, faults_};
+    Recorder recorder_{host_.files, faults_};
     Clocks clocks_;
     Banner banner_;
     ReadingStamp latest_;

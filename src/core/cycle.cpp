@@ -29,7 +29,7 @@ void Acquisition::Tick() {
 }
 
 void Acquisition::ReadClocks() {
-    WallClockNews(clocks_.Read(Host.clock, TimeStampsStandard));
+    WallClockNews(clocks_.Read(host_.clock, TimeStampsStandard));
 }
 
 void Acquisition::PerSecondWork() {
@@ -40,10 +40,10 @@ void Acquisition::PerSecondWork() {
     RcvDwell(clocks_.ElapsedSeconds());
     // A saving pass still under way when the next reading falls due (a short interval, a slow
     // disk) is finished first: the interval chosen is the interval recorded.
-    if (SaveMonitorIndex > 0 && ReadingFallsDue()) {
-        while (SaveMonitorIndex > 0) SaveMonitorData();
+    if (saving_monitor_ > 0 && ReadingFallsDue()) {
+        while (saving_monitor_ > 0) SaveMonitorData();
     }
-    if (SaveMonitorIndex == 0) ReadingScheduleStep();
+    if (saving_monitor_ == 0) ReadingScheduleStep();
     using namespace cells;
     const int gap = clocks_.TakeLongestGap();
     status_.Set(0, kLongestTickGap, gap);
@@ -78,8 +78,8 @@ bool Acquisition::ServeLink() {
     if (!ports_.Open()) return false;
     // What the port has received since the last tick, and whether it has failed (then no more
     // will follow: the last frame before a pulled plug is judged without the next one's start).
-    const std::string received = Host.serial.ReadAll();
-    const bool frame_received = ScanInput(received, Host.serial.Failed());
+    const std::string received = host_.serial.ReadAll();
+    const bool frame_received = ScanInput(received, host_.serial.Failed());
     Transmit();
     return frame_received;
 }
@@ -137,7 +137,7 @@ void Acquisition::TakeDueReading() {
     // a pass that never ends (its monitors then read 50). It waits no longer than a pass can
     // still end, though: not once the port is gone, nor into the next interval (a 1 or 2 s
     // interval is shorter than the silence limit).
-    if (!schedule_.Due() || SaveMonitorIndex != 0) return;
+    if (!schedule_.Due() || saving_monitor_ != 0) return;
     if (!PollingPassOpen()) {
         TakeReading(true);
     } else if (!ports_.Open() || ReadingFallsDue(schedule_.DueStart())) {
@@ -146,7 +146,7 @@ void Acquisition::TakeDueReading() {
 }
 
 void Acquisition::SavingStep() {
-    for (int saves = SavesPerTick(); saves > 0 && SaveMonitorIndex > 0; --saves) {
+    for (int saves = SavesPerTick(); saves > 0 && saving_monitor_ > 0; --saves) {
         SaveMonitorData();
     }
 }

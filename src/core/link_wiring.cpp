@@ -58,7 +58,7 @@ void Acquisition::ClosePollingPass(bool unit_frame) {
     }
     // A reading that waited for this pass to end takes it whole; the frames that follow belong
     // to the next interval.
-    if (schedule_.Due() && SaveMonitorIndex == 0) TakeReading(true);
+    if (schedule_.Due() && saving_monitor_ == 0) TakeReading(true);
 }
 
 void Acquisition::FrameStatus(const FrameBytes& frame) {
@@ -125,10 +125,10 @@ void Acquisition::Transmit() {
     const std::string request =
         request_.Next({ShowSelect, MonitorShow, TubeShow, MonitorMin, MonitorMax});
     // A request is never queued behind an unsent one; the next tick builds a fresh one.
-    if (Host.serial.BytesLeftToSend() > 0) {
+    if (host_.serial.BytesLeftToSend() > 0) {
         status_.Count(0, cells::kRequestDropped);
     } else {
-        Host.serial.Write(request);
+        host_.serial.Write(request);
     }
 }
 

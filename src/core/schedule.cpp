@@ -22,7 +22,7 @@ int ClampAddress(int m) {
 }  // namespace
 
 int Acquisition::GetTime() {
-    return Clocks::WallSecond(Host.clock, TimeStampsStandard);
+    return Clocks::WallSecond(host_.clock, TimeStampsStandard);
 }
 
 void Acquisition::WallClockNews(const Clocks::WallNews& news) {
@@ -42,9 +42,9 @@ void Acquisition::WallClockNews(const Clocks::WallNews& news) {
 }
 
 void Acquisition::LogTimeStamps() {
-    WriteFaultLog(TimeStampsEntry(TimeStampsStandard, Host.clock.ZoneName(),
-                                  Host.clock.StandardOffsetSeconds(),
-                                  Clocks::SavingNow(Host.clock)));
+    WriteFaultLog(TimeStampsEntry(TimeStampsStandard, host_.clock.ZoneName(),
+                                  host_.clock.StandardOffsetSeconds(),
+                                  Clocks::SavingNow(host_.clock)));
 }
 
 void Acquisition::ReadingScheduleStep() {
@@ -128,16 +128,16 @@ void Acquisition::StampReading() {
 }
 
 void Acquisition::TakeStopReading() {
-    while (SaveMonitorIndex > 0) SaveMonitorData();
+    while (saving_monitor_ > 0) SaveMonitorData();
     if (!schedule_.Placed()) return;  // no tick ran: nothing was collected
-    clocks_.ReadWall(Host.clock, TimeStampsStandard);
+    clocks_.ReadWall(host_.clock, TimeStampsStandard);
     // A stop at or after the end of the interval under way closes it as a whole reading, with
     // the statuses it has: a monitor caught in the pass under way has missed its end.
     if (schedule_.Due() || ReadingFallsDue()) {
         schedule_.DueNow(clocks_.Second(), UpdateInt);
         passes_.MissedAtStop(ClampAddress(MonitorMin), ClampAddress(MonitorMax));
         TakeReading(true);
-        while (SaveMonitorIndex > 0) SaveMonitorData();
+        while (saving_monitor_ > 0) SaveMonitorData();
         // That reading holds everything up to the stop: nothing came in after it.
         return;
     }
@@ -155,7 +155,7 @@ void Acquisition::TakeStopReading() {
     FreezeMonitorData();
     BeginSavingPass();
     Tell(&AcquisitionListener::ReadingTaken, MakeReading());
-    while (SaveMonitorIndex > 0) SaveMonitorData();
+    while (saving_monitor_ > 0) SaveMonitorData();
 }
 
 std::string Acquisition::ReadingReport() const {
@@ -179,30 +179,30 @@ std::string Acquisition::ReadingReport() const {
 void Acquisition::BeginSavingPass() {
     save_first_ = MonitorMin;
     save_last_ = MonitorMax;
-    SaveMonitorIndex = MonitorMin;
+    saving_monitor_ = MonitorMin;
 }
 
 // One monitor of the saving pass: its frozen reading to the recorder, which writes it to its file
 // or keeps it until the file takes it.
 void Acquisition::SaveMonitorData() {
     try {
-        SaveMonitorIndex = std::clamp(SaveMonitorIndex, save_first_, save_last_);
-        const int m = SaveMonitorIndex;
+        saving_monitor_ = std::clamp(saving_monitor_, save_first_, save_last_);
+        const int m = saving_monitor_;
         recorder_.Save({latest_.index, latest_.date, latest_.time, passes_.Of(m).frozen_status, m,
                         values_.Frozen(m)},
                        OutputKinds, MonitorMin, MonitorMax);
         TakeRecorderBanner();
-        if (SaveMonitorIndex < save_last_) {
-            ++SaveMonitorIndex;
+        if (saving_monitor_ < save_last_) {
+            ++saving_monitor_;
             return;
         }
-        SaveMonitorIndex = 0;
+        saving_monitor_ = 0;
         recorder_.WriteLeftRange(MonitorMin, MonitorMax);
         TakeRecorderBanner();
     } catch (...) {
         TakeRecorderBanner();
         WriteFaultLog("Write Data Exception");
-        SaveMonitorIndex = 0;
+        saving_monitor_ = 0;
     }
     // The pass is over: monitors that failed alike share their entries.
     WriteHeldFaults();

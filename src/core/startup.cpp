@@ -22,7 +22,7 @@ void Acquisition::Open() {
 
     // The data folder need not exist yet: it is created when a reading is first written.
     try {
-        recorder_.SetFolder(Host.files.Resolve("VIGSystem4 Data"));
+        recorder_.SetFolder(host_.files.Resolve("VIGSystem4 Data"));
     } catch (const std::exception&) {
         recorder_.SetFolder(std::nullopt);
     }
@@ -47,7 +47,7 @@ void Acquisition::Open() {
     watch_.Start();
     schedule_.Start();
     latest_.index = 0;
-    SaveMonitorIndex = 0;
+    saving_monitor_ = 0;
     passes_.Start();
     status_.Start();
     recorder_.Start();
@@ -102,15 +102,15 @@ void Acquisition::TakeGivenSettings() {
 
 void Acquisition::ReadWriteSettingFile(bool write) {
     try {
-        const auto path = Host.files.Resolve("VIGSystem4 Settings.txt");
+        const auto path = host_.files.Resolve("VIGSystem4 Settings.txt");
         std::string failure = "Unable to access settings file";
         if (path && write) {
-            failure = WriteSettingsFile(Host.files, *path, settings_);
+            failure = WriteSettingsFile(host_.files, *path, settings_);
             // Only a file that was written settles the changes; after a failure the next
             // occasion (leaving the Preferences screen, the quit) tries again.
             if (failure.empty()) SaveChanges = false;
         } else if (path) {
-            SettingsRead read = ReadSettingsFile(Host.files, *path, settings_);
+            SettingsRead read = ReadSettingsFile(host_.files, *path, settings_);
             settings_ = std::move(read.settings);
             for (const std::string& entry : read.entries) WriteFaultLog(entry);
             if (!read.entries.empty()) banner_.Say("Settings: see the log");

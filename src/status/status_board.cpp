@@ -64,7 +64,7 @@ StatusBoard::StatusBoard(Acquisition& model, std::string version, std::string ri
       version_(std::move(version)),
       rig_name_(std::move(rig_name)),
       free_space_(std::move(free_space)),
-      start_ms_(model.Host.clock.ElapsedMilliseconds()) {
+      start_ms_(model.Machine().clock.ElapsedMilliseconds()) {
     // The first hour of the history is the wall clock's hour under way.
     const std::int64_t unix_now = UnixNow();
     hour_anchor_ms_ = start_ms_ - (unix_now - FloorDiv(unix_now, 3600) * 3600) * 1000;
@@ -81,11 +81,11 @@ StatusBoard::~StatusBoard() {
 }
 
 std::int64_t StatusBoard::NowMs() {
-    return model_.Host.clock.ElapsedMilliseconds();
+    return model_.Machine().clock.ElapsedMilliseconds();
 }
 
 std::int64_t StatusBoard::UnixNow() {
-    auto& clock = model_.Host.clock;
+    platform::Clock& clock = model_.Machine().clock;
     return clock.StandardSecondsSince2000() - clock.StandardOffsetSeconds() + kUnix2000;
 }
 
@@ -221,7 +221,7 @@ void StatusBoard::ReadingTaken(const Reading& reading) {
     }
     // The stamp names the reading in local or standard time; the offset of that time from UTC
     // now turns it into Unix time.
-    auto& clock = model_.Host.clock;
+    platform::Clock& clock = model_.Machine().clock;
     std::int64_t offset = clock.StandardOffsetSeconds();
     if (!model_.TimeStampsStandard) {
         offset += clock.LocalSecondsSince2000() - clock.StandardSecondsSince2000();
@@ -255,7 +255,7 @@ void StatusBoard::FaultLogged(const std::string& stamp, const std::string& entry
 
 void StatusBoard::ReadMirrorStatus() {
     mirror_.reset();
-    auto& files = model_.Host.files;
+    platform::Files& files = model_.Machine().files;
     try {
         const std::optional<std::string> path = files.Resolve(std::string(kMirrorStatusName));
         if (!path) return;

@@ -52,7 +52,7 @@ TEST(ReadingSchedule, FirstTickPlacesTheGridAndTheFirstReadingFallsOnIt) {
     EXPECT_EQ(w.LatestReading().time, "10:30:00");
     EXPECT_EQ(rig.controls.label("Time2GoLabel").text, "Saving Data ...");
     // One monitor in the range: its reading is written in the same tick.
-    EXPECT_EQ(w.SaveMonitorIndex, 0);
+    EXPECT_EQ(w.SavingMonitor(), 0);
     EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor1.txt").size(), 1u);
 
     // The next new second counts down again.
@@ -395,7 +395,7 @@ TEST(ReadingSchedule, ThirtyTwoMonitorsAtOneSecondKeepTheInterval) {
             banners.push_back(w.Messages().Next());
             taken_at = i;
         }
-        if (taken_at >= 0 && w.SaveMonitorIndex == 0) {
+        if (taken_at >= 0 && w.SavingMonitor() == 0) {
             pass_ticks.push_back(i - taken_at + 1);
             taken_at = -1;
         }
@@ -420,12 +420,12 @@ TEST(ReadingSchedule, PassUnderWayIsFinishedWhenTheNextReadingFallsDue) {
     w.UpdateInt = 2;
     w.MonitorMin = 1;
     w.MonitorMax = 32;
-    while (w.LatestReading().index == 0 || w.SaveMonitorIndex > 0) rig.Tick();
+    while (w.LatestReading().index == 0 || w.SavingMonitor() > 0) rig.Tick();
     ASSERT_EQ(w.LatestReading().index, 1);
     const int first = w.LatestReading().seconds;
     // The program is held up: the pass stands half done when the next boundary comes.
     w.BeginSavingPass();
-    w.SaveMonitorIndex = 17;
+    w.SetSavingMonitor(17);
     rig.PassTo(first + 2);
     rig.Tick();
     EXPECT_EQ(w.LatestReading().index, 2);

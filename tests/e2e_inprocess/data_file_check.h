@@ -302,7 +302,7 @@ inline Ran RunThenSettle(simtest::SimRig& rig, std::int64_t seconds) {
     rig.Ticks(seconds * 25);
     rig.unit.SetStill(true);
     rig.Ticks((2 * interval + 10) * 25);
-    while (w.SaveMonitorIndex != 0) rig.Tick();
+    while (w.SavingMonitor() != 0) rig.Tick();
     ran.ticks = rig.tick_count - start_ticks;
     ran.end = rig.clock.seconds;
     return ran;
@@ -416,7 +416,7 @@ inline RunResult RunThroughClockChanges(simtest::SimRig& rig, std::int64_t secon
     }
     rig.unit.SetStill(true);
     for (std::int64_t t = 0; t < (2 * interval + 10) * 25; ++t) tick();
-    while (w.SaveMonitorIndex != 0) tick();
+    while (w.SavingMonitor() != 0) tick();
     out.ticks = rig.tick_count - start_ticks;
     out.intervals = static_cast<std::int64_t>(taken_ms.size());
 

@@ -85,8 +85,8 @@ void PrepareMonitor3(Rig& rig, std::vector<int> ticked = {0, 1, 2, 3, 4, 5}) {
 // One saving pass over the range, one monitor per call as the cycle makes them.
 void SavePass(MainWindow& w) {
     w.BeginSavingPass();
-    for (int calls = 0; w.SaveMonitorIndex > 0 && calls < 40; ++calls) w.SaveMonitorData();
-    ASSERT_EQ(w.SaveMonitorIndex, 0);
+    for (int calls = 0; w.SavingMonitor() > 0 && calls < 40; ++calls) w.SaveMonitorData();
+    ASSERT_EQ(w.SavingMonitor(), 0);
 }
 
 void NextReading(MainWindow& w) {
@@ -98,9 +98,9 @@ TEST(SaveMonitorData, SixKindsExactBytesInTheirOrder) {
     Rig rig;
     Prepare(rig);
     rig.w->BeginSavingPass();
-    rig.w->SaveMonitorIndex = 3;
+    rig.w->SetSavingMonitor(3);
     rig.w->SaveMonitorData();
-    EXPECT_EQ(rig.w->SaveMonitorIndex, 4);
+    EXPECT_EQ(rig.w->SavingMonitor(), 4);
 
     const std::string text = rig.files.at(FileOf(3));
     ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
@@ -188,7 +188,7 @@ TEST(SaveMonitorData, MonitorThatMissedAPassRecordsItsStatusAndWhatArrived) {
     w.Values().Live(3).dwell[1][0] = 34;
     w.FreezeMonitorData();
     w.BeginSavingPass();
-    w.SaveMonitorIndex = 3;
+    w.SetSavingMonitor(3);
     w.SaveMonitorData();
     const auto lines = rig.files.lines(FileOf(3));
     ASSERT_EQ(lines.size(), 17u);
@@ -606,11 +606,11 @@ TEST(SaveMonitorData, AnyOtherErrorEndsThePassWithoutPrefix) {
     w.Messages().Say("before");
     rig.files.exists_raises = true;
     w.BeginSavingPass();
-    w.SaveMonitorIndex = 3;
+    w.SetSavingMonitor(3);
     w.SaveMonitorData();
     EXPECT_EQ(Logged(rig).back(), "Write Data Exception");
     EXPECT_EQ(w.Messages().Next(), "before");
-    EXPECT_EQ(w.SaveMonitorIndex, 0);
+    EXPECT_EQ(w.SavingMonitor(), 0);
     EXPECT_EQ(w.DataFiles().Buffer(0).pending, 0);
     rig.files.exists_raises = false;
     NextReading(w);
@@ -625,7 +625,7 @@ TEST(SaveMonitorData, MissingDataFolderIsCreatedAndLogged) {
     MainWindow& w = *rig.w;
     rig.files.folders.erase(kFolder);
     w.BeginSavingPass();
-    w.SaveMonitorIndex = 3;
+    w.SetSavingMonitor(3);
     w.SaveMonitorData();
     EXPECT_EQ(Logged(rig).back(), "Create data folder");
     EXPECT_EQ(w.Messages().Next(), "New data folder");
@@ -636,7 +636,7 @@ TEST(SaveMonitorData, MissingDataFolderIsCreatedAndLogged) {
     w.Messages().Say("");
     NextReading(w);
     w.BeginSavingPass();
-    w.SaveMonitorIndex = 3;
+    w.SetSavingMonitor(3);
     w.SaveMonitorData();
     EXPECT_EQ(w.Messages().Next(), "New data folder");
     EXPECT_EQ(rig.files.lines(FileOf(3)).size(), 1u);
@@ -665,8 +665,8 @@ TEST(SaveMonitorData, RangeChangedDuringThePassWritesTheFrozenMonitorsOnce) {
         w.SaveMonitorData();  // monitor 3
         w.MonitorMin = c.new_min;
         w.MonitorMax = c.new_max;
-        for (int calls = 0; w.SaveMonitorIndex > 0 && calls < 40; ++calls) w.SaveMonitorData();
-        EXPECT_EQ(w.SaveMonitorIndex, 0);
+        for (int calls = 0; w.SavingMonitor() > 0 && calls < 40; ++calls) w.SaveMonitorData();
+        EXPECT_EQ(w.SavingMonitor(), 0);
         for (int m = 1; m <= 12; ++m) {
             EXPECT_EQ(rig.files.lines(FileOf(m)).size(), m >= 3 && m <= 6 ? 1u : 0u) << m;
         }
@@ -687,9 +687,9 @@ TEST(SaveMonitorData, IndexOutsideThePassIsClampedAndEndsIt) {
         w.MonitorMin = c.min;
         w.MonitorMax = c.max;
         w.BeginSavingPass();
-        w.SaveMonitorIndex = c.index;
+        w.SetSavingMonitor(c.index);
         w.SaveMonitorData();
-        EXPECT_EQ(w.SaveMonitorIndex, c.next);
+        EXPECT_EQ(w.SavingMonitor(), c.next);
         EXPECT_EQ(rig.files.lines(FileOf(c.saved)).size(), 1u);
     }
 }
@@ -744,11 +744,11 @@ TEST(SaveMonitorData, QuitFinishesThePassAndRetriesPendingLines) {
     rig.files.write_error.erase(PathOf(3));  // monitor 3 recovers, monitor 4 does not
     NextReading(w);
     w.BeginSavingPass();
-    w.SaveMonitorIndex = 1;
+    w.SetSavingMonitor(1);
     w.SaveMonitorData();  // only monitor 1 of the second reading is written before the quit
-    ASSERT_EQ(w.SaveMonitorIndex, 2);
+    ASSERT_EQ(w.SavingMonitor(), 2);
     w.Event_Close();
-    EXPECT_EQ(w.SaveMonitorIndex, 0);
+    EXPECT_EQ(w.SavingMonitor(), 0);
     for (int m : {1, 2, 3}) {
         const auto lines = rig.files.lines(FileOf(m));
         ASSERT_EQ(lines.size(), 2u) << m;

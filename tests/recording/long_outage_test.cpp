@@ -73,12 +73,12 @@ void Reading(Rig& rig, int interval) {
     ++w.LatestReading().index;
     w.BeginSavingPass();
     std::int64_t ms = 0;
-    for (int calls = 0; w.SaveMonitorIndex > 0 && calls < 40; ++calls) {
+    for (int calls = 0; w.SavingMonitor() > 0 && calls < 40; ++calls) {
         w.SaveMonitorData();
         rig.clock.Advance(40);
         ms += 40;
     }
-    ASSERT_EQ(w.SaveMonitorIndex, 0);
+    ASSERT_EQ(w.SavingMonitor(), 0);
     rig.clock.Advance(std::max<std::int64_t>(0, interval * 1000LL - ms));
 }
 

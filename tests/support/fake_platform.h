@@ -378,8 +378,8 @@ struct Listen : AcquisitionListener {
 
 // What the link step does with the port: read what it received, then scan it.
 inline bool ScanPort(Acquisition& w) {
-    const std::string received = w.Host.serial.ReadAll();
-    return w.ScanInput(received, w.Host.serial.Failed());
+    const std::string received = w.Machine().serial.ReadAll();
+    return w.ScanInput(received, w.Machine().serial.Failed());
 }
 
 // A valid 64-byte answer frame with the given header bytes and checksum.
