@@ -54,9 +54,9 @@ void BM_FullDisk(benchmark::State& state) {
     Rig rig;
     rig.files.folders.insert("/prog/VIGSystem4 Data");
     MainWindow& w = *rig.w;
-    w.MonitorMin = 1;
-    w.MonitorMax = kMonitors;
-    w.OutputKinds.fill(true);
+    w.EditSettings().MonitorMin = 1;
+    w.EditSettings().MonitorMax = kMonitors;
+    w.EditSettings().OutputKinds.fill(true);
     w.LatestReading().date = "5 Mar 10";
     w.LatestReading().time = "07:04:09";
     for (int m = 1; m <= kMonitors; ++m) {

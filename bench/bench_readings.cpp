@@ -116,9 +116,9 @@ struct Setup {
         clock.seconds = vig::fake::At(2010, 3, 5, 7, 4, 9);
         w = vig::MakeMainWindow({controls, serial, *files, clock});
         w->Event_Open();
-        w->MonitorMin = 1;
-        w->MonitorMax = 32;
-        w->OutputKinds.fill(true);
+        w->EditSettings().MonitorMin = 1;
+        w->EditSettings().MonitorMax = 32;
+        w->EditSettings().OutputKinds.fill(true);
         std::mt19937 rng(7);
         std::uniform_int_distribution<int> value(0, 99999), position(1, 17);
         for (int m = 1; m <= 32; ++m) {

@@ -84,8 +84,8 @@ Stream BuildStream() {
 }
 
 void Prepare(MainWindow& w) {
-    w.MonitorMin = 1;
-    w.MonitorMax = kMonitors;
+    w.EditSettings().MonitorMin = 1;
+    w.EditSettings().MonitorMax = kMonitors;
     w.MonitorShow = 1;
     w.ShowSelect = vig::kScreenCounts;  // the live grid of monitor 1 is written as frames come
     w.ShowCurrent = true;
@@ -147,7 +147,7 @@ void BM_WholeTick(benchmark::State& state) {
     Rig rig;
     MainWindow& w = *rig.w;
     rig.serial.ports = {"ttyUSB0"};
-    w.CommPort = "ttyUSB0";
+    w.EditSettings().CommPort = "ttyUSB0";
     rig.Ticks(3);
     if (!w.Ports().Open()) state.SkipWithError("port did not open");
     rig.Tick();

@@ -17,8 +17,8 @@ using vig::fake::Rig;
 
 void Answer(benchmark::State& state, const char* path) {
     Rig rig;
-    rig.w->MonitorMin = 1;
-    rig.w->MonitorMax = 32;
+    rig.w->EditSettings().MonitorMin = 1;
+    rig.w->EditSettings().MonitorMax = 32;
     for (int m = 1; m <= 32; ++m) {
         for (int t = 1; t <= 16; ++t) rig.w->Values().Frozen(m).counts[t][0] = 1000 * m + t;
     }

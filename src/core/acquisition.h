@@ -58,12 +58,13 @@ class Acquisition {
     platform::Machine host_;
 
   public:
+    // The operator's choices. The program changes them through the requests below, which keep
+    // them valid and mark the file to be written; a test sets the scene with EditSettings.
     const Settings& CurrentSettings() const { return settings_; }
+    Settings& EditSettings() { return settings_; }
     // The serial port, files and clocks the program runs on.
     platform::Machine Machine() const { return host_; }
 
-    // ---------------------------------------------------------------- 1. Serial link, frames
-    std::string& CommPort = settings_.CommPort;
     // ---------------------------------------------------------------- 2. What the unit is asked
     // for The screen the operator looks at decides what each request asks of the unit (counts,
     // levels or dump samples) and of which monitor and tube. Without a window it stays Counts.
@@ -79,15 +80,8 @@ class Acquisition {
     int StatusResetAsked() const { return status_reset_code_; }
 
     // ---------------------------------------------------------------- 4. Settings
-    // The settings under the names the code has long used for them.
-    int& UpdateInt = settings_.UpdateInt;
-    int& MonitorMin = settings_.MonitorMin;
-    int& MonitorMax = settings_.MonitorMax;
-    Array1<bool, 6>& OutputKinds = settings_.OutputKinds;
+    // The settings file is to be written (a change not saved yet).
     bool SaveChanges = false;
-
-    // ---------------------------------------------------------------- 8. Reading schedule
-    bool& TimeStampsStandard = settings_.TimeStampsStandard;
 
     // ---------------------------------------------------------------- 9. The saving pass
     // The monitor the saving pass writes next (0: no pass under way); a test starts a pass at

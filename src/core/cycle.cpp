@@ -29,7 +29,7 @@ void Acquisition::Tick() {
 }
 
 void Acquisition::ReadClocks() {
-    WallClockNews(clocks_.Read(host_.clock, TimeStampsStandard));
+    WallClockNews(clocks_.Read(host_.clock, settings_.TimeStampsStandard));
 }
 
 void Acquisition::PerSecondWork() {
@@ -59,14 +59,14 @@ void Acquisition::PerSecondWork() {
 
 // Dwell and rest of the range, by the seconds the elapsed clock handed out.
 void Acquisition::RcvDwell(int seconds) {
-    values_.AddSeconds(MonitorMin, MonitorMax, seconds);
+    values_.AddSeconds(settings_.MonitorMin, settings_.MonitorMax, seconds);
     Tell(&AcquisitionListener::DwellCounted);
 }
 
 bool Acquisition::ServeLink() {
     if (watch_.SearchAsked()) {
         // A search may block for a while, so the operator sees "Port Search" first.
-        if (CommPort.empty() || banner_.Shown() == "Port Search") {
+        if (settings_.CommPort.empty() || banner_.Shown() == "Port Search") {
             SetSerialPort();
             watch_.NewPort();
             status_.Count(0, cells::kPortSearches);
@@ -86,7 +86,7 @@ bool Acquisition::ServeLink() {
 
 void Acquisition::SetSerialPort() {
     const PortSearch::Outcome outcome = ports_.Search(
-        CommPort,
+        settings_.CommPort,
         [this](const std::string& received, bool failed) { ScanInput(received, failed); });
     // What the search logged is shown beside the log: the port in red on the window, a line on
     // the journal without one.
@@ -96,7 +96,7 @@ void Acquisition::SetSerialPort() {
     Tell(&AcquisitionListener::PortsListedChanged);
     if (outcome.open) {
         banner_.Say("");
-    } else if (!CommPort.empty()) {
+    } else if (!settings_.CommPort.empty()) {
         banner_.Say("Port Unavailable");
     } else {
         banner_.Say("Select Port");
@@ -111,7 +111,7 @@ void Acquisition::PortAnswers() {
 }
 
 Acquisition::LinkState Acquisition::Link() const {
-    if (CommPort.empty()) return LinkState::kNoPortChosen;
+    if (settings_.CommPort.empty()) return LinkState::kNoPortChosen;
     if (watch_.SearchAsked() || !ports_.Open()) return LinkState::kSearching;
     return ports_.HasAnswered() ? LinkState::kAnswering : LinkState::kOpenSilent;
 }
@@ -126,7 +126,7 @@ void Acquisition::JudgeLink(bool frame_received) {
     // monitors show black until it answers again.
     if (watch_.UnitSilent()) {
         status_.Count(0, cells::kUnitSilences);
-        passes_.GiveUp(MonitorMin, MonitorMax);
+        passes_.GiveUp(settings_.MonitorMin, settings_.MonitorMax);
     }
 }
 

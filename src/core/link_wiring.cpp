@@ -52,7 +52,7 @@ void Acquisition::DispatchFrame(const FrameBytes& frame) {
 // link, and their crossings with them: that pass is missed too.
 void Acquisition::ClosePollingPass(bool unit_frame) {
     if (unit_frame) watch_.PassEnded();
-    const PassTracker::Monitors missed = passes_.Close(MonitorMin, MonitorMax);
+    const PassTracker::Monitors missed = passes_.Close(settings_.MonitorMin, settings_.MonitorMax);
     for (int m = 1; m <= 254; ++m) {
         if (missed.test(static_cast<std::size_t>(m))) status_.Count(m, cells::kPassesMissed);
     }
@@ -122,8 +122,8 @@ void Acquisition::RcvFrameData(const FrameBytes& frame) {
 }
 
 void Acquisition::Transmit() {
-    const std::string request =
-        request_.Next({ShowSelect, MonitorShow, TubeShow, MonitorMin, MonitorMax});
+    const std::string request = request_.Next(
+        {ShowSelect, MonitorShow, TubeShow, settings_.MonitorMin, settings_.MonitorMax});
     // A request is never queued behind an unsent one; the next tick builds a fresh one.
     if (host_.serial.BytesLeftToSend() > 0) {
         status_.Count(0, cells::kRequestDropped);

@@ -22,7 +22,7 @@ int ClampAddress(int m) {
 }  // namespace
 
 int Acquisition::GetTime() {
-    return Clocks::WallSecond(host_.clock, TimeStampsStandard);
+    return Clocks::WallSecond(host_.clock, settings_.TimeStampsStandard);
 }
 
 void Acquisition::WallClockNews(const Clocks::WallNews& news) {
@@ -33,7 +33,7 @@ void Acquisition::WallClockNews(const Clocks::WallNews& news) {
                                : "Clock set back " + std::to_string(-step) + " s");
         // A changed clock is not elapsed time: the interval under way goes on collecting and ends
         // at the next boundary of the new clock. Nothing was skipped.
-        schedule_.ClockStepped(clocks_.Second(), step, UpdateInt);
+        schedule_.ClockStepped(clocks_.Second(), step, settings_.UpdateInt);
     }
     // With local stamps the change has just been logged as a clock step; the entry says what the
     // step was, and after which reading the stamps repeat or skip an hour. With standard stamps
@@ -42,7 +42,7 @@ void Acquisition::WallClockNews(const Clocks::WallNews& news) {
 }
 
 void Acquisition::LogTimeStamps() {
-    WriteFaultLog(TimeStampsEntry(TimeStampsStandard, host_.clock.ZoneName(),
+    WriteFaultLog(TimeStampsEntry(settings_.TimeStampsStandard, host_.clock.ZoneName(),
                                   host_.clock.StandardOffsetSeconds(),
                                   Clocks::SavingNow(host_.clock)));
 }
@@ -51,8 +51,9 @@ void Acquisition::ReadingScheduleStep() {
     // Frames of a polling pass still under way are in the sums, but whether every monitor
     // answered that pass is not known until it ends: a reading that falls due waits for it (at
     // most until the unit's silence limit gives up on it), and keeps the stamp of this second.
-    const ReadingSchedule::Step step = schedule_.AtSecond(
-        clocks_.Second(), UpdateInt, latest_.index != 0 && latest_.seconds == clocks_.Second());
+    const ReadingSchedule::Step step =
+        schedule_.AtSecond(clocks_.Second(), settings_.UpdateInt,
+                           latest_.index != 0 && latest_.seconds == clocks_.Second());
     if (step.due) {
         if (!PollingPassOpen()) TakeReading(true);
     } else if (step.countdown) {
@@ -61,26 +62,26 @@ void Acquisition::ReadingScheduleStep() {
 }
 
 bool Acquisition::ReadingFallsDue(int since) const {
-    return schedule_.FallsDue(clocks_.Second(), UpdateInt, since);
+    return schedule_.FallsDue(clocks_.Second(), settings_.UpdateInt, since);
 }
 
 int Acquisition::SavesPerTick() const {
     // A pass is to end within half the interval (25 ticks a second), whatever the range.
     const int monitors = std::max(1, save_last_ - save_first_ + 1);
-    const int ticks = std::max(1, std::max(UpdateInt, 1) * 25 / 2);
+    const int ticks = std::max(1, std::max(settings_.UpdateInt, 1) * 25 / 2);
     return (monitors + ticks - 1) / ticks;
 }
 
 bool Acquisition::PollingPassOpen() const {
-    return passes_.Open(ClampAddress(MonitorMin), ClampAddress(MonitorMax));
+    return passes_.Open(ClampAddress(settings_.MonitorMin), ClampAddress(settings_.MonitorMax));
 }
 
 void Acquisition::TakeReading(bool pass_ended) {
-    const ReadingSchedule::Taken taken = schedule_.Take(UpdateInt);
+    const ReadingSchedule::Taken taken = schedule_.Take(settings_.UpdateInt);
     if (!pass_ended) {
         // As when the unit falls silent: the monitors of the range are marked, and the rest of
         // that pass goes to the next interval as a new one.
-        passes_.GiveUp(ClampAddress(MonitorMin), ClampAddress(MonitorMax));
+        passes_.GiveUp(ClampAddress(settings_.MonitorMin), ClampAddress(settings_.MonitorMax));
     }
     CountDown(0);
     latest_.seconds = taken.second;
@@ -130,12 +131,13 @@ void Acquisition::StampReading() {
 void Acquisition::TakeStopReading() {
     while (saving_monitor_ > 0) SaveMonitorData();
     if (!schedule_.Placed()) return;  // no tick ran: nothing was collected
-    clocks_.ReadWall(host_.clock, TimeStampsStandard);
+    clocks_.ReadWall(host_.clock, settings_.TimeStampsStandard);
     // A stop at or after the end of the interval under way closes it as a whole reading, with
     // the statuses it has: a monitor caught in the pass under way has missed its end.
     if (schedule_.Due() || ReadingFallsDue()) {
-        schedule_.DueNow(clocks_.Second(), UpdateInt);
-        passes_.MissedAtStop(ClampAddress(MonitorMin), ClampAddress(MonitorMax));
+        schedule_.DueNow(clocks_.Second(), settings_.UpdateInt);
+        passes_.MissedAtStop(ClampAddress(settings_.MonitorMin),
+                             ClampAddress(settings_.MonitorMax));
         TakeReading(true);
         while (saving_monitor_ > 0) SaveMonitorData();
         // That reading holds everything up to the stop: nothing came in after it.
@@ -146,7 +148,7 @@ void Acquisition::TakeStopReading() {
     // A stop in the very second of the last reading still has that second's crossings to keep,
     // but the readers of the files drop a repeated stamp without a word: a reading is stamped
     // at the end of what it holds, and this part ends within the next second, so it takes that.
-    passes_.PartAtStop(ClampAddress(MonitorMin), ClampAddress(MonitorMax));
+    passes_.PartAtStop(ClampAddress(settings_.MonitorMin), ClampAddress(settings_.MonitorMax));
     latest_.seconds = (latest_.index > 0 && clocks_.Second() == latest_.seconds)
                           ? clocks_.Second() + 1
                           : clocks_.Second();
@@ -165,10 +167,10 @@ std::string Acquisition::ReadingReport() const {
         line += " M" + std::to_string(m) + " " + std::to_string(passes_.Of(m).frozen_status);
     }
     // What keeps readings from the files, for whoever reads these lines instead of the window.
-    if (CommPort.empty()) {
+    if (settings_.CommPort.empty()) {
         line += "; no port chosen";
     } else if (!ports_.Open()) {
-        line += "; no port open (searching for " + CommPort + ")";
+        line += "; no port open (searching for " + settings_.CommPort + ")";
     }
     if (const std::string waiting = FilesWaiting(); !waiting.empty()) {
         line += "; files: " + waiting;
@@ -177,9 +179,9 @@ std::string Acquisition::ReadingReport() const {
 }
 
 void Acquisition::BeginSavingPass() {
-    save_first_ = MonitorMin;
-    save_last_ = MonitorMax;
-    saving_monitor_ = MonitorMin;
+    save_first_ = settings_.MonitorMin;
+    save_last_ = settings_.MonitorMax;
+    saving_monitor_ = settings_.MonitorMin;
 }
 
 // One monitor of the saving pass: its frozen reading to the recorder, which writes it to its file
@@ -190,14 +192,14 @@ void Acquisition::SaveMonitorData() {
         const int m = saving_monitor_;
         recorder_.Save({latest_.index, latest_.date, latest_.time, passes_.Of(m).frozen_status, m,
                         values_.Frozen(m)},
-                       OutputKinds, MonitorMin, MonitorMax);
+                       settings_.OutputKinds, settings_.MonitorMin, settings_.MonitorMax);
         TakeRecorderBanner();
         if (saving_monitor_ < save_last_) {
             ++saving_monitor_;
             return;
         }
         saving_monitor_ = 0;
-        recorder_.WriteLeftRange(MonitorMin, MonitorMax);
+        recorder_.WriteLeftRange(settings_.MonitorMin, settings_.MonitorMax);
         TakeRecorderBanner();
     } catch (...) {
         TakeRecorderBanner();
@@ -214,8 +216,8 @@ void Acquisition::TakeRecorderBanner() {
 
 void Acquisition::FreezeMonitorData() {
     // The range is kept within 1..254 elsewhere; the clamp only guards the arrays.
-    const int first = ClampAddress(MonitorMin);
-    const int last = ClampAddress(MonitorMax);
+    const int first = ClampAddress(settings_.MonitorMin);
+    const int last = ClampAddress(settings_.MonitorMax);
     for (int m = first; m <= last; ++m) {
         passes_.Freeze(m);
         values_.Freeze(m);

@@ -31,14 +31,14 @@ void Acquisition::Open() {
         WriteFaultLog("Startup: Unable to access data folder");
     }
 
-    CommPort.clear();
+    settings_.CommPort.clear();
     watch_.AskSearch();
-    UpdateInt = 1800;
-    TimeStampsStandard = false;
-    MonitorMin = 1;
-    MonitorMax = 1;
-    MonitorShow = MonitorMin;
-    OutputKinds = {true, false, false, false, false, false};
+    settings_.UpdateInt = 1800;
+    settings_.TimeStampsStandard = false;
+    settings_.MonitorMin = 1;
+    settings_.MonitorMax = 1;
+    MonitorShow = settings_.MonitorMin;
+    settings_.OutputKinds = {true, false, false, false, false, false};
     ReadWriteSettingFile(false);
     SaveChanges = false;
     TakeGivenSettings();
@@ -68,28 +68,29 @@ void Acquisition::Close() {
 void Acquisition::TakeGivenSettings() {
     const SettingsChoice& given = given_settings_;
     std::vector<std::string> changed;
-    if (given.UpdateInt && *given.UpdateInt != UpdateInt) {
+    if (given.UpdateInt && *given.UpdateInt != settings_.UpdateInt) {
         ChooseInterval(*given.UpdateInt);
-        changed.push_back("Update Interval " + std::to_string(UpdateInt));
+        changed.push_back("Update Interval " + std::to_string(settings_.UpdateInt));
     }
-    if (given.Range && (given.Range->first != MonitorMin || given.Range->second != MonitorMax)) {
+    if (given.Range && (given.Range->first != settings_.MonitorMin ||
+                        given.Range->second != settings_.MonitorMax)) {
         ChooseRange(given.Range->first, given.Range->second);
         // The command line checked the range already; the model keeps its limits regardless.
         LimitRange(settings_);
-        changed.push_back("Monitor Min " + std::to_string(MonitorMin) + ", Monitor Max " +
-                          std::to_string(MonitorMax));
+        changed.push_back("Monitor Min " + std::to_string(settings_.MonitorMin) + ", Monitor Max " +
+                          std::to_string(settings_.MonitorMax));
     }
-    if (given.CommPort && *given.CommPort != CommPort) {
-        CommPort = *given.CommPort;
+    if (given.CommPort && *given.CommPort != settings_.CommPort) {
+        settings_.CommPort = *given.CommPort;
         watch_.AskSearch();
         SaveChanges = true;
-        changed.push_back("Comm Port " + CommPort);
+        changed.push_back("Comm Port " + settings_.CommPort);
     }
-    if (given.OutputKinds && *given.OutputKinds != OutputKinds) {
-        OutputKinds = *given.OutputKinds;
+    if (given.OutputKinds && *given.OutputKinds != settings_.OutputKinds) {
+        settings_.OutputKinds = *given.OutputKinds;
         SaveChanges = true;
         std::string digits;
-        for (const bool kind : OutputKinds) digits += kind ? '1' : '0';
+        for (const bool kind : settings_.OutputKinds) digits += kind ? '1' : '0';
         changed.push_back("Output File Checkboxes " + digits);
     }
     if (changed.empty()) return;

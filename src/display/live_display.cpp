@@ -24,12 +24,13 @@ Colour StatusColour(int status) {
 void MainWindow::RefreshData() {
     // Status colours of the range; the status of the monitor on show is 0 outside it.
     int show_status = 0;
-    const int first = std::max(MonitorMin, 1);
-    const int last = std::min({MonitorMax, 254, LastOfRange(MonitorMin)});
+    const int first = std::max(CurrentSettings().MonitorMin, 1);
+    const int last =
+        std::min({CurrentSettings().MonitorMax, 254, LastOfRange(CurrentSettings().MonitorMin)});
     for (int m = first; m <= last; ++m) {
         const int status = ShowCurrent ? Passes().Of(m).status : Passes().Of(m).frozen_status;
         const Colour colour = StatusColour(status);
-        SetFillIfChanged(StatusBox[m - MonitorMin + 1], colour);
+        SetFillIfChanged(StatusBox[m - CurrentSettings().MonitorMin + 1], colour);
         if (m == MonitorShow) {
             SetFillIfChanged(MonShowStRect, colour);
             show_status = status;
@@ -98,14 +99,14 @@ void MainWindow::ShowTubeRow(int t, const Array1<int, kBeams>& values, int posit
 }
 
 void MainWindow::ShowStatusBoxes() {
-    const int n = MonitorMax - MonitorMin + 1;
+    const int n = CurrentSettings().MonitorMax - CurrentSettings().MonitorMin + 1;
     for (int k = 1; k <= kRangeMonitors; ++k) {
         if (k > n) {
             StatusBox[k]->SetVisible(false);
             StatusLabel[k]->SetVisible(false);
         } else {
             StatusBox[k]->SetVisible(true);
-            StatusLabel[k]->SetText(std::to_string(MonitorMin + k - 1));
+            StatusLabel[k]->SetText(std::to_string(CurrentSettings().MonitorMin + k - 1));
             StatusLabel[k]->SetVisible(true);
         }
     }

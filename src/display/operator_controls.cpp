@@ -41,7 +41,8 @@ void MainWindow::ShowMonitorName() {
 }
 
 void MainWindow::ShowMonitorRange() {
-    MonRangeText->SetText(std::to_string(MonitorMin) + " to " + std::to_string(MonitorMax));
+    MonRangeText->SetText(std::to_string(CurrentSettings().MonitorMin) + " to " +
+                          std::to_string(CurrentSettings().MonitorMax));
 }
 
 void MainWindow::ShowPortList() {
@@ -69,24 +70,24 @@ void MainWindow::ShowPortList() {
 }
 
 void MainWindow::ShowOutputKinds() {
-    for (std::size_t k = 0; k < OutputKinds.size(); ++k) {
-        platform::SetTicked(OFcheckG[k], OutputKinds[k]);
+    for (std::size_t k = 0; k < CurrentSettings().OutputKinds.size(); ++k) {
+        platform::SetTicked(OFcheckG[k], CurrentSettings().OutputKinds[k]);
     }
 }
 
 void MainWindow::ShowTimeStamps() {
-    TimeStampsText->SetText(TimeStampsStandard ? "Standard time" : "Local time");
+    TimeStampsText->SetText(CurrentSettings().TimeStampsStandard ? "Standard time" : "Local time");
 }
 
 void MainWindow::ShowUpdateInt() {
-    UpdateInt = std::clamp(UpdateInt, 1, 3600);
+    const int interval = std::clamp(CurrentSettings().UpdateInt, 1, 3600);
     int number;
     std::string unit;
-    if (UpdateInt < 60) {
-        number = UpdateInt;
+    if (interval < 60) {
+        number = interval;
         unit = " second";
     } else {
-        number = UpdateInt / 60;
+        number = interval / 60;
         unit = " minute";
     }
     if (number > 1) unit += "s";
@@ -95,9 +96,9 @@ void MainWindow::ShowUpdateInt() {
 
 void MainWindow::ChangeMonitorShow() {
     if (MouseGo > 0) {
-        if (MonitorShow < MonitorMax) ++MonitorShow;
+        if (MonitorShow < CurrentSettings().MonitorMax) ++MonitorShow;
     } else {
-        if (MonitorShow > MonitorMin) --MonitorShow;
+        if (MonitorShow > CurrentSettings().MonitorMin) --MonitorShow;
     }
     // A range read from a damaged settings file must not lead the monitor on show off the chain.
     MonitorShow = std::clamp(MonitorShow, 1, 254);
@@ -109,7 +110,7 @@ void MainWindow::ChangeUpdateInt() {
     const int count = static_cast<int>(kReadingIntervals.size());
     int i = 0;
     for (int k = 1; k <= count; ++k) {
-        if (kReadingIntervals[k - 1] == UpdateInt) {
+        if (kReadingIntervals[k - 1] == CurrentSettings().UpdateInt) {
             i = k;
             break;
         }
@@ -128,8 +129,8 @@ void MainWindow::ChangeUpdateInt() {
 }
 
 void MainWindow::ChangeMonRange(bool lowerEnd) {
-    int min = std::clamp(MonitorMin, 1, 254);
-    int max = std::max(std::clamp(MonitorMax, 1, 254), min);
+    int min = std::clamp(CurrentSettings().MonitorMin, 1, 254);
+    int max = std::max(std::clamp(CurrentSettings().MonitorMax, 1, 254), min);
     if (lowerEnd) {
         if (MouseGo > 0 && min < 254) ++min;
         if (MouseGo <= 0 && min > 1) --min;
@@ -144,7 +145,8 @@ void MainWindow::ChangeMonRange(bool lowerEnd) {
     ChooseRange(min, max);
     ShowMonitorRange();
     ShowStatusBoxes();
-    const int show = std::clamp(MonitorShow, MonitorMin, MonitorMax);
+    const int show =
+        std::clamp(MonitorShow, CurrentSettings().MonitorMin, CurrentSettings().MonitorMax);
     if (show != MonitorShow) {
         MonitorShow = show;
         MonitorText->SetText(MonitorName(MonitorShow));
@@ -307,8 +309,10 @@ bool MainWindow::TimeStampsText_MouseDown(int, int) {
 
 bool MainWindow::StatusBoxT_MouseDown(int index, int, int) {
     // Only the boxes of the range are shown; a box beyond it stands for no polled monitor.
-    if (index < 1 || index > kRangeMonitors || index > MonitorMax - MonitorMin + 1) return false;
-    const int monitor = MonitorMin + index - 1;
+    if (index < 1 || index > kRangeMonitors ||
+        index > CurrentSettings().MonitorMax - CurrentSettings().MonitorMin + 1)
+        return false;
+    const int monitor = CurrentSettings().MonitorMin + index - 1;
     if (monitor < 1 || monitor > 254) return false;
     MonitorShow = monitor;
     ShowMonitorName();

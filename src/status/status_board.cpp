@@ -180,9 +180,10 @@ std::vector<RigFault> StatusBoard::Faults(std::int64_t now, std::int64_t unix_no
         const std::string folder = w.DataFiles().Folder().value_or(std::string());
         switch (kind) {
             case RigFaultKind::kLinkClosed:
-                f.text = "Link closed: " +
-                         (w.CommPort.empty() ? std::string("no port chosen")
-                                             : "no port open (searching for " + w.CommPort + ")");
+                f.text = "Link closed: " + (w.CurrentSettings().CommPort.empty()
+                                                ? std::string("no port chosen")
+                                                : "no port open (searching for " +
+                                                      w.CurrentSettings().CommPort + ")");
                 break;
             case RigFaultKind::kFilesWaiting:
                 f.text = "Readings unwritten: " + (waiting.text.empty()
@@ -223,7 +224,7 @@ void StatusBoard::ReadingTaken(const Reading& reading) {
     // now turns it into Unix time.
     platform::Clock& clock = model_.Machine().clock;
     std::int64_t offset = clock.StandardOffsetSeconds();
-    if (!model_.TimeStampsStandard) {
+    if (!model_.CurrentSettings().TimeStampsStandard) {
         offset += clock.LocalSecondsSince2000() - clock.StandardSecondsSince2000();
     }
     reading_unix_ = reading.seconds - offset + kUnix2000;
@@ -234,7 +235,8 @@ void StatusBoard::ReadingTaken(const Reading& reading) {
         missed_last_reading_[m] = total - std::min(total, missed_at_reading_[m]);
         missed_at_reading_[m] = total;
     }
-    for (int m = std::max(model_.MonitorMin, 1); m <= std::min(model_.MonitorMax, 254); ++m) {
+    for (int m = std::max(model_.CurrentSettings().MonitorMin, 1);
+         m <= std::min(model_.CurrentSettings().MonitorMax, 254); ++m) {
         tube_seen_[m].fill(0);
     }
 }
@@ -276,16 +278,17 @@ StatusSnapshot StatusBoard::Snapshot() {
     s.version = version_;
     s.uptime_seconds = static_cast<double>(now - start_ms_) / 1000.0;
     s.link_open = w.Ports().Open() && !w.Watch().SearchAsked();
-    s.port_name = w.CommPort;
+    s.port_name = w.CurrentSettings().CommPort;
     s.port_device = w.Ports().Device();
-    s.monitor_min = w.MonitorMin;
-    s.monitor_max = w.MonitorMax;
+    s.monitor_min = w.CurrentSettings().MonitorMin;
+    s.monitor_max = w.CurrentSettings().MonitorMax;
     Watch(now);
     const std::int64_t unix_now = UnixNow();
     const std::int64_t hour = AdvanceHours(now);
     const std::int64_t first_hour = hour - (kHistoryHours - 1);
     s.history_start = unix_now - (now - (hour_anchor_ms_ + first_hour * kHourMs)) / 1000;
-    for (int m = std::max(w.MonitorMin, 1); m <= std::min(w.MonitorMax, 254); ++m) {
+    for (int m = std::max(w.CurrentSettings().MonitorMin, 1);
+         m <= std::min(w.CurrentSettings().MonitorMax, 254); ++m) {
         MonitorSnapshot mon;
         mon.address = m;
         mon.status = w.Passes().Of(m).frozen_status;
@@ -333,7 +336,7 @@ StatusSnapshot StatusBoard::Snapshot() {
     s.reading_wall_time = reading_unix_;
     if (reading_ms_) s.reading_age_seconds = static_cast<double>(now - *reading_ms_) / 1000.0;
     s.seconds_to_next_reading = w.Countdown();
-    s.interval_seconds = w.UpdateInt;
+    s.interval_seconds = w.CurrentSettings().UpdateInt;
     s.data_folder_free_bytes = free_bytes_;
     const Recorder::Waiting waiting = w.DataFiles().WaitingFiles();
     s.files_waiting = waiting.text;

@@ -195,8 +195,8 @@ class SilentMonitor : public ::testing::TestWithParam<PassCase> {
 TEST_P(SilentMonitor, IsMarked51) {
     OpenPort(rig);
     auto& w = *rig.w;
-    w.MonitorMin = 1;
-    w.MonitorMax = 4;
+    w.EditSettings().MonitorMin = 1;
+    w.EditSettings().MonitorMax = 4;
     for (int m = 1; m <= 4; ++m) w.Passes().Of(m).reading_status = GetParam().bin_before;
     rig.serial.incoming = F(1, 1) + F(2, 2) + F(4, 3) + F(0, 4) + NextStart();
     rig.Tick();
@@ -260,7 +260,7 @@ TEST_F(Cycle, CountsPassWithAGroupMissingIsMissed) {
 void DueMidPass(Rig& rig) {
     OpenPort(rig);
     auto& w = *rig.w;
-    w.UpdateInt = 60;
+    w.EditSettings().UpdateInt = 60;
     rig.PassTo(fake::At(2010, 3, 5, 7, 4, 58));
     rig.Tick();  // the grid is laid
     rig.serial.incoming += CountsFrame(1, 0, 2) + CountsFrame(1, 4, 3) + NextStart();
@@ -367,7 +367,7 @@ TEST_F(Cycle, SearchAfter251TicksWithoutAValidFrame) {
 TEST_F(Cycle, SearchTickReadsAndSendsNothing) {
     auto& w = *rig.w;
     // No port chosen: the search comes at once.
-    w.CommPort.clear();
+    w.EditSettings().CommPort.clear();
     w.SearchPortAgain();
     const int searches = w.Table().At(0, cells::kPortSearches);
     const std::size_t sent = rig.serial.sent.size();
@@ -387,7 +387,7 @@ TEST(CycleBanner, PortSearchWaitsForTheBannerHold) {
     ASSERT_EQ(w.ErrorBanner->Text(), "Select Port");
     const int shown_at = w.Messages().ShownAt();
     rig.serial.ports = {"ttyUSB0"};
-    w.CommPort = "ttyUSB0";
+    w.EditSettings().CommPort = "ttyUSB0";
     w.SearchPortAgain();
     const int searches = w.Table().At(0, cells::kPortSearches);
     int banner_tick = 0;

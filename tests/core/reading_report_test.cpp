@@ -37,7 +37,7 @@ TEST(ReadingReport, OneLinePerReadingWithTheFrozenStatusOfEachMonitor) {
         rig.files.folders.insert("/prog/VIGSystem4 Data");
         MainWindow& w = *rig.w;
         rig.serial.ports = {"ttyUSB0"};
-        w.CommPort = "ttyUSB0";
+        w.EditSettings().CommPort = "ttyUSB0";
         std::vector<std::string> reports;
         fake::Listen listen(w);
         listen.reading = [&](const Reading&) {
@@ -45,8 +45,8 @@ TEST(ReadingReport, OneLinePerReadingWithTheFrozenStatusOfEachMonitor) {
             // report.
             reports.push_back(w.ReadingReport());
         };
-        w.MonitorMin = c.min;
-        w.MonitorMax = c.max;
+        w.EditSettings().MonitorMin = c.min;
+        w.EditSettings().MonitorMax = c.max;
         rig.clock.seconds = At(2010, 3, 5, 10, 17, 5);
         rig.Tick();
         rig.PassTo(At(2010, 3, 5, 10, 29, 59));
@@ -79,8 +79,8 @@ std::vector<std::string> Reports(Rig& rig, int readings,
     std::vector<std::string> reports;
     fake::Listen listen(w);
     listen.reading = [&](const Reading&) { reports.push_back(w.ReadingReport()); };
-    w.MonitorMin = 1;
-    w.MonitorMax = 2;
+    w.EditSettings().MonitorMin = 1;
+    w.EditSettings().MonitorMax = 2;
     rig.clock.seconds = At(2010, 3, 5, 10, 17, 5);
     rig.Tick();
     for (int r = 1; r <= readings; ++r) {
@@ -116,7 +116,7 @@ TEST(ReadingReport, SaysWhenNoPortIsOpen) {
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.serial.ports = c.ports;
-        rig.w->CommPort = c.chosen;
+        rig.w->EditSettings().CommPort = c.chosen;
         const auto reports = Reports(rig, 1);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0], "Reading 1 5 Mar 10 10:30:00 M1 1 " + std::string(c.end));
@@ -151,7 +151,7 @@ TEST(ReadingReport, SaysWhichLinesWaitForTheirFilesAndWhy) {
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.serial.ports = {"ttyUSB0"};
-        rig.w->CommPort = "ttyUSB0";
+        rig.w->EditSettings().CommPort = "ttyUSB0";
         const auto reports = Reports(rig, 5, [&](Rig& r, int reading) {
             if (reading == 1) c.make(r);
             if (reading == 2) {

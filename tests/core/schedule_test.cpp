@@ -84,7 +84,7 @@ TEST(ReadingSchedule, OneReadingOnEveryBoundaryOfEveryIntervalAcrossMidnight) {
             Rig rig;
             AddDataFolder(rig);
             MainWindow& w = *rig.w;
-            w.UpdateInt = n;
+            w.EditSettings().UpdateInt = n;
             // The grid is laid at the first tick, half an interval before the boundary that
             // precedes midnight; the boundaries due are that one, midnight and the one after.
             rig.clock.seconds = day.midnight - n - std::max(n / 2, 1);
@@ -315,8 +315,8 @@ TEST(ReadingSchedule, ClockChangesNeverStopSkipOrFalsifyReadings) {
         Rig rig;
         AddDataFolder(rig);
         MainWindow& w = *rig.w;
-        w.UpdateInt = c.interval;
-        w.TimeStampsStandard = c.standard;
+        w.EditSettings().UpdateInt = c.interval;
+        w.EditSettings().TimeStampsStandard = c.standard;
         rig.clock.seconds = c.start;
         rig.clock.dst = c.dst;
         std::vector<std::string> readings;
@@ -332,7 +332,7 @@ TEST(ReadingSchedule, ClockChangesNeverStopSkipOrFalsifyReadings) {
                     rig.clock.dst += e.value;
                 }
                 if (e.what == ClockEvent::kSuspend) rig.clock.Advance(e.value * 1000LL);
-                if (e.what == ClockEvent::kInterval) w.UpdateInt = e.value;
+                if (e.what == ClockEvent::kInterval) w.EditSettings().UpdateInt = e.value;
                 if (e.what == ClockEvent::kHold) rig.clock.Advance(e.value);
                 if (e.what != ClockEvent::kInterval && e.what != ClockEvent::kHold) {
                     step = std::max(step, std::abs(e.value));
@@ -379,9 +379,9 @@ TEST(ReadingSchedule, ThirtyTwoMonitorsAtOneSecondKeepTheInterval) {
     Rig rig;
     AddDataFolder(rig);
     MainWindow& w = *rig.w;
-    w.UpdateInt = 1;
-    w.MonitorMin = 1;
-    w.MonitorMax = 32;
+    w.EditSettings().UpdateInt = 1;
+    w.EditSettings().MonitorMin = 1;
+    w.EditSettings().MonitorMax = 32;
     std::vector<std::int64_t> reading_times;
     std::vector<std::string> banners;
     std::vector<int> pass_ticks;  // ticks from the one that took a reading to the end of its pass
@@ -417,9 +417,9 @@ TEST(ReadingSchedule, PassUnderWayIsFinishedWhenTheNextReadingFallsDue) {
     Rig rig;
     AddDataFolder(rig);
     MainWindow& w = *rig.w;
-    w.UpdateInt = 2;
-    w.MonitorMin = 1;
-    w.MonitorMax = 32;
+    w.EditSettings().UpdateInt = 2;
+    w.EditSettings().MonitorMin = 1;
+    w.EditSettings().MonitorMax = 32;
     while (w.LatestReading().index == 0 || w.SavingMonitor() > 0) rig.Tick();
     ASSERT_EQ(w.LatestReading().index, 1);
     const int first = w.LatestReading().seconds;
@@ -471,7 +471,7 @@ TEST(ReadingSchedule, StopWritesThePartIntervalOnce) {
         Rig rig;
         AddDataFolder(rig);
         MainWindow& w = *rig.w;
-        w.UpdateInt = 60;
+        w.EditSettings().UpdateInt = 60;
         rig.clock.seconds = At(2010, 3, 5, 7, 4, 0);
         TickUntil(rig, At(2010, 3, 5, 7, 4, 40));
         w.Values().Live(1).counts[1][0] = 7;
@@ -488,7 +488,7 @@ TEST(ReadingSchedule, StopInTheSecondOfAReadingKeepsItStampedWithTheNextSecond) 
     Rig rig;
     AddDataFolder(rig);
     MainWindow& w = *rig.w;
-    w.UpdateInt = 60;
+    w.EditSettings().UpdateInt = 60;
     rig.clock.seconds = At(2010, 3, 5, 7, 4, 50);
     TickUntil(rig, At(2010, 3, 5, 7, 5, 0));
     ASSERT_EQ(w.LatestReading().index, 1);
@@ -586,8 +586,8 @@ TEST(FreezeMonitorData, EveryStatusKeepsWhatArrived) {
         SCOPED_TRACE(status);
         Rig rig;
         MainWindow& w = *rig.w;
-        w.MonitorMin = 3;
-        w.MonitorMax = 4;
+        w.EditSettings().MonitorMin = 3;
+        w.EditSettings().MonitorMax = 4;
         for (int m : {2, 3, 4, 5}) {
             w.Passes().Of(m).reading_status = status;
             for (int t = 1; t <= 16; ++t) {

@@ -35,11 +35,11 @@ TEST_F(Controls, ReadingIntervalSteps) {
     };
     auto& label = Lbl(rig, "UpdIntText");
     for (const auto& c : cases) {
-        rig.w->UpdateInt = c.start;
+        rig.w->EditSettings().UpdateInt = c.start;
         rig.w->SaveChanges = false;
         const auto log_before = Log().size();
         Click(label, 40, c.y);
-        EXPECT_EQ(rig.w->UpdateInt, c.expected) << c.start;
+        EXPECT_EQ(rig.w->CurrentSettings().UpdateInt, c.expected) << c.start;
         EXPECT_EQ(rig.w->SaveChanges, c.saves) << c.start;
         EXPECT_EQ(label.text, c.text) << c.start;
         EXPECT_EQ(Log().find("Update Interval", log_before) != std::string::npos, c.logs)
@@ -49,18 +49,18 @@ TEST_F(Controls, ReadingIntervalSteps) {
 }
 
 TEST_F(Controls, HoldingTheIntervalRepeatsAfterAPause) {
-    rig.w->UpdateInt = 3600;
+    rig.w->EditSettings().UpdateInt = 3600;
     auto& label = Lbl(rig, "UpdIntText");
     ASSERT_TRUE(label.Press(40, kDown));
-    EXPECT_EQ(rig.w->UpdateInt, 1800);
+    EXPECT_EQ(rig.w->CurrentSettings().UpdateInt, 1800);
     EXPECT_EQ(rig.w->MouseGo, -1);
     const int pressed_at = rig.clock.ticks;
     int last_step = -1, steps = 0;
     std::vector<int> gaps;
-    for (int i = 0; i < 200 && rig.w->UpdateInt > 1; ++i) {
-        const int before = rig.w->UpdateInt;
+    for (int i = 0; i < 200 && rig.w->CurrentSettings().UpdateInt > 1; ++i) {
+        const int before = rig.w->CurrentSettings().UpdateInt;
         rig.Tick();
-        if (rig.w->UpdateInt != before) {
+        if (rig.w->CurrentSettings().UpdateInt != before) {
             if (steps == 0) {
                 // The tick that saw the press sets the pause; the first repeat needs > 34.
                 EXPECT_GT(rig.clock.ticks - pressed_at, 30);
@@ -72,14 +72,14 @@ TEST_F(Controls, HoldingTheIntervalRepeatsAfterAPause) {
             ++steps;
         }
     }
-    EXPECT_EQ(rig.w->UpdateInt, 1);
+    EXPECT_EQ(rig.w->CurrentSettings().UpdateInt, 1);
     EXPECT_EQ(steps, 21);
     for (int gap : gaps) EXPECT_GE(gap, 5);
     for (int gap : gaps) EXPECT_LE(gap, 8);
     label.Release(40, kDown);
     EXPECT_EQ(rig.w->MouseGo, 0);
     rig.Ticks(40);
-    EXPECT_EQ(rig.w->UpdateInt, 1);
+    EXPECT_EQ(rig.w->CurrentSettings().UpdateInt, 1);
 }
 
 TEST_F(Controls, MonitorRangeSteps) {
@@ -94,14 +94,14 @@ TEST_F(Controls, MonitorRangeSteps) {
     };
     auto& label = Lbl(rig, "MonRangeText");
     for (const auto& c : cases) {
-        rig.w->MonitorMin = c.min;
-        rig.w->MonitorMax = c.max;
+        rig.w->EditSettings().MonitorMin = c.min;
+        rig.w->EditSettings().MonitorMax = c.max;
         rig.w->MonitorShow = c.min < 1 ? 1 : c.min;
         rig.w->SaveChanges = false;
         Click(label, c.x, c.y);
         const std::string where = std::to_string(c.min) + ".." + std::to_string(c.max);
-        EXPECT_EQ(rig.w->MonitorMin, c.new_min) << where;
-        EXPECT_EQ(rig.w->MonitorMax, c.new_max) << where;
+        EXPECT_EQ(rig.w->CurrentSettings().MonitorMin, c.new_min) << where;
+        EXPECT_EQ(rig.w->CurrentSettings().MonitorMax, c.new_max) << where;
         EXPECT_TRUE(rig.w->SaveChanges) << where;
         EXPECT_EQ(label.text, std::to_string(c.new_min) + " to " + std::to_string(c.new_max));
         const int n = c.new_max - c.new_min + 1;
@@ -117,8 +117,8 @@ TEST_F(Controls, MonitorRangeSteps) {
 }
 
 TEST_F(Controls, NarrowingTheRangeMovesTheMonitorOnShow) {
-    rig.w->MonitorMin = 1;
-    rig.w->MonitorMax = 10;
+    rig.w->EditSettings().MonitorMin = 1;
+    rig.w->EditSettings().MonitorMax = 10;
     rig.w->MonitorShow = 10;
     Click(Lbl(rig, "MonRangeText"), 75, kDown);
     EXPECT_EQ(rig.w->MonitorShow, 9);
@@ -129,8 +129,8 @@ TEST_F(Controls, NarrowingTheRangeMovesTheMonitorOnShow) {
 // the first reading after its return; monitors that stayed keep theirs.
 TEST_F(Controls, AMonitorEnteringTheRangeStartsAfresh) {
     MainWindow& w = *rig.w;
-    w.MonitorMin = 1;
-    w.MonitorMax = 3;
+    w.EditSettings().MonitorMin = 1;
+    w.EditSettings().MonitorMax = 3;
     for (int m = 1; m <= 4; ++m) {
         w.Values().Live(m).dwell[2][0] = w.Values().Live(m).dwell[2][5] = 500;
         w.Values().Live(m).rest[2] = 700;
@@ -141,7 +141,7 @@ TEST_F(Controls, AMonitorEnteringTheRangeStartsAfresh) {
     Click(Lbl(rig, "MonRangeText"), 75, kDown);  // 1 to 2: monitor 3 leaves
     Click(Lbl(rig, "MonRangeText"), 75, kUp);    // 1 to 3: monitor 3 is back
     Click(Lbl(rig, "MonRangeText"), 75, kUp);    // 1 to 4: monitor 4 joins
-    ASSERT_EQ(w.MonitorMax, 4);
+    ASSERT_EQ(w.CurrentSettings().MonitorMax, 4);
     for (int m = 1; m <= 4; ++m) {
         SCOPED_TRACE(m);
         const bool stayed = m <= 2;
@@ -160,8 +160,8 @@ TEST_F(Controls, MonitorOnShowSteps) {
     } cases[] = {{5, kDown, 5}, {10, kUp, 10}, {7, kUp, 8},    {7, kDown, 6},
                  {1, kDown, 1}, {1, kUp, 2},   {12, kDown, 11}};
     SwitchTo(rig, kScreenCounts);
-    rig.w->MonitorMin = 5;
-    rig.w->MonitorMax = 10;
+    rig.w->EditSettings().MonitorMin = 5;
+    rig.w->EditSettings().MonitorMax = 10;
     for (const auto& c : cases) {
         rig.w->MonitorShow = c.show;
         rig.w->RefreshDataFlag = false;
@@ -173,8 +173,8 @@ TEST_F(Controls, MonitorOnShowSteps) {
 }
 
 TEST_F(Controls, StatusBoxChoosesTheMonitorOnShow) {
-    rig.w->MonitorMin = 3;
-    rig.w->MonitorMax = 6;
+    rig.w->EditSettings().MonitorMin = 3;
+    rig.w->EditSettings().MonitorMax = 6;
     rig.w->ShowStatusBoxes();
     EXPECT_FALSE(Box(rig, 2).Press(4, 4));
     EXPECT_EQ(rig.w->MonitorShow, 4);

@@ -16,8 +16,8 @@ struct Live : ::testing::Test {
     void SetUp() override {
         rig.Tick();
         auto& w = *rig.w;
-        w.MonitorMin = 5;
-        w.MonitorMax = 8;
+        w.EditSettings().MonitorMin = 5;
+        w.EditSettings().MonitorMax = 8;
         w.MonitorShow = kM;
         w.ShowStatusBoxes();
         // Each source has its own hundreds so that a value read from the wrong array shows.
@@ -150,8 +150,8 @@ TEST_F(Live, StatusScreenTexts) {
 }
 
 TEST_F(Live, StatusBoxesOfTheRange) {
-    rig.w->MonitorMin = 3;
-    rig.w->MonitorMax = 6;
+    rig.w->EditSettings().MonitorMin = 3;
+    rig.w->EditSettings().MonitorMax = 6;
     rig.w->ShowStatusBoxes();
     for (int k = 1; k <= 32; ++k) {
         EXPECT_EQ(Box(rig, k).Visible(), k <= 4) << k;

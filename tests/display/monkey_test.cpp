@@ -21,10 +21,10 @@ struct Target {
 
 void CheckInvariants(Rig& rig, const std::string& where) {
     const auto& w = *rig.w;
-    ASSERT_GE(w.MonitorMin, 1) << where;
-    ASSERT_LE(w.MonitorMin, w.MonitorMax) << where;
-    ASSERT_LE(w.MonitorMax, 254) << where;
-    ASSERT_LE(w.MonitorMax - w.MonitorMin + 1, 32) << where;
+    ASSERT_GE(w.CurrentSettings().MonitorMin, 1) << where;
+    ASSERT_LE(w.CurrentSettings().MonitorMin, w.CurrentSettings().MonitorMax) << where;
+    ASSERT_LE(w.CurrentSettings().MonitorMax, 254) << where;
+    ASSERT_LE(w.CurrentSettings().MonitorMax - w.CurrentSettings().MonitorMin + 1, 32) << where;
     static const std::set<int> screens = {0, 1, 2, 3, 4, 6, 7, 8};
     ASSERT_TRUE(screens.count(w.ShowSelect)) << where << " ShowSelect " << w.ShowSelect;
     ASSERT_GE(w.MonitorShow, 1) << where;
@@ -40,9 +40,10 @@ void CheckInvariants(Rig& rig, const std::string& where) {
                                         -100, -102, -103, -104, -105, -106, -107};
     ASSERT_TRUE(codes.count(w.MouseGo)) << where << " MouseGo " << w.MouseGo;
     // Only an interval the operator can choose: the grid and the settings file know no other.
-    ASSERT_NE(std::find(kReadingIntervals.begin(), kReadingIntervals.end(), w.UpdateInt),
+    ASSERT_NE(std::find(kReadingIntervals.begin(), kReadingIntervals.end(),
+                        w.CurrentSettings().UpdateInt),
               kReadingIntervals.end())
-        << where << " UpdateInt " << w.UpdateInt;
+        << where << " UpdateInt " << w.CurrentSettings().UpdateInt;
 }
 
 TEST(Monkey, RandomClicksAndKeysBetweenTicks) {
@@ -64,9 +65,9 @@ TEST(Monkey, RandomClicksAndKeysBetweenTicks) {
         const int fixed = static_cast<int>(targets.size()) - 357 - 32;
         // Ranges at both ends of the chain as the settings file might give them.
         const int ranges[][2] = {{1, 1}, {100, 131}, {240, 254}};
-        rig.w->MonitorMin = ranges[seed - 1][0];
-        rig.w->MonitorMax = ranges[seed - 1][1];
-        rig.w->MonitorShow = rig.w->MonitorMax;
+        rig.w->EditSettings().MonitorMin = ranges[seed - 1][0];
+        rig.w->EditSettings().MonitorMax = ranges[seed - 1][1];
+        rig.w->MonitorShow = rig.w->CurrentSettings().MonitorMax;
         rig.w->ShowStatusBoxes();
         // Test mode on first, so that the service screens are reachable too.
         rig.w->ShowSelectNext = kScreenPrefs;
@@ -129,7 +130,7 @@ TEST(Monkey, RandomClicksAndKeysBetweenTicks) {
             }
             CheckInvariants(rig, where);
             visited.insert(rig.w->ShowSelect);
-            intervals.insert(rig.w->UpdateInt);
+            intervals.insert(rig.w->CurrentSettings().UpdateInt);
             if (HasFatalFailure()) return;
         }
         for (const auto& [i, pos] : held) targets[i].up(pos.first, pos.second);

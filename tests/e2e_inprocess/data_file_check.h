@@ -297,7 +297,7 @@ inline Ran RunThenSettle(simtest::SimRig& rig, std::int64_t seconds) {
     MainWindow& w = *rig.w;
     Ran ran;
     ran.start = rig.clock.seconds;
-    const std::int64_t interval = std::max(1, w.UpdateInt);
+    const std::int64_t interval = std::max(1, w.CurrentSettings().UpdateInt);
     const std::int64_t start_ticks = rig.tick_count;
     rig.Ticks(seconds * 25);
     rig.unit.SetStill(true);
@@ -336,11 +336,11 @@ inline RunResult CheckAgainstUnit(simtest::SimRig& rig, const Ran& ran) {
     const MainWindow& w = *rig.w;
     RunResult out;
     const std::int64_t start = ran.start;
-    const int interval = std::max(1, w.UpdateInt);
+    const int interval = std::max(1, w.CurrentSettings().UpdateInt);
     out.ticks = ran.ticks;
     out.intervals = ran.end / interval - start / interval;
 
-    for (int m = w.MonitorMin; m <= w.MonitorMax; ++m) {
+    for (int m = w.CurrentSettings().MonitorMin; m <= w.CurrentSettings().MonitorMax; ++m) {
         const std::string name = "Monitor" + std::to_string(m) + ".txt";
         const Checked file = CheckAllKindsFile(rig.FileText("VIGSystem4 Data/" + name), m);
         if (file.problem_count > 0) out.Mismatch(file.Problems(), file.problem_count);
@@ -392,7 +392,7 @@ inline RunResult RunThroughClockChanges(simtest::SimRig& rig, std::int64_t secon
                                         const std::vector<ClockChange>& changes) {
     MainWindow& w = *rig.w;
     RunResult out;
-    const int interval = std::max(1, w.UpdateInt);
+    const int interval = std::max(1, w.CurrentSettings().UpdateInt);
     std::vector<std::int64_t> taken_ms;  // the elapsed clock at each reading
     const std::int64_t start_ticks = rig.tick_count;
     const auto tick = [&] {
@@ -420,7 +420,7 @@ inline RunResult RunThroughClockChanges(simtest::SimRig& rig, std::int64_t secon
     out.ticks = rig.tick_count - start_ticks;
     out.intervals = static_cast<std::int64_t>(taken_ms.size());
 
-    for (int m = w.MonitorMin; m <= w.MonitorMax; ++m) {
+    for (int m = w.CurrentSettings().MonitorMin; m <= w.CurrentSettings().MonitorMax; ++m) {
         const std::string name = "Monitor" + std::to_string(m) + ".txt";
         const Checked file = CheckAllKindsFile(rig.FileText("VIGSystem4 Data/" + name), m);
         if (file.problem_count > 0) out.Mismatch(file.Problems(), file.problem_count);

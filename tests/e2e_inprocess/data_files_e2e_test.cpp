@@ -18,7 +18,7 @@ TEST(DataFilesEndToEnd, SixHoursOfEightMonitorsWithEveryKindLoseAndInventNothing
     rig.Open(1, 8, 60);
     MainWindow& w = *rig.w;
     // The boxes come from the settings file, ticked boxes filled grey.
-    for (const bool kind : w.OutputKinds) ASSERT_TRUE(kind);
+    for (const bool kind : w.CurrentSettings().OutputKinds) ASSERT_TRUE(kind);
 
     const datafile::RunResult run = datafile::RunAndCheck(rig, 6 * 3600);
     EXPECT_EQ(run.mismatches, 0u) << run.report;

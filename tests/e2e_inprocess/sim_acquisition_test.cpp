@@ -22,7 +22,7 @@ class Recorded {
         if (w_.LatestReading().index == last_reading_) return;
         last_reading_ = w_.LatestReading().index;
         ++readings_;
-        for (int m = w_.MonitorMin; m <= w_.MonitorMax; ++m) {
+        for (int m = w_.CurrentSettings().MonitorMin; m <= w_.CurrentSettings().MonitorMax; ++m) {
             for (int t = 1; t <= 16; ++t) {
                 for (int b = 1; b <= 17; ++b)
                     frozen_[Index(m, t, b)] += w_.Values().Frozen(m).counts[t][b];

@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Rig* rig = [] {
         auto* r = new Rig();
         r->serial.ports = {"ttyUSB0"};
-        r->w->CommPort = "ttyUSB0";
+        r->w->EditSettings().CommPort = "ttyUSB0";
         r->Ticks(3);  // the banner shows "Port Search", then the port opens
         return r;
     }();
@@ -118,9 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 4) return 0;
     const std::uint8_t steer = data[0];
     const int ticks = 1 + data[1] % 8;
-    w.MonitorMin = 1 + data[2] % 200;
-    w.MonitorMax = w.MonitorMin + data[3] % 32;
-    w.MonitorShow = w.MonitorMin + data[3] % (w.MonitorMax - w.MonitorMin + 1);
+    w.EditSettings().MonitorMin = 1 + data[2] % 200;
+    w.EditSettings().MonitorMax = w.CurrentSettings().MonitorMin + data[3] % 32;
+    w.MonitorShow = w.CurrentSettings().MonitorMin +
+                    data[3] % (w.CurrentSettings().MonitorMax - w.CurrentSettings().MonitorMin + 1);
     data += 4, size -= 4;
 
     const std::string line =

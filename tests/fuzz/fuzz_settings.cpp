@@ -27,23 +27,26 @@ void Check(bool ok) {
 }
 
 void CheckLimits(const MainWindow& w) {
-    Check(1 <= w.MonitorMin && w.MonitorMin <= w.MonitorMax && w.MonitorMax <= 254);
-    Check(w.MonitorMax - w.MonitorMin < 32);
-    Check(std::find(kIntervals.begin(), kIntervals.end(), w.UpdateInt) != kIntervals.end());
+    Check(1 <= w.CurrentSettings().MonitorMin &&
+          w.CurrentSettings().MonitorMin <= w.CurrentSettings().MonitorMax &&
+          w.CurrentSettings().MonitorMax <= 254);
+    Check(w.CurrentSettings().MonitorMax - w.CurrentSettings().MonitorMin < 32);
+    Check(std::find(kIntervals.begin(), kIntervals.end(), w.CurrentSettings().UpdateInt) !=
+          kIntervals.end());
 }
 
 std::string Boxes(const MainWindow& w) {
     std::string out;
-    for (const bool kind : w.OutputKinds) out += kind ? "1" : "0";
+    for (const bool kind : w.CurrentSettings().OutputKinds) out += kind ? "1" : "0";
     return out;
 }
 
 void Defaults(MainWindow& w) {
-    w.UpdateInt = 1800;
-    w.MonitorMin = 1;
-    w.MonitorMax = 1;
-    w.CommPort.clear();
-    w.OutputKinds = {true, false, false, false, false, false};
+    w.EditSettings().UpdateInt = 1800;
+    w.EditSettings().MonitorMin = 1;
+    w.EditSettings().MonitorMax = 1;
+    w.EditSettings().CommPort.clear();
+    w.EditSettings().OutputKinds = {true, false, false, false, false, false};
 }
 
 }  // namespace
@@ -60,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.ReadWriteSettingFile(false);
     CheckLimits(w);
 
-    const int update = w.UpdateInt, min = w.MonitorMin, max = w.MonitorMax;
-    const std::string port = w.CommPort, boxes = Boxes(w);
+    const int update = w.CurrentSettings().UpdateInt, min = w.CurrentSettings().MonitorMin,
+              max = w.CurrentSettings().MonitorMax;
+    const std::string port = w.CurrentSettings().CommPort, boxes = Boxes(w);
     w.ReadWriteSettingFile(true);
     Defaults(w);
     rig->files.files.erase(kLog);
@@ -73,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(log.find("Prefs: line ") == std::string::npos);
     Check(log.find(" more lines not understood") == std::string::npos);
     Check(w.Messages().Next().empty());
-    Check(w.UpdateInt == update && w.MonitorMin == min && w.MonitorMax == max);
-    Check(w.CommPort == port && Boxes(w) == boxes);
+    Check(w.CurrentSettings().UpdateInt == update && w.CurrentSettings().MonitorMin == min &&
+          w.CurrentSettings().MonitorMax == max);
+    Check(w.CurrentSettings().CommPort == port && Boxes(w) == boxes);
     return 0;
 }

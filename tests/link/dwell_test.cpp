@@ -83,7 +83,7 @@ TEST(Dwell, CapsAndRange) {
 TEST(Dwell, TheModelsRangeAndTheWindowsRefresh) {
     Rig rig;
     auto& w = *rig.w;
-    w.MonitorMin = 3, w.MonitorMax = 4;
+    w.EditSettings().MonitorMin = 3, w.EditSettings().MonitorMax = 4;
     w.ShowCurrent = false;
     w.RefreshDataFlag = false;
     w.RcvDwell(5);

@@ -71,7 +71,7 @@ inline std::vector<int> Bytes(const std::string& s) {
 // at the next tick) and leaves the cycle ready to read.
 inline void OpenPort(fake::Rig& rig, const std::string& name = "ttyUSB0") {
     rig.serial.ports = {name};
-    rig.w->CommPort = name;
+    rig.w->EditSettings().CommPort = name;
     rig.w->SearchPortAgain();
     for (int i = 0; i < 200 && !rig.w->Ports().Open(); ++i) rig.Tick();
 }

@@ -36,8 +36,8 @@ TEST_P(HeldBytes, ReachTheDecodersBeforeThePortCloses) {
     OpenPort(rig);
     auto& w = *rig.w;
     ASSERT_TRUE(w.Ports().Open());
-    w.MonitorMin = 1;
-    w.MonitorMax = 2;
+    w.EditSettings().MonitorMin = 1;
+    w.EditSettings().MonitorMax = 2;
     TubeBlock one;
     one.inc.fill(1);
     one.position = 3;

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PortSearch, OpensTheChosenPortWithTheLineSettings) {
     Rig rig;
     rig.serial.ports = {"ttyS0", "ttyUSB0", "ttyUSB1"};
-    rig.w->CommPort = "TTYUSB0";  // names compare without regard to case
+    rig.w->EditSettings().CommPort = "TTYUSB0";  // names compare without regard to case
     rig.w->SetSerialPort();
     EXPECT_TRUE(rig.w->Ports().Open());
     EXPECT_EQ(rig.serial.chosen, 1);
@@ -89,7 +89,7 @@ TEST(PortSearch, SameDisplayNameTriedInOrderFirstThatOpensWins) {
     Rig rig;
     rig.serial.ports = {"SLAB_USBtoUART", "SLAB_USBtoUART2", "SLAB_USBtoUART3", "SLAB_USBtoUART4"};
     rig.serial.unopenable = {"SLAB_USBtoUART2"};
-    rig.w->CommPort = "OrbelanHBOX1";
+    rig.w->EditSettings().CommPort = "OrbelanHBOX1";
     rig.w->SetSerialPort();
     EXPECT_TRUE(rig.w->Ports().Open());
     EXPECT_EQ(rig.serial.chosen, 2);
@@ -131,7 +131,7 @@ TEST(PortSearch, SilentConverterGivesWayToTheNextOfTheSameNameWhichIsPolledAndLo
     rig.serial.ports = {"SLAB_USBtoUART", "SLAB_USBtoUART", "ttyS0"};
     rig.serial.devices = {kOtherConverter, kUnitConverter, "/dev/ttyS0"};
     rig.serial.answering = {1};
-    rig.w->CommPort = "OrbelanHBOX";
+    rig.w->EditSettings().CommPort = "OrbelanHBOX";
     rig.w->SearchPortAgain();
     std::vector<int> opened;
     RunNotingOpens(rig, 1000, opened);  // 40 s
@@ -165,7 +165,7 @@ TEST(PortSearch, CandidatesOfTheNameTakeTurnsRoundAndTheOneThatAnsweredIsTriedFi
     Rig rig;
     rig.serial.ports = {"SLAB_USBtoUART", "SLAB_USBtoUART", "ttyS0", "SLAB_USBtoUART"};
     rig.serial.devices = {"/dev/a", "/dev/b", "/dev/ttyS0", "/dev/c"};
-    rig.w->CommPort = "OrbelanHBOX";
+    rig.w->EditSettings().CommPort = "OrbelanHBOX";
     rig.w->SearchPortAgain();
     std::vector<int> opened;
     // The unit is switched off: every candidate has its turn (about 10 s each), and round again.
@@ -194,7 +194,7 @@ TEST(PortSearch, CandidateThatWillNotOpenIsPassedOverInTheSameSearch) {
     rig.serial.ports = {"SLAB_USBtoUART", "SLAB_USBtoUART", "SLAB_USBtoUART"};
     rig.serial.devices = {"/dev/a", "/dev/b", "/dev/c"};
     rig.serial.busy = {0, 1, 2};
-    rig.w->CommPort = "OrbelanHBOX";
+    rig.w->EditSettings().CommPort = "OrbelanHBOX";
     rig.w->SetSerialPort();
     EXPECT_FALSE(rig.w->Ports().Open());
     for (int i = 0; i < 3; ++i) EXPECT_EQ(LabelColour(rig, i), kRed) << i;
@@ -224,7 +224,7 @@ TEST(PortSearch, SilentUnitOnItsOnlyPortIsLoggedOnceNotAtEverySearch) {
     Rig rig;
     rig.serial.ports = {"SLAB_USBtoUART"};
     rig.serial.devices = {kUnitConverter};
-    rig.w->CommPort = "OrbelanHBOX";
+    rig.w->EditSettings().CommPort = "OrbelanHBOX";
     rig.w->SearchPortAgain();
     std::vector<int> opened;
     RunNotingOpens(rig, 900, opened);
@@ -241,7 +241,7 @@ TEST(PortSearch, PresentPortThatWillNotOpenStaysRedOnItsOwnLabel) {
     Rig rig;
     rig.serial.ports = {"ttyUSB0", "ttyUSB1"};
     rig.serial.unopenable = {"ttyUSB1"};
-    rig.w->CommPort = "ttyUSB1";
+    rig.w->EditSettings().CommPort = "ttyUSB1";
     rig.w->SetSerialPort();
     EXPECT_FALSE(rig.w->Ports().Open());
     EXPECT_EQ(LabelText(rig, 1), "ttyUSB1");
@@ -253,7 +253,7 @@ TEST(PortSearch, PresentPortThatWillNotOpenStaysRedOnItsOwnLabel) {
 TEST(PortSearch, MoreThanEightPortsChosenNinthIsAbsentAndWrittenOverLabelSeven) {
     Rig rig;
     for (int i = 0; i < 10; ++i) rig.serial.ports.push_back("p" + std::to_string(i));
-    rig.w->CommPort = "p8";
+    rig.w->EditSettings().CommPort = "p8";
     rig.w->SetSerialPort();
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(LabelText(rig, i), "p" + std::to_string(i));
@@ -272,7 +272,7 @@ TEST(PortSearch, AbsentPortOnFirstFreeLabelAndLabelsBeyondTheListEmptied) {
     rig.w->SetSerialPort();
     EXPECT_EQ(LabelText(rig, 5), "f");
     rig.serial.ports = {"a", "b"};  // the list shrank between searches
-    rig.w->CommPort = "gone";
+    rig.w->EditSettings().CommPort = "gone";
     rig.w->SetSerialPort();
     EXPECT_EQ(LabelText(rig, 2), "gone");
     EXPECT_EQ(LabelColour(rig, 2), kRed);
@@ -284,7 +284,7 @@ TEST(PortSearch, ListShrinkingDuringTheSearchLogsAndEmptiesTheLabels) {
     Rig rig;
     rig.serial.ports = {"a", "b", "c", "d", "e"};
     rig.serial.shrink_after_count = 3;
-    rig.w->CommPort = "e";
+    rig.w->EditSettings().CommPort = "e";
     EXPECT_NO_THROW(rig.w->SetSerialPort());
     EXPECT_EQ(LabelText(rig, 2), "c");
     EXPECT_EQ(LabelText(rig, 3), "");
@@ -313,7 +313,7 @@ TEST(PortSearch, OtherNameErrorIsLoggedAndTheSearchGoesOn) {
     Rig rig;
     rig.serial.ports = {"a", "b", "c"};
     rig.serial.name_fails = {1};
-    rig.w->CommPort = "c";
+    rig.w->EditSettings().CommPort = "c";
     EXPECT_NO_THROW(rig.w->SetSerialPort());
     EXPECT_EQ(LabelText(rig, 1), "");
     EXPECT_EQ(LogCount(rig, "Port name exception"), 1);
@@ -324,7 +324,7 @@ TEST(PortSearch, OtherNameErrorIsLoggedAndTheSearchGoesOn) {
 TEST(PortSearch, ChoosingTheOpenPortAgainClosesAndReopensIt) {
     Rig rig;
     rig.serial.ports = {"ttyUSB0"};
-    rig.w->CommPort = "ttyUSB0";
+    rig.w->EditSettings().CommPort = "ttyUSB0";
     rig.w->SetSerialPort();
     ASSERT_TRUE(rig.w->Ports().Open());
     rig.w->SaveChanges = false;
@@ -341,11 +341,11 @@ TEST(PortSearch, ChoosingTheOpenPortAgainClosesAndReopensIt) {
 TEST(PortSearch, ClickOnAnEmptyLabelChoosesNoPort) {
     Rig rig;
     rig.serial.ports = {"ttyUSB0"};
-    rig.w->CommPort = "ttyUSB0";
+    rig.w->EditSettings().CommPort = "ttyUSB0";
     rig.w->SetSerialPort();
     ASSERT_TRUE(rig.w->Ports().Open());
     EXPECT_FALSE(rig.controls.label("PortList4").Press(3, 3));
-    EXPECT_EQ(rig.w->CommPort, "");
+    EXPECT_EQ(rig.w->CurrentSettings().CommPort, "");
     rig.w->SetSerialPort();
     EXPECT_FALSE(rig.w->Ports().Open());
     EXPECT_EQ(rig.serial.opens, 1);
@@ -382,7 +382,7 @@ TEST(PortSearch, PortNotFoundIsLoggedWithThePortsSeenThenHourlyUntilItOpens) {
     Rig rig;
     MainWindow& w = *rig.w;
     rig.serial.ports = {"ttyS0", "SLAB_USBtoUART"};
-    w.CommPort = "ttyUSB0";
+    w.EditSettings().CommPort = "ttyUSB0";
     w.SearchPortAgain();
     std::vector<std::string> news;
     fake::Listen listen(w);
@@ -468,7 +468,7 @@ TEST(PortSearch, SearchWithoutThePortSaysWhatItFound) {
         Rig rig;
         rig.serial.ports = c.ports;
         rig.serial.unopenable = c.unopenable;
-        rig.w->CommPort = c.chosen;
+        rig.w->EditSettings().CommPort = c.chosen;
         std::vector<std::string> news;
         fake::Listen listen(*rig.w);
         listen.port_news = [&news](const std::string& entry) { news.push_back(entry); };
@@ -492,11 +492,11 @@ TEST(PortSearch, NoPortChosenIsSaidOnceEachTimeTheChoiceIsEmptied) {
     rig.Ticks(1000);  // 40 s of the cycle
     EXPECT_EQ(PortEntries(rig), std::vector<std::string>{none});
     rig.controls.label("PortList1").Press(3, 3);
-    EXPECT_EQ(w.CommPort, "ttyUSB0");
+    EXPECT_EQ(w.CurrentSettings().CommPort, "ttyUSB0");
     rig.Ticks(100);
     ASSERT_TRUE(w.Ports().Open());
     rig.controls.label("PortList4").Press(3, 3);  // an empty label: no port
-    EXPECT_EQ(w.CommPort, "");
+    EXPECT_EQ(w.CurrentSettings().CommPort, "");
     rig.Ticks(1000);
     EXPECT_FALSE(w.Ports().Open());
     EXPECT_EQ(PortEntries(rig),

@@ -110,8 +110,8 @@ TEST(StatusReset, SaveWritesOneEntryPerMonitorAndResetsItsColumns) {
     Fill(w);
     w.Table().Set(0, cells::kMostBytes, 12345);  // a flag counter prints as its last four digits
     w.Table().Set(3, {7, 3}, 99999);
-    w.MonitorMin = 3;
-    w.MonitorMax = 4;
+    w.EditSettings().MonitorMin = 3;
+    w.EditSettings().MonitorMax = 4;
     const std::size_t before = rig.files.lines(kLog).size();
     w.AskStatusReset(-1);
     w.StatusReset();

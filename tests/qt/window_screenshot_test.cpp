@@ -251,7 +251,7 @@ TEST(QtWindow, PreferenceSteppersFollowRealMouseEvents) {
         EXPECT_EQ(interval->text().toStdString(), c.interval);
         EXPECT_EQ(range->text().toStdString(), c.range);
     }
-    EXPECT_EQ(w.UpdateInt, 1200);
+    EXPECT_EQ(w.CurrentSettings().UpdateInt, 1200);
     EXPECT_TRUE(w.SaveChanges);
 }
 
@@ -288,7 +288,7 @@ TEST(QtWindow, ScreenshotOfTheCountsScreenWithLiveData) {
     options.seed = 7;
     options.start_time_of_day = 10 * 3600;  // by day the animals are busy
     QtSimRig rig(options);
-    ASSERT_EQ(rig.w->MonitorMax, 8) << "the settings file was not taken";
+    ASSERT_EQ(rig.w->CurrentSettings().MonitorMax, 8) << "the settings file was not taken";
     rig.Ticks(30 * 25);  // half a simulated minute
     qt_test::RunEventsFor(50);
 

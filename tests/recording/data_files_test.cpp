@@ -44,8 +44,8 @@ std::vector<std::string> Logged(const Rig& rig) {
 }
 
 void TickBoxes(MainWindow& w, std::vector<int> ticked) {
-    w.OutputKinds.fill(false);
-    for (int k : ticked) w.OutputKinds[k] = true;
+    w.EditSettings().OutputKinds.fill(false);
+    for (int k : ticked) w.EditSettings().OutputKinds[k] = true;
 }
 
 // Frozen values that tell every field apart.
@@ -67,8 +67,8 @@ void FillReading(MainWindow& w, int m) {
 void Prepare(Rig& rig, std::vector<int> ticked = {0, 1, 2, 3, 4, 5}) {
     rig.files.folders.insert(kFolder);
     MainWindow& w = *rig.w;
-    w.MonitorMin = 3;
-    w.MonitorMax = 4;
+    w.EditSettings().MonitorMin = 3;
+    w.EditSettings().MonitorMax = 4;
     w.LatestReading().index = 7;
     w.LatestReading().date = "5 Mar 10";
     w.LatestReading().time = "07:04:09";
@@ -79,7 +79,7 @@ void Prepare(Rig& rig, std::vector<int> ticked = {0, 1, 2, 3, 4, 5}) {
 // The same with monitor 3 alone in the range.
 void PrepareMonitor3(Rig& rig, std::vector<int> ticked = {0, 1, 2, 3, 4, 5}) {
     Prepare(rig, std::move(ticked));
-    rig.w->MonitorMax = 3;
+    rig.w->EditSettings().MonitorMax = 3;
 }
 
 // One saving pass over the range, one monitor per call as the cycle makes them.
@@ -500,8 +500,8 @@ TEST(SaveMonitorData, FolderReplacedByAFileDoesNotFillTheLog) {
     Rig rig;
     Prepare(rig, {0});
     MainWindow& w = *rig.w;
-    w.MonitorMin = 1;
-    w.MonitorMax = 32;
+    w.EditSettings().MonitorMin = 1;
+    w.EditSettings().MonitorMax = 32;
     rig.files.folders.erase(kFolder);
     rig.files.create_folder_fails = true;
     const std::size_t before = Logged(rig).size();
@@ -659,12 +659,12 @@ TEST(SaveMonitorData, RangeChangedDuringThePassWritesTheFrozenMonitorsOnce) {
         Rig rig;
         Prepare(rig, {0});
         MainWindow& w = *rig.w;
-        w.MonitorMin = 3;
-        w.MonitorMax = 6;
+        w.EditSettings().MonitorMin = 3;
+        w.EditSettings().MonitorMax = 6;
         w.BeginSavingPass();
         w.SaveMonitorData();  // monitor 3
-        w.MonitorMin = c.new_min;
-        w.MonitorMax = c.new_max;
+        w.EditSettings().MonitorMin = c.new_min;
+        w.EditSettings().MonitorMax = c.new_max;
         for (int calls = 0; w.SavingMonitor() > 0 && calls < 40; ++calls) w.SaveMonitorData();
         EXPECT_EQ(w.SavingMonitor(), 0);
         for (int m = 1; m <= 12; ++m) {
@@ -684,8 +684,8 @@ TEST(SaveMonitorData, IndexOutsideThePassIsClampedAndEndsIt) {
         Rig rig;
         Prepare(rig, {0});
         MainWindow& w = *rig.w;
-        w.MonitorMin = c.min;
-        w.MonitorMax = c.max;
+        w.EditSettings().MonitorMin = c.min;
+        w.EditSettings().MonitorMax = c.max;
         w.BeginSavingPass();
         w.SetSavingMonitor(c.index);
         w.SaveMonitorData();
@@ -707,14 +707,14 @@ TEST(SaveMonitorData, PendingLinesStayWithTheirMonitorWhenTheRangeMoves) {
         Rig rig;
         Prepare(rig, {0});
         MainWindow& w = *rig.w;
-        w.MonitorMin = 1;
-        w.MonitorMax = 4;
+        w.EditSettings().MonitorMin = 1;
+        w.EditSettings().MonitorMax = 4;
         rig.files.write_error.insert(PathOf(2));
         NextReading(w);
         SavePass(w);
         rig.files.write_error.clear();
-        w.MonitorMin = c.new_min;
-        w.MonitorMax = c.new_max;
+        w.EditSettings().MonitorMin = c.new_min;
+        w.EditSettings().MonitorMax = c.new_max;
         NextReading(w);
         SavePass(w);
         for (int m = 1; m <= 6; ++m) {
@@ -735,8 +735,8 @@ TEST(SaveMonitorData, QuitFinishesThePassAndRetriesPendingLines) {
     Rig rig;
     Prepare(rig, {0});
     MainWindow& w = *rig.w;
-    w.MonitorMin = 1;
-    w.MonitorMax = 4;
+    w.EditSettings().MonitorMin = 1;
+    w.EditSettings().MonitorMax = 4;
     rig.files.write_error.insert(PathOf(3));
     rig.files.write_error.insert(PathOf(4));
     NextReading(w);

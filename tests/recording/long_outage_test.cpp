@@ -47,10 +47,10 @@ int ReadingsIn(const Rig& rig, int m, int lines_per_reading) {
 void Prepare(Rig& rig, std::vector<int> kinds) {
     rig.files.folders.insert(kFolder);
     MainWindow& w = *rig.w;
-    w.MonitorMin = 1;
-    w.MonitorMax = 32;
-    w.OutputKinds.fill(false);
-    for (int k : kinds) w.OutputKinds[k] = true;
+    w.EditSettings().MonitorMin = 1;
+    w.EditSettings().MonitorMax = 32;
+    w.EditSettings().OutputKinds.fill(false);
+    for (int k : kinds) w.EditSettings().OutputKinds[k] = true;
     w.LatestReading().date = "5 Mar 10";
     w.LatestReading().time = "07:04:09";
     for (int m = 1; m <= 32; ++m) {

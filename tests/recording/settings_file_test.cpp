@@ -24,7 +24,7 @@ const std::string kDefaults =
 
 std::string Boxes(const MainWindow& w) {
     std::string out;
-    for (const bool kind : w.OutputKinds) out += kind ? "1" : "0";
+    for (const bool kind : w.CurrentSettings().OutputKinds) out += kind ? "1" : "0";
     return out;
 }
 
@@ -188,12 +188,12 @@ TEST(SettingsFile, ReadingAtStartUp) {
         if (c.file) rig.files.files[kPath] = *c.file;
         rig.Open();
         const MainWindow& w = *rig.w;
-        EXPECT_EQ(w.UpdateInt, c.update);
-        EXPECT_EQ(w.MonitorMin, c.min);
-        EXPECT_EQ(w.MonitorMax, c.max);
-        EXPECT_EQ(w.CommPort, c.port);
+        EXPECT_EQ(w.CurrentSettings().UpdateInt, c.update);
+        EXPECT_EQ(w.CurrentSettings().MonitorMin, c.min);
+        EXPECT_EQ(w.CurrentSettings().MonitorMax, c.max);
+        EXPECT_EQ(w.CurrentSettings().CommPort, c.port);
         EXPECT_EQ(Boxes(w), c.boxes);
-        EXPECT_EQ(w.TimeStampsStandard, c.standard);
+        EXPECT_EQ(w.CurrentSettings().TimeStampsStandard, c.standard);
         EXPECT_EQ(Joined(PrefsEntries(rig)), c.logged);
         // The operator at the window is told to look.
         EXPECT_EQ(w.Messages().Next(), !c.file            ? "Settings file not found"
@@ -217,7 +217,7 @@ TEST(SettingsFile, EntriesOfOneFileAreFew) {
     // Lines 11 to 15, and the line after them that is no longer read.
     expected.push_back("Prefs: 6 more lines not understood");
     EXPECT_EQ(PrefsEntries(rig), expected);
-    EXPECT_EQ(rig.w->UpdateInt, 1800);
+    EXPECT_EQ(rig.w->CurrentSettings().UpdateInt, 1800);
 }
 
 TEST(SettingsFile, ReadFailuresOfThePlatform) {
@@ -238,7 +238,7 @@ TEST(SettingsFile, ReadFailuresOfThePlatform) {
         rig.files.files[kPath] = "Update Interval: 60\r\n";
         c.make(rig);
         rig.Open();
-        EXPECT_EQ(rig.w->UpdateInt, 1800);
+        EXPECT_EQ(rig.w->CurrentSettings().UpdateInt, 1800);
         EXPECT_EQ(rig.w->Messages().Next(), c.failure);
     }
 }
@@ -254,7 +254,7 @@ TEST(SettingsFile, FirstFileOfANewLabHoldsTheDefaultsAndStandardTime) {
     Rig again(false);
     again.files.files[kPath] = rig.files.files[kPath];
     again.Open();
-    EXPECT_TRUE(again.w->TimeStampsStandard);
+    EXPECT_TRUE(again.w->CurrentSettings().TimeStampsStandard);
     EXPECT_TRUE(PrefsEntries(again).empty());
 }
 
@@ -287,25 +287,25 @@ TEST(SettingsFile, RoundTripOfTheProgramsOwnFiles) {
         SCOPED_TRACE(std::to_string(interval) + (standard ? " standard" : " local"));
         Rig rig;
         MainWindow& w = *rig.w;
-        w.UpdateInt = interval;
-        w.MonitorMin = s.min;
-        w.MonitorMax = s.max;
-        w.CommPort = s.port;
-        w.TimeStampsStandard = standard;
+        w.EditSettings().UpdateInt = interval;
+        w.EditSettings().MonitorMin = s.min;
+        w.EditSettings().MonitorMax = s.max;
+        w.EditSettings().CommPort = s.port;
+        w.EditSettings().TimeStampsStandard = standard;
         for (int k = 0; k < 6; ++k) {
-            w.OutputKinds[k] = s.boxes[k] == '1';
+            w.EditSettings().OutputKinds[k] = s.boxes[k] == '1';
         }
         w.ReadWriteSettingFile(true);
 
         Rig again(false);
         again.files.files[kPath] = rig.files.files[kPath];
         again.Open();
-        EXPECT_EQ(again.w->UpdateInt, interval);
-        EXPECT_EQ(again.w->MonitorMin, s.min);
-        EXPECT_EQ(again.w->MonitorMax, s.max);
-        EXPECT_EQ(again.w->CommPort, s.port);
+        EXPECT_EQ(again.w->CurrentSettings().UpdateInt, interval);
+        EXPECT_EQ(again.w->CurrentSettings().MonitorMin, s.min);
+        EXPECT_EQ(again.w->CurrentSettings().MonitorMax, s.max);
+        EXPECT_EQ(again.w->CurrentSettings().CommPort, s.port);
         EXPECT_EQ(Boxes(*again.w), s.boxes);
-        EXPECT_EQ(again.w->TimeStampsStandard, standard);
+        EXPECT_EQ(again.w->CurrentSettings().TimeStampsStandard, standard);
         EXPECT_TRUE(PrefsEntries(again).empty());
         EXPECT_EQ(again.w->Messages().Next(), "");
 
@@ -353,12 +353,12 @@ TEST(SettingsFile, CommentedExampleReadsBackToItsDefaults) {
     Rig rig(false);
     rig.files.files[kPath] = example;
     rig.Open();
-    EXPECT_EQ(rig.w->UpdateInt, 1800);
-    EXPECT_EQ(rig.w->MonitorMin, 1);
-    EXPECT_EQ(rig.w->MonitorMax, 1);
-    EXPECT_EQ(rig.w->CommPort, "");
+    EXPECT_EQ(rig.w->CurrentSettings().UpdateInt, 1800);
+    EXPECT_EQ(rig.w->CurrentSettings().MonitorMin, 1);
+    EXPECT_EQ(rig.w->CurrentSettings().MonitorMax, 1);
+    EXPECT_EQ(rig.w->CurrentSettings().CommPort, "");
     EXPECT_EQ(Boxes(*rig.w), "100000");
-    EXPECT_TRUE(rig.w->TimeStampsStandard);
+    EXPECT_TRUE(rig.w->CurrentSettings().TimeStampsStandard);
     EXPECT_TRUE(PrefsEntries(rig).empty());
     EXPECT_EQ(rig.w->Messages().Next(), "");
     rig.w->ReadWriteSettingFile(true);
@@ -380,12 +380,12 @@ TEST(SettingsFile, CommentedExampleReadsBackToItsDefaults) {
     Rig lab(false);
     lab.files.files[kPath] = edited;
     lab.Open();
-    EXPECT_EQ(lab.w->UpdateInt, 60);
-    EXPECT_EQ(lab.w->MonitorMin, 9);
-    EXPECT_EQ(lab.w->MonitorMax, 40);
-    EXPECT_EQ(lab.w->CommPort, "OrbelanHBOX");
+    EXPECT_EQ(lab.w->CurrentSettings().UpdateInt, 60);
+    EXPECT_EQ(lab.w->CurrentSettings().MonitorMin, 9);
+    EXPECT_EQ(lab.w->CurrentSettings().MonitorMax, 40);
+    EXPECT_EQ(lab.w->CurrentSettings().CommPort, "OrbelanHBOX");
     EXPECT_EQ(Boxes(*lab.w), "011111");
-    EXPECT_FALSE(lab.w->TimeStampsStandard);
+    EXPECT_FALSE(lab.w->CurrentSettings().TimeStampsStandard);
     EXPECT_TRUE(PrefsEntries(lab).empty());
 }
 
@@ -410,8 +410,8 @@ TEST(SettingsFile, TimeStampsInStandardTime) {
         rig.files.files[kPath] =
             kDefaults.substr(0, kDefaults.size() - 13) + c.line + "End of File\r\n";
         rig.Open();
-        EXPECT_EQ(rig.w->TimeStampsStandard, c.standard);
-        EXPECT_EQ(rig.w->UpdateInt, 1800);  // the other lines are read as before
+        EXPECT_EQ(rig.w->CurrentSettings().TimeStampsStandard, c.standard);
+        EXPECT_EQ(rig.w->CurrentSettings().UpdateInt, 1800);  // the other lines are read as before
         EXPECT_EQ(PrefsEntries(rig),
                   *c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{});
         // Written back, the choice survives, and a file without it keeps its seven lines.
@@ -456,7 +456,7 @@ TEST(SettingsFile, FailedWriteLeavesTheOldFileWhole) {
         Rig rig(false);
         rig.files.files[kPath] = kDefaults;
         rig.Open();
-        rig.w->UpdateInt = 60;
+        rig.w->EditSettings().UpdateInt = 60;
         c.make(rig);
         rig.w->ReadWriteSettingFile(true);
         EXPECT_EQ(rig.files.files[kPath], kDefaults);
@@ -495,7 +495,7 @@ TEST(SettingsFile, FailedWriteIsTriedAgainAtTheNextOccasion) {
         SCOPED_TRACE(c.name);
         Rig rig;
         MainWindow& w = *rig.w;
-        w.UpdateInt = 60;
+        w.EditSettings().UpdateInt = 60;
         w.SaveChanges = true;
         c.make(rig);
         c.occasion(w);
@@ -517,7 +517,7 @@ TEST(SettingsFile, FailedWriteIsTriedAgainAtTheNextOccasion) {
 TEST(SettingsFile, CloseWritesTheFileOnlyWhenASettingChanged) {
     for (bool changed : {false, true}) {
         Rig rig;
-        rig.w->UpdateInt = 120;
+        rig.w->EditSettings().UpdateInt = 120;
         rig.w->SaveChanges = changed;
         rig.w->Event_Close();
         EXPECT_EQ(rig.files.files.count(kPath), changed ? 1u : 0u);

@@ -99,13 +99,14 @@ void SimRig::Open(int monitor_min, int monitor_max, int update_interval, const s
         }
     }
     w->Event_Open();
-    if (w->MonitorMin != monitor_min || w->MonitorMax != monitor_max || w->CommPort != port ||
-        w->UpdateInt != update_interval) {
-        w->MonitorMin = monitor_min;
-        w->MonitorMax = monitor_max;
+    if (w->CurrentSettings().MonitorMin != monitor_min ||
+        w->CurrentSettings().MonitorMax != monitor_max || w->CurrentSettings().CommPort != port ||
+        w->CurrentSettings().UpdateInt != update_interval) {
+        w->EditSettings().MonitorMin = monitor_min;
+        w->EditSettings().MonitorMax = monitor_max;
         w->MonitorShow = monitor_min;
-        w->CommPort = port;
-        w->UpdateInt = update_interval;
+        w->EditSettings().CommPort = port;
+        w->EditSettings().UpdateInt = update_interval;
         w->ShowStatusBoxes();
     }
 }
