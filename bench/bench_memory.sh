@@ -33,7 +33,7 @@ fi
 dir=""
 cleanup() {
     stop_programs
-    [[ -n $dir ]] && rm -rf "$dir"
+    if [[ -n $dir ]]; then rm -rf "$dir"; fi
 }
 trap cleanup EXIT
 
