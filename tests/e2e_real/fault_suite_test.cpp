@@ -13,6 +13,7 @@
 #include <sys/mount.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -161,17 +162,20 @@ struct Rig {
             << ReadFile(dir + "/VIGSystem4 Log.txt");
     }
     std::size_t readings_before_run = 0;  // in the first monitor's file when this copy started
-    // True once every monitor's last two readings say that every pass was answered.
-    bool LastReadingsAnswered() const {
+    // True once every monitor's last two readings say that every pass was answered; keeps the
+    // time stamp of the later of the two for each monitor.
+    bool LastReadingsAnswered() {
         for (int m = 1; m <= kMonitors; ++m) {
             const auto r = datafile::WholeIntervals(
                 datafile::CheckAllKindsFile(ReadFile(File(m)), m).readings);
             if (r.size() < 2 || r[r.size() - 1].status != 1 || r[r.size() - 2].status != 1) {
                 return false;
             }
+            answered_at[m] = ReadingWall(r.back());
         }
         return true;
     }
+    std::array<double, kMonitors + 1> answered_at{};  // 0 until the readings were seen answered
     void Still() { kill(sim, SIGUSR1); }
     void Moving() { kill(sim, SIGUSR2); }
     // The reading a second into the next interval: a saving pass is under way.
@@ -328,10 +332,11 @@ TEST_P(FaultSuite, RecordsWhatTheLedgerSaysWasDelivered) {
     // Nothing more to count; two more readings take in everything delivered so far.
     rig.Still();
     rig.WaitForReadings(2);
-    // On a loaded machine the simulator or the program can be held up for a second near the end,
-    // and the reading of that second rightly says a pass went unanswered. Recovering means the
-    // readings come back to every pass answered by themselves: they are given a few more
-    // intervals to do so.
+    // Recovering means the readings come back to every pass answered by themselves once a
+    // passing fault is over: they are given a few more intervals to do so. What is judged is
+    // the pair of readings seen answered then: on a loaded machine the simulator or the program
+    // can be held up for a second later on, and the reading of that second rightly says that a
+    // pass went unanswered, which tells of the load, not of the fault.
     if (!c.faults_persist) {
         WaitUntil(5 * c.interval + 10, [&] { return rig.LastReadingsAnswered(); });
     }
@@ -453,13 +458,20 @@ TEST_P(FaultSuite, RecordsWhatTheLedgerSaysWasDelivered) {
                              " s before the program stopped\n";
         }
         if (!c.faults_persist) {
-            // A reading that the stop itself closed (a stop just past a boundary, before any
-            // pass of the new interval ended) tells how the stop fell, not whether the program
-            // recovered: the last two readings stamped an interval or more before the stop are
-            // judged. (A case that moves the clock sets it right again well before its stop.)
+            // The two readings seen answered while the program ran, read again from the files
+            // as they stand at the end. Where they never came, the last two readings stamped an
+            // interval or more before the stop say why (a reading that the stop itself closed
+            // tells how the stop fell, not whether the program recovered).
             std::size_t end = readings.size();
-            while (end > 2 && ReadingWall(readings[end - 1]) > rig.runs.back().second - n) {
-                --end;
+            if (rig.answered_at[m] > 0) {
+                while (end > 2 && ReadingWall(readings[end - 1]) > rig.answered_at[m]) --end;
+            } else {
+                not_recovered += "monitor " + std::to_string(m) +
+                                 ": no two readings in a row answered every pass by the stop\n";
+                recovered = false;
+                while (end > 2 && ReadingWall(readings[end - 1]) > rig.runs.back().second - n) {
+                    --end;
+                }
             }
             for (std::size_t k = end - 2; k < end; ++k) {
                 if (readings[k].status == 1) continue;
