@@ -160,7 +160,7 @@ void BM_WeekThroughClockChanges(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
         const double simulated = static_cast<double>(run.ticks) * 0.040;
         g_mismatches += run.mismatches;
-        if (rig.w->Table().At(0, vig::cells::kReadingsSkipped) != 0)
+        if (rig.w->Model().Table().At(0, vig::cells::kReadingsSkipped) != 0)
             ++g_mismatches;  // nothing may count as skipped
         state.counters["simulated_s"] = simulated;
         state.counters["readings"] = static_cast<double>(run.intervals);
@@ -171,7 +171,7 @@ void BM_WeekThroughClockChanges(benchmark::State& state) {
             simulated, wall, static_cast<long long>(run.intervals),
             static_cast<unsigned long long>(run.counts_sent),
             static_cast<unsigned long long>(run.mismatches),
-            rig.w->Table().At(0, vig::cells::kReadingsSkipped), run.report.c_str());
+            rig.w->Model().Table().At(0, vig::cells::kReadingsSkipped), run.report.c_str());
     }
 }
 BENCHMARK(BM_WeekThroughClockChanges)->Iterations(1)->Unit(benchmark::kSecond);

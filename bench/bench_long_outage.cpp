@@ -39,11 +39,11 @@ void DiskFull(Rig& rig, bool full) {
 // second.
 void Reading(Rig& rig) {
     MainWindow& w = *rig.w;
-    ++w.LatestReading().index;
-    w.BeginSavingPass();
+    ++w.Model().LatestReading().index;
+    w.Model().BeginSavingPass();
     std::int64_t ms = 0;
-    for (int calls = 0; w.SavingMonitor() > 0 && calls < 40; ++calls) {
-        w.SaveMonitorData();
+    for (int calls = 0; w.Model().SavingMonitor() > 0 && calls < 40; ++calls) {
+        w.Model().SaveMonitorData();
         rig.clock.Advance(40);
         ms += 40;
     }
@@ -54,23 +54,24 @@ void BM_FullDisk(benchmark::State& state) {
     Rig rig;
     rig.files.folders.insert("/prog/VIGSystem4 Data");
     MainWindow& w = *rig.w;
-    w.EditSettings().MonitorMin = 1;
-    w.EditSettings().MonitorMax = kMonitors;
-    w.EditSettings().OutputKinds.fill(true);
-    w.LatestReading().date = "5 Mar 10";
-    w.LatestReading().time = "07:04:09";
+    w.Model().EditSettings().MonitorMin = 1;
+    w.Model().EditSettings().MonitorMax = kMonitors;
+    w.Model().EditSettings().OutputKinds.fill(true);
+    w.Model().LatestReading().date = "5 Mar 10";
+    w.Model().LatestReading().time = "07:04:09";
     for (int m = 1; m <= kMonitors; ++m) {
-        w.Passes().Of(m).frozen_status = 1;
+        w.Model().Passes().Of(m).frozen_status = 1;
         for (int t = 1; t <= 16; ++t) {
-            w.Values().Frozen(m).position[t] = t;
-            w.Values().Frozen(m).move_position[t] = t;
-            w.Values().Frozen(m).rest[t] = 1234;
-            w.Values().Frozen(m).counts[t].fill(12);
-            w.Values().Frozen(m).moves[t].fill(3);
-            w.Values().Frozen(m).dwell[t].fill(45);
+            w.Model().Values().Frozen(m).position[t] = t;
+            w.Model().Values().Frozen(m).move_position[t] = t;
+            w.Model().Values().Frozen(m).rest[t] = 1234;
+            w.Model().Values().Frozen(m).counts[t].fill(12);
+            w.Model().Values().Frozen(m).moves[t].fill(3);
+            w.Model().Values().Frozen(m).dwell[t].fill(45);
         }
     }
-    w.LatestReading().index = 100000;  // numbers of six digits throughout: readings of one size
+    w.Model().LatestReading().index =
+        100000;  // numbers of six digits throughout: readings of one size
     DiskFull(rig, true);
     for (auto _ : state) Reading(rig);
 
@@ -78,7 +79,8 @@ void BM_FullDisk(benchmark::State& state) {
     DiskFull(rig, false);
     Reading(rig);
     int left = 0;
-    for (int b = 0; b < kMonitors; ++b) left += w.DataFiles().Buffer(b).pending != 0 ? 1 : 0;
+    for (int b = 0; b < kMonitors; ++b)
+        left += w.Model().DataFiles().Buffer(b).pending != 0 ? 1 : 0;
     state.counters["left"] = left;
     state.counters["per_monitor"] = benchmark::Counter(
         kMonitors, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -116,28 +116,28 @@ struct Setup {
         clock.seconds = vig::fake::At(2010, 3, 5, 7, 4, 9);
         w = vig::MakeMainWindow({controls, serial, *files, clock});
         w->Event_Open();
-        w->EditSettings().MonitorMin = 1;
-        w->EditSettings().MonitorMax = 32;
-        w->EditSettings().OutputKinds.fill(true);
+        w->Model().EditSettings().MonitorMin = 1;
+        w->Model().EditSettings().MonitorMax = 32;
+        w->Model().EditSettings().OutputKinds.fill(true);
         std::mt19937 rng(7);
         std::uniform_int_distribution<int> value(0, 99999), position(1, 17);
         for (int m = 1; m <= 32; ++m) {
-            w->Passes().Of(m).reading_status = 1;
+            w->Model().Passes().Of(m).reading_status = 1;
             for (int t = 1; t <= 16; ++t) {
-                w->Values().Live(m).position[t] = w->Values().Live(m).move_position[t] =
-                    position(rng);
-                w->Values().Live(m).rest[t] = value(rng);
+                w->Model().Values().Live(m).position[t] =
+                    w->Model().Values().Live(m).move_position[t] = position(rng);
+                w->Model().Values().Live(m).rest[t] = value(rng);
                 for (int b = 0; b <= 17; ++b) {
-                    w->Values().Live(m).counts[t][b] = value(rng);
-                    w->Values().Live(m).moves[t][b] = value(rng);
-                    w->Values().Live(m).dwell[t][b] = value(rng);
+                    w->Model().Values().Live(m).counts[t][b] = value(rng);
+                    w->Model().Values().Live(m).moves[t][b] = value(rng);
+                    w->Model().Values().Live(m).dwell[t][b] = value(rng);
                 }
             }
         }
-        w->LatestReading().index = 1234;
-        w->LatestReading().seconds = static_cast<int>(clock.seconds);
+        w->Model().LatestReading().index = 1234;
+        w->Model().LatestReading().seconds = static_cast<int>(clock.seconds);
         w->ShowReadingInfo();
-        w->FreezeMonitorData();
+        w->Model().FreezeMonitorData();
     }
     ~Setup() {
         w.reset();
@@ -153,15 +153,15 @@ struct Setup {
 void BM_SaveMonitorData32(benchmark::State& state) {
     Setup s;
     // One pass first, for the size of a reading.
-    s.w->BeginSavingPass();
-    while (s.w->SavingMonitor() > 0) s.w->SaveMonitorData();
+    s.w->Model().BeginSavingPass();
+    while (s.w->Model().SavingMonitor() > 0) s.w->Model().SaveMonitorData();
     const auto reading_bytes =
         std::filesystem::file_size(s.folder + "/VIGSystem4 Data/Monitor1.txt");
     s.RemoveDataFiles();
     std::int64_t passes = 0;
     for (auto _ : state) {
-        s.w->BeginSavingPass();
-        while (s.w->SavingMonitor() > 0) s.w->SaveMonitorData();
+        s.w->Model().BeginSavingPass();
+        while (s.w->Model().SavingMonitor() > 0) s.w->Model().SaveMonitorData();
         // Keep the files small; the cost of an append does not depend on the size.
         if (++passes % 200 == 0) {
             state.PauseTiming();
@@ -170,7 +170,7 @@ void BM_SaveMonitorData32(benchmark::State& state) {
         }
     }
     for (int b = 0; b < 32; ++b) {
-        if (s.w->DataFiles().Buffer(b).pending != 0) state.SkipWithError("a write failed");
+        if (s.w->Model().DataFiles().Buffer(b).pending != 0) state.SkipWithError("a write failed");
     }
     state.counters["per_monitor"] = benchmark::Counter(
         32, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -181,8 +181,8 @@ BENCHMARK(BM_SaveMonitorData32)->Unit(benchmark::kMicrosecond)->UseRealTime();
 void BM_FreezeMonitorData32(benchmark::State& state) {
     Setup s;
     for (auto _ : state) {
-        s.w->FreezeMonitorData();
-        benchmark::DoNotOptimize(s.w->Values().Frozen(32).counts[16][17]);
+        s.w->Model().FreezeMonitorData();
+        benchmark::DoNotOptimize(s.w->Model().Values().Frozen(32).counts[16][17]);
     }
     state.counters["per_monitor"] = benchmark::Counter(
         32, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -84,12 +84,13 @@ Stream BuildStream() {
 }
 
 void Prepare(MainWindow& w) {
-    w.EditSettings().MonitorMin = 1;
-    w.EditSettings().MonitorMax = kMonitors;
-    w.MonitorShow = 1;
-    w.ShowSelect = vig::kScreenCounts;  // the live grid of monitor 1 is written as frames come
+    w.Model().EditSettings().MonitorMin = 1;
+    w.Model().EditSettings().MonitorMax = kMonitors;
+    w.Model().ShowMonitor(1);
+    w.Model().ShowScreen(
+        vig::kScreenCounts);  // the live grid of monitor 1 is written as frames come
     w.ShowCurrent = true;
-    w.SetFrameLogIndex(0);
+    w.Model().SetFrameLogIndex(0);
 }
 
 // The port's input: the stream's reads one after another, round and round. The bytes handed over
@@ -126,12 +127,12 @@ void BM_ScanAndDispatch(benchmark::State& state) {
     Feed feed(stream);
     for (auto _ : state) {
         feed.Next(rig.serial.incoming);
-        benchmark::DoNotOptimize(vig::fake::ScanPort(w));
+        benchmark::DoNotOptimize(vig::fake::ScanPort(w.Model()));
     }
-    if (w.Table().At(0, vig::cells::kSequenceBroken) > 1 ||
-        w.Table().At(0, vig::cells::kNoFrameStart) +
-                w.Table().At(0, vig::cells::kNextStartNotAFrameOn) +
-                w.Table().At(0, vig::cells::kChecksumWrong) >
+    if (w.Model().Table().At(0, vig::cells::kSequenceBroken) > 1 ||
+        w.Model().Table().At(0, vig::cells::kNoFrameStart) +
+                w.Model().Table().At(0, vig::cells::kNextStartNotAFrameOn) +
+                w.Model().Table().At(0, vig::cells::kChecksumWrong) >
             0) {
         state.SkipWithError("the stream did not scan cleanly");
     }
@@ -147,9 +148,9 @@ void BM_WholeTick(benchmark::State& state) {
     Rig rig;
     MainWindow& w = *rig.w;
     rig.serial.ports = {"ttyUSB0"};
-    w.EditSettings().CommPort = "ttyUSB0";
+    w.Model().EditSettings().CommPort = "ttyUSB0";
     rig.Ticks(3);
-    if (!w.Ports().Open()) state.SkipWithError("port did not open");
+    if (!w.Model().Ports().Open()) state.SkipWithError("port did not open");
     rig.Tick();
     Prepare(w);
     Feed feed(stream);

@@ -17,12 +17,12 @@ using vig::fake::Rig;
 
 void Answer(benchmark::State& state, const char* path) {
     Rig rig;
-    rig.w->EditSettings().MonitorMin = 1;
-    rig.w->EditSettings().MonitorMax = 32;
+    rig.w->Model().EditSettings().MonitorMin = 1;
+    rig.w->Model().EditSettings().MonitorMax = 32;
     for (int m = 1; m <= 32; ++m) {
-        for (int t = 1; t <= 16; ++t) rig.w->Values().Frozen(m).counts[t][0] = 1000 * m + t;
+        for (int t = 1; t <= 16; ++t) rig.w->Model().Values().Frozen(m).counts[t][0] = 1000 * m + t;
     }
-    vig::status::StatusBoard board(*rig.w, "1.0", "rig-1",
+    vig::status::StatusBoard board(rig.w->Model(), "1.0", "rig-1",
                                    [](const std::string&) { return std::uint64_t{1} << 40; });
     const std::string head = std::string("GET ") + path +
                              " HTTP/1.1\r\nHost: 127.0.0.1:8464\r\nUser-Agent: bench\r\n"

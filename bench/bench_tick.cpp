@@ -74,7 +74,7 @@ void BM_RefreshDataCounts(benchmark::State& state) {
     const bool paint = state.range(0) != 0;
     QtTickRig rig;
     MainWindow& w = *rig.w;
-    if (w.ShowSelect != 0 || !w.ShowCurrent || w.MonitorShow != 1) {
+    if (w.Model().Shown().screen != 0 || !w.ShowCurrent || w.Model().Shown().monitor != 1) {
         state.SkipWithError("the window is not on the live Counts screen of monitor 1");
         return;
     }
@@ -83,8 +83,9 @@ void BM_RefreshDataCounts(benchmark::State& state) {
     for (auto _ : state) {
         ++step;
         for (int t = 1; t <= 16; ++t) {
-            for (int b = 0; b <= 17; ++b) w.Values().Live(1).counts[t][b] = (step + t + b) % 99999;
-            w.Values().Live(1).position[t] = 1 + (step + t) % 17;
+            for (int b = 0; b <= 17; ++b)
+                w.Model().Values().Live(1).counts[t][b] = (step + t + b) % 99999;
+            w.Model().Values().Live(1).position[t] = 1 + (step + t) % 17;
         }
         w.RefreshData();
         if (paint) QApplication::processEvents();  // the repaint of what changed
@@ -103,14 +104,14 @@ void BM_WholeTickFullLoad(benchmark::State& state) {
     }
     QtTickRig rig;
     MainWindow& w = *rig.w;
-    if (!w.Ports().Open() || w.ShowSelect != 0) {
+    if (!w.Model().Ports().Open() || w.Model().Shown().screen != 0) {
         state.SkipWithError("the port did not open or the Counts screen is not on");
         return;
     }
     auto counted = [&w] {
         std::int64_t sum = 0;
         for (int m = 1; m <= 32; ++m) {
-            for (int t = 1; t <= 16; ++t) sum += w.Values().Live(m).counts[t][0];
+            for (int t = 1; t <= 16; ++t) sum += w.Model().Values().Live(m).counts[t][0];
         }
         return sum;
     };

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         std::printf("simulated day %d of %d done after %.1f s\n", d + 1, days, wall);
         std::fflush(stdout);
     }
-    while (rig.w->SavingMonitor() != 0) rig.Tick();
+    while (rig.w->Model().SavingMonitor() != 0) rig.Tick();
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
 

@@ -327,9 +327,9 @@ int main(int argc, char** argv) {
     vig::qt::QtWindow& frame = controls.Frame();
 
     std::unique_ptr<vig::MainWindow> window = vig::MakeMainWindow({controls, serial, files, clock});
-    window->SetStartup("Folder: " + folder, options.settings);
+    window->Model().SetStartup("Folder: " + folder, options.settings);
     // Before the window's handlers are set: an end here runs none of them.
-    StatusService status = MakeStatusService(*window, options);
+    StatusService status = MakeStatusService(window->Model(), options);
     if (options.listen_given) {
         if (const std::string why = ListenStatusService(status, options, folder, nullptr);
             !why.empty()) {
@@ -354,10 +354,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<QSocketNotifier> signal_notifier;
     if (signals_ok) signal_notifier = WatchQuitSignals(&frame, [&frame] { frame.RequestQuit(); });
 
-    ReportStatusProblems(status, *window);
+    ReportStatusProblems(status, window->Model());
     BuildMenuBar(frame.menuBar(), frame);
     window->Event_Open();
-    if (!options.listen_given) ListenStatusService(status, options, folder, window.get());
+    if (!options.listen_given) ListenStatusService(status, options, folder, &window->Model());
     frame.show();
     timer.start();
     int rc = 0;

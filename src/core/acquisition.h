@@ -59,29 +59,44 @@ class Acquisition {
 
   public:
     // The operator's choices. The program changes them through the requests below, which keep
-    // them valid and mark the file to be written; a test sets the scene with EditSettings.
+    // them valid and mark the file to be written; a test sets the scene with EditSettings, which
+    // marks the file to be written as well.
     const Settings& CurrentSettings() const { return settings_; }
-    Settings& EditSettings() { return settings_; }
+    Settings& EditSettings() {
+        settings_unsaved_ = true;
+        return settings_;
+    }
     // The serial port, files and clocks the program runs on.
     platform::Machine Machine() const { return host_; }
 
-    // ---------------------------------------------------------------- 2. What the unit is asked
-    // for The screen the operator looks at decides what each request asks of the unit (counts,
-    // levels or dump samples) and of which monitor and tube. Without a window it stays Counts.
-    int ShowSelect = kScreenCounts;
-    int ShowSelectNext = kScreenCounts;
-    int MonitorShow = 1;
-    int TubeShow = 0;
+    // ---------------------------------------------------------------- What the unit is asked for
+    // The screen the operator looks at, and the monitor and tube on show, decide what each request
+    // asks of the unit (counts, levels or dump samples) and of which monitor and tube. Without a
+    // window it stays the Counts of the range's first monitor.
+    struct OnShow {
+        int screen = kScreenCounts;
+        int monitor = 1;
+        int tube = 0;  // 0: none chosen
+    };
+    const OnShow& Shown() const { return shown_; }
+    void ShowScreen(int screen) { shown_.screen = screen; }
+    void ShowMonitor(int monitor) { shown_.monitor = monitor; }
+    void ShowTube(int tube) { shown_.tube = tube; }
 
-    // ---------------------------------------------------------------- 3. Operator requests
+    // ---------------------------------------------------------------- Operator requests
     // A reset of status cells (the Status screen's code), or the saving of every table to the log
     // (-1), done at the tick; 0: none asked.
     void AskStatusReset(int code) { status_reset_code_ = code; }
     int StatusResetAsked() const { return status_reset_code_; }
 
-    // ---------------------------------------------------------------- 4. Settings
-    // The settings file is to be written (a change not saved yet).
-    bool SaveChanges = false;
+    // ---------------------------------------------------------------- Settings
+    // A change of the settings that the file does not hold yet.
+    bool SettingsUnsaved() const { return settings_unsaved_; }
+    // Writes the settings file when a change waits for it. A write that fails leaves the change
+    // waiting, so the next occasion (leaving the Preferences screen, the quit) tries again.
+    void SaveSettings() {
+        if (settings_unsaved_) ReadWriteSettingFile(true);
+    }
 
     // ---------------------------------------------------------------- 9. The saving pass
     // The monitor the saving pass writes next (0: no pass under way); a test starts a pass at
@@ -258,11 +273,13 @@ class Acquisition {
     FaultLog& Faults() { return faults_; }
 
   private:
-    // The range frozen with the reading being written: the saving pass writes exactly these
-    // monitors, once each, whatever the operator does to the range meanwhile.
+    OnShow shown_;
+    bool settings_unsaved_ = false;
     int status_reset_code_ = 0;
     int countdown_ = 0;
     int saving_monitor_ = 0;
+    // The range frozen with the reading being written: the saving pass writes exactly these
+    // monitors, once each, whatever the operator does to the range meanwhile.
     int save_first_ = 1;
     int save_last_ = 1;
     std::string startup_note_;

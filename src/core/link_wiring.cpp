@@ -107,7 +107,7 @@ void Acquisition::RcvLevelsData(const FrameBytes& frame) {
 
 // The Dump screen's frames: one tube's samples, which the screen plots as a sweep.
 void Acquisition::RcvDumpData(const FrameBytes& frame) {
-    if (ShowSelect != kScreenDump) return;
+    if (shown_.screen != kScreenDump) return;
     Tell(&AcquisitionListener::DumpDecoded, DecodeDumpSamples(frame));
 }
 
@@ -123,7 +123,7 @@ void Acquisition::RcvFrameData(const FrameBytes& frame) {
 
 void Acquisition::Transmit() {
     const std::string request = request_.Next(
-        {ShowSelect, MonitorShow, TubeShow, settings_.MonitorMin, settings_.MonitorMax});
+        {shown_.screen, shown_.monitor, shown_.tube, settings_.MonitorMin, settings_.MonitorMax});
     // A request is never queued behind an unsent one; the next tick builds a fresh one.
     if (host_.serial.BytesLeftToSend() > 0) {
         status_.Count(0, cells::kRequestDropped);

@@ -11,7 +11,7 @@ namespace vig {
 void Acquisition::ChooseInterval(int seconds) {
     if (seconds == settings_.UpdateInt) return;
     settings_.UpdateInt = seconds;
-    SaveChanges = true;
+    settings_unsaved_ = true;
 }
 
 void Acquisition::ChooseRange(int min, int max) {
@@ -24,13 +24,13 @@ void Acquisition::ChooseRange(int min, int max) {
     for (int m = std::max(settings_.MonitorMin, 1); m <= std::min(settings_.MonitorMax, 254); ++m) {
         if (m < old_min || m > old_max) ClearLiveValues(m);
     }
-    SaveChanges = true;
+    settings_unsaved_ = true;
 }
 
 void Acquisition::ToggleOutputKind(int kind) {
     if (kind < 0 || kind >= static_cast<int>(settings_.OutputKinds.size())) return;
     settings_.OutputKinds[kind] = !settings_.OutputKinds[kind];
-    SaveChanges = true;
+    settings_unsaved_ = true;
 }
 
 void Acquisition::ToggleTimeStamps() {
@@ -38,7 +38,7 @@ void Acquisition::ToggleTimeStamps() {
     // readings are named by an hour, which the schedule takes as any step of the clock: logged,
     // the interval under way ends on the new grid, nothing skipped.
     settings_.TimeStampsStandard = !settings_.TimeStampsStandard;
-    SaveChanges = true;
+    settings_unsaved_ = true;
     LogTimeStamps();
 }
 
@@ -47,7 +47,7 @@ void Acquisition::ChoosePort(int index) {
     if (index < 0 || index >= static_cast<int>(listed.size())) return;
     settings_.CommPort = listed[index].name;
     watch_.AskSearch();
-    SaveChanges = true;
+    settings_unsaved_ = true;
 }
 
 void Acquisition::SearchPortAgain() {
@@ -67,7 +67,7 @@ void Acquisition::StatusReset() {
         const int hi = std::min(254, settings_.MonitorMax);
         for (int m = lo; m <= hi; ++m) WriteFaultLog(status_.SaveAndReset(m));
     } else {
-        for (const StatusTable::Place& p : status_.Reset(code, MonitorShow)) {
+        for (const StatusTable::Place& p : status_.Reset(code, shown_.monitor)) {
             Tell(&AcquisitionListener::StatusCellReset, p.monitor, p.row, p.column);
         }
     }

@@ -38,7 +38,7 @@ inline int CapAdd(int value, long long add) {
     return sum > kCap ? kCap : static_cast<int>(sum);
 }
 
-// Screen codes of ShowSelect.
+// Screen codes: the screen on show (Acquisition::Shown) and the one the window asks for.
 enum Screen : int {
     kScreenCounts = 0,
     kScreenLevels = 1,

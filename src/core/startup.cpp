@@ -10,8 +10,7 @@ namespace vig {
 
 void Acquisition::Open() {
     faults_.NewRun();
-    ShowSelect = kScreenCounts;
-    ShowSelectNext = kScreenCounts;
+    shown_.screen = kScreenCounts;
     banner_.Start();
     // The settings file chooses the time base of the stamps (standard time or the wall clock's),
     // and the entries of the start-up belong to the run like the rest: they wait until it has
@@ -37,10 +36,10 @@ void Acquisition::Open() {
     settings_.TimeStampsStandard = false;
     settings_.MonitorMin = 1;
     settings_.MonitorMax = 1;
-    MonitorShow = settings_.MonitorMin;
+    shown_.monitor = settings_.MonitorMin;
     settings_.OutputKinds = {true, false, false, false, false, false};
     ReadWriteSettingFile(false);
-    SaveChanges = false;
+    settings_unsaved_ = false;
     TakeGivenSettings();
     LogTimeStamps();
     faults_.WriteWaitingEntries();
@@ -62,7 +61,7 @@ void Acquisition::Close() {
     WriteFaultRepeats();
     WriteFaultLog("System 1 shutdown");
     ports_.Close();
-    if (SaveChanges) ReadWriteSettingFile(true);  // clears SaveChanges once the file is written
+    SaveSettings();
 }
 
 void Acquisition::TakeGivenSettings() {
@@ -83,12 +82,12 @@ void Acquisition::TakeGivenSettings() {
     if (given.CommPort && *given.CommPort != settings_.CommPort) {
         settings_.CommPort = *given.CommPort;
         watch_.AskSearch();
-        SaveChanges = true;
+        settings_unsaved_ = true;
         changed.push_back("Comm Port " + settings_.CommPort);
     }
     if (given.OutputKinds && *given.OutputKinds != settings_.OutputKinds) {
         settings_.OutputKinds = *given.OutputKinds;
-        SaveChanges = true;
+        settings_unsaved_ = true;
         std::string digits;
         for (const bool kind : settings_.OutputKinds) digits += kind ? '1' : '0';
         changed.push_back("Output File Checkboxes " + digits);
@@ -109,7 +108,7 @@ void Acquisition::ReadWriteSettingFile(bool write) {
             failure = WriteSettingsFile(host_.files, *path, settings_);
             // Only a file that was written settles the changes; after a failure the next
             // occasion (leaving the Preferences screen, the quit) tries again.
-            if (failure.empty()) SaveChanges = false;
+            if (failure.empty()) settings_unsaved_ = false;
         } else if (path) {
             SettingsRead read = ReadSettingsFile(host_.files, *path, settings_);
             settings_ = std::move(read.settings);

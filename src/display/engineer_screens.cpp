@@ -14,24 +14,26 @@
 namespace vig {
 
 void MainWindow::ShowStatusItem(int monitor, int row, int column) {
-    if (ShowSelect != kScreenStatus || (monitor != 0 && monitor != MonitorShow)) return;
+    if (State().Shown().screen != kScreenStatus ||
+        (monitor != 0 && monitor != State().Shown().monitor))
+        return;
     if (row != cells::kLastItemRow && ChText[row][column] != nullptr) {
-        ChText[row][column]->SetText(ShownCellText(Table().At(monitor, {row, column}),
-                                                   Table().TypeAt(monitor, {row, column})));
+        ChText[row][column]->SetText(ShownCellText(State().Table().At(monitor, {row, column}),
+                                                   State().Table().TypeAt(monitor, {row, column})));
     }
     Label* last = ChText[cells::kLastItemRow][column];
     if (last != nullptr) last->SetText(std::to_string(row));
 }
 
 void MainWindow::ShowStatusCell(int monitor, int row, int column) {
-    if (ShowSelect == kScreenStatus && ChText[row][column] != nullptr) {
-        ChText[row][column]->SetText(ShownCellText(Table().At(monitor, {row, column}),
-                                                   Table().TypeAt(monitor, {row, column})));
+    if (State().Shown().screen == kScreenStatus && ChText[row][column] != nullptr) {
+        ChText[row][column]->SetText(ShownCellText(State().Table().At(monitor, {row, column}),
+                                                   State().Table().TypeAt(monitor, {row, column})));
     }
 }
 
 void MainWindow::ShowFrameLogCell(int row, int column, int monitor, int tube) {
-    if (ShowSelect == kScreenFrame && ChText[row][column] != nullptr) {
+    if (State().Shown().screen == kScreenFrame && ChText[row][column] != nullptr) {
         ChText[row][column]->SetText(std::to_string(monitor) + "." + std::to_string(tube));
     }
 }
@@ -39,7 +41,8 @@ void MainWindow::ShowFrameLogCell(int row, int column, int monitor, int tube) {
 void MainWindow::ShowStoredFrame(int row, int column) {
     for (int k = 0; k <= 63; ++k) {
         Label* cell = ChText[k % 16 + 1][k / 16 + 1];
-        if (cell != nullptr) cell->SetText(std::to_string(FramesLogged().At(row, column, k + 1)));
+        if (cell != nullptr)
+            cell->SetText(std::to_string(State().FramesLogged().At(row, column, k + 1)));
     }
 }
 
@@ -68,24 +71,24 @@ void MainWindow::DrawDumpColumn(const DumpSamples& s) {
 }
 
 void MainWindow::ShowDumpValues() {
-    if (ShowSelect != kScreenDump) return;
+    if (State().Shown().screen != kScreenDump) return;
     for (int i = 1; i <= 5; ++i) ChText[0][i + 7]->SetText(std::to_string(ShowDumpData[i]));
 }
 
 void MainWindow::ChangeDumpHeader() {
     // The header cells step only while they are the Dump screen's header.
-    if (ShowSelect != kScreenDump) return;
+    if (State().Shown().screen != kScreenDump) return;
     const int o = std::abs(MouseGo) - 100;
     const bool up = MouseGo > 0;
     if (o != 0 && (o < 2 || o > 7)) return;
     Label* cell = ChText[0][o];
     if (o == 0) {
-        TubeShow = std::clamp(up ? TubeShow + 1 : TubeShow - 1, 1, 16);
-        cell->SetText("T" + std::to_string(TubeShow));
+        model_->ShowTube(std::clamp(State().Shown().tube + (up ? 1 : -1), 1, 16));
+        cell->SetText("T" + std::to_string(State().Shown().tube));
     } else if (o == 2) {
-        const int code = Request().DataReturn();
-        SetDataReturn(std::clamp(up ? code + 1 : code - 1, 1, 127));
-        cell->SetText("D" + std::to_string(Request().DataReturn()));
+        const int code = State().Request().DataReturn();
+        model_->SetDataReturn(std::clamp(up ? code + 1 : code - 1, 1, 127));
+        cell->SetText("D" + std::to_string(State().Request().DataReturn()));
     } else {
         int& offset = DumpOffsets[o - 2];
         offset = std::clamp(up ? offset + 50 : offset - 50, -2000, 2000);

@@ -24,34 +24,36 @@ Colour StatusColour(int status) {
 void MainWindow::RefreshData() {
     // Status colours of the range; the status of the monitor on show is 0 outside it.
     int show_status = 0;
-    const int first = std::max(CurrentSettings().MonitorMin, 1);
-    const int last =
-        std::min({CurrentSettings().MonitorMax, 254, LastOfRange(CurrentSettings().MonitorMin)});
+    const int first = std::max(State().CurrentSettings().MonitorMin, 1);
+    const int last = std::min({State().CurrentSettings().MonitorMax, 254,
+                               LastOfRange(State().CurrentSettings().MonitorMin)});
     for (int m = first; m <= last; ++m) {
-        const int status = ShowCurrent ? Passes().Of(m).status : Passes().Of(m).frozen_status;
+        const int status =
+            ShowCurrent ? State().Passes().Of(m).status : State().Passes().Of(m).frozen_status;
         const Colour colour = StatusColour(status);
-        SetFillIfChanged(StatusBox[m - CurrentSettings().MonitorMin + 1], colour);
-        if (m == MonitorShow) {
+        SetFillIfChanged(StatusBox[m - State().CurrentSettings().MonitorMin + 1], colour);
+        if (m == State().Shown().monitor) {
             SetFillIfChanged(MonShowStRect, colour);
             show_status = status;
         }
     }
 
     // A monitor on show outside the arrays (it never should be) has nothing to show.
-    if (MonitorShow < 1 || MonitorShow > 254) return;
-    const int m = MonitorShow;
+    if (State().Shown().monitor < 1 || State().Shown().monitor > 254) return;
+    const int m = State().Shown().monitor;
 
     // The grid, by screen.
-    switch (ShowSelect) {
+    switch (State().Shown().screen) {
         case kScreenCounts:
         case kScreenMoves:
         case kScreenDwell: {
-            const MonitorValues& v = ShowCurrent ? Values().Live(m) : Values().Frozen(m);
+            const MonitorValues& v =
+                ShowCurrent ? State().Values().Live(m) : State().Values().Frozen(m);
             for (int t = 1; t <= 16; ++t) {
-                if (ShowSelect == kScreenCounts) {
+                if (State().Shown().screen == kScreenCounts) {
                     ShowTubeRow(t, v.counts[t], v.position[t]);
                 } else {
-                    ShowTubeRow(t, ShowSelect == kScreenMoves ? v.moves[t] : v.dwell[t],
+                    ShowTubeRow(t, State().Shown().screen == kScreenMoves ? v.moves[t] : v.dwell[t],
                                 v.move_position[t]);
                 }
                 SetTextIfChanged(ChText[t][20], std::to_string(v.rest[t]));
@@ -70,11 +72,11 @@ void MainWindow::RefreshData() {
                 for (int c = 1; c <= 20; ++c) {
                     int v = 0, y = 1;
                     if (c <= 2) {
-                        v = Table().At(0, {r, c});
-                        y = Table().TypeAt(0, {r, c});
+                        v = State().Table().At(0, {r, c});
+                        y = State().Table().TypeAt(0, {r, c});
                     } else if (c <= 11) {
-                        v = Table().At(m, {r, c});
-                        y = Table().TypeAt(m, {r, c});
+                        v = State().Table().At(m, {r, c});
+                        y = State().Table().TypeAt(m, {r, c});
                     }
                     SetTextIfChanged(ChText[r][c], ShownCellText(v, y));
                     SetColourIfChanged(ChText[r][c], kBlack);
@@ -99,14 +101,14 @@ void MainWindow::ShowTubeRow(int t, const Array1<int, kBeams>& values, int posit
 }
 
 void MainWindow::ShowStatusBoxes() {
-    const int n = CurrentSettings().MonitorMax - CurrentSettings().MonitorMin + 1;
+    const int n = State().CurrentSettings().MonitorMax - State().CurrentSettings().MonitorMin + 1;
     for (int k = 1; k <= kRangeMonitors; ++k) {
         if (k > n) {
             StatusBox[k]->SetVisible(false);
             StatusLabel[k]->SetVisible(false);
         } else {
             StatusBox[k]->SetVisible(true);
-            StatusLabel[k]->SetText(std::to_string(CurrentSettings().MonitorMin + k - 1));
+            StatusLabel[k]->SetText(std::to_string(State().CurrentSettings().MonitorMin + k - 1));
             StatusLabel[k]->SetVisible(true);
         }
     }

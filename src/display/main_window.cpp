@@ -7,14 +7,14 @@
 namespace vig {
 
 MainWindow::MainWindow(platform::Platform platform)
-    : Acquisition(platform.machine()), Ui(platform.controls) {
+    : model_(MakeAcquisition(platform.machine())), Ui(platform.controls) {
     // Until the window opens it shows the Levels screen's labels; the first tick switches to
     // Counts, as after every start.
-    ShowSelect = kScreenLevels;
+    model_->ShowScreen(kScreenLevels);
     ShowSelectNext = kScreenCounts;
     BuildLayout();
-    AddListener(*this);
-    SetTickHooks(*this);
+    model_->AddListener(*this);
+    model_->SetTickHooks(*this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -27,9 +27,9 @@ void MainWindow::Event_Open() {
     CreateScreen();
     DumpColorVector = {0, 0x00C800, 0xFF0000, 0x000000, 0x0000FF, 0xFF00FF};
     ShowBanner();
-    Open();
+    model_->Open();
     // The first tick switches from Levels to Counts, which paints the whole screen once.
-    ShowSelect = kScreenLevels;
+    model_->ShowScreen(kScreenLevels);
     ShowSelectNext = kScreenCounts;
     ShowCurrent = false;
     ShowCurrentNext = true;
@@ -43,7 +43,7 @@ void MainWindow::Event_Open() {
 }
 
 void MainWindow::Event_Close() {
-    Close();
+    model_->Close();
 }
 
 // A close request from the window manager is as easy to make by mistake as a click on "Quit",
@@ -63,12 +63,12 @@ void MainWindow::TubeDecoded(int monitor, int tube, const Array1<int, kBeams>& c
                              const Array1<int, kBeams>& moves, int move_position) {
     // The live grid follows the frames of the monitor on show. Dwell values change only by the
     // second, so on the Dwell screen the frame moves the position alone.
-    if (!ShowCurrent || monitor != MonitorShow) return;
-    if (ShowSelect == kScreenCounts) {
+    if (!ShowCurrent || monitor != State().Shown().monitor) return;
+    if (State().Shown().screen == kScreenCounts) {
         ShowTubeRow(tube, counts, position);
-    } else if (ShowSelect == kScreenMoves) {
+    } else if (State().Shown().screen == kScreenMoves) {
         ShowTubeRow(tube, moves, move_position);
-    } else if (ShowSelect == kScreenDwell) {
+    } else if (State().Shown().screen == kScreenDwell) {
         ShowTubePosition(tube, move_position);
     }
 }
@@ -79,7 +79,7 @@ void MainWindow::DwellCounted() {
 }
 
 void MainWindow::LevelsDecoded(int monitor, int tube, const std::array<int, 17>& levels) {
-    if (ShowSelect != kScreenLevels || monitor != MonitorShow) return;
+    if (State().Shown().screen != kScreenLevels || monitor != State().Shown().monitor) return;
     // Even and odd beams come from the two sides of the tube; the header picks which to sum up.
     int min_even = 2048, min_odd = 2048, max_even = 0, max_odd = 0;
     for (int i = 0; i <= 16; ++i) {
@@ -133,7 +133,7 @@ void MainWindow::PortsListedChanged() {
 }
 
 void MainWindow::CountdownChanged() {
-    ShowTime2Go(Countdown());
+    ShowTime2Go(State().Countdown());
 }
 
 void MainWindow::ReadingTaken(const Reading& /*reading*/) {

@@ -2,8 +2,9 @@
 // turn the operator's input into requests to the acquisition model. It listens to the model and
 // paints from it; the model never sees a control.
 //
-// MainWindow extends the model, so that a handler or a painter reads the model's state by the
-// names the team uses for it. Only the tick's own thread touches it.
+// The window holds the model: it reads the model's parts through const accessors, changes the
+// model only through its requests, and runs its own steps at the tick's hooks. Only the tick's own
+// thread touches it.
 #pragma once
 
 #include <memory>
@@ -22,18 +23,31 @@ using platform::Label;
 using platform::Line;
 using platform::RoundRect;
 
-// The listener and the hooks come first: the model is megabytes, and a polymorphic base placed
-// after it would stand too far from the object's start for the sanitizer's check of dynamic types.
-class MainWindow : public AcquisitionListener, public TickHooks, public Acquisition {
+class MainWindow : public AcquisitionListener, public TickHooks {
   public:
     explicit MainWindow(platform::Platform platform);
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
     ~MainWindow() override;
 
+    // The model the window shows and drives; the program opens, ticks and closes it through the
+    // window's events.
+    const Acquisition& Model() const { return *model_; }
+    Acquisition& Model() { return *model_; }
+
+  private:
+    // The window changes the model through its requests (model_->ChooseInterval(...)) and reads
+    // it through State(), which offers the const accessors alone.
+    std::unique_ptr<Acquisition> model_;
+    const Acquisition& State() const { return *model_; }
+
+  public:
     platform::Controls& Ui;
 
     // ---------------------------------------------------------------- What is on show
+    // The screen asked for; the window switches to it at the tick (the model's Shown() is the
+    // one on show).
+    int ShowSelectNext = kScreenCounts;
     bool ShowCurrent = false;  // live values (true) or the latest reading's
     bool ShowCurrentNext = true;
     bool RefreshDataFlag = false;

@@ -28,7 +28,7 @@ bool LowerHalf(const platform::Control& control, int y) {
 // A display-select label asks the cycle for its screen; the screen on show is not asked for
 // again, so that pressing it does not start it afresh.
 bool AskForScreen(MainWindow& w, int screen) {
-    if (w.ShowSelect != screen) w.ShowSelectNext = screen;
+    if (w.Model().Shown().screen != screen) w.ShowSelectNext = screen;
     return false;
 }
 
@@ -37,16 +37,16 @@ bool AskForScreen(MainWindow& w, int screen) {
 // ------------------------------------------------------------------------ settings steppers
 
 void MainWindow::ShowMonitorName() {
-    MonitorText->SetText(MonitorName(MonitorShow));
+    MonitorText->SetText(MonitorName(State().Shown().monitor));
 }
 
 void MainWindow::ShowMonitorRange() {
-    MonRangeText->SetText(std::to_string(CurrentSettings().MonitorMin) + " to " +
-                          std::to_string(CurrentSettings().MonitorMax));
+    MonRangeText->SetText(std::to_string(State().CurrentSettings().MonitorMin) + " to " +
+                          std::to_string(State().CurrentSettings().MonitorMax));
 }
 
 void MainWindow::ShowPortList() {
-    const PortSearch::Labels& ports = Ports().Listed();
+    const PortSearch::Labels& ports = State().Ports().Listed();
     for (std::size_t i = 0; i < ports.size(); ++i) {
         Label* label = PortList[i];
         const PortSearch::ListedPort& listed = ports[i];
@@ -70,17 +70,18 @@ void MainWindow::ShowPortList() {
 }
 
 void MainWindow::ShowOutputKinds() {
-    for (std::size_t k = 0; k < CurrentSettings().OutputKinds.size(); ++k) {
-        platform::SetTicked(OFcheckG[k], CurrentSettings().OutputKinds[k]);
+    for (std::size_t k = 0; k < State().CurrentSettings().OutputKinds.size(); ++k) {
+        platform::SetTicked(OFcheckG[k], State().CurrentSettings().OutputKinds[k]);
     }
 }
 
 void MainWindow::ShowTimeStamps() {
-    TimeStampsText->SetText(CurrentSettings().TimeStampsStandard ? "Standard time" : "Local time");
+    TimeStampsText->SetText(State().CurrentSettings().TimeStampsStandard ? "Standard time"
+                                                                         : "Local time");
 }
 
 void MainWindow::ShowUpdateInt() {
-    const int interval = std::clamp(CurrentSettings().UpdateInt, 1, 3600);
+    const int interval = std::clamp(State().CurrentSettings().UpdateInt, 1, 3600);
     int number;
     std::string unit;
     if (interval < 60) {
@@ -95,13 +96,14 @@ void MainWindow::ShowUpdateInt() {
 }
 
 void MainWindow::ChangeMonitorShow() {
+    int monitor = State().Shown().monitor;
     if (MouseGo > 0) {
-        if (MonitorShow < CurrentSettings().MonitorMax) ++MonitorShow;
+        if (monitor < State().CurrentSettings().MonitorMax) ++monitor;
     } else {
-        if (MonitorShow > CurrentSettings().MonitorMin) --MonitorShow;
+        if (monitor > State().CurrentSettings().MonitorMin) --monitor;
     }
     // A range read from a damaged settings file must not lead the monitor on show off the chain.
-    MonitorShow = std::clamp(MonitorShow, 1, 254);
+    model_->ShowMonitor(std::clamp(monitor, 1, 254));
     ShowMonitorName();
     RefreshDataFlag = true;
 }
@@ -110,13 +112,13 @@ void MainWindow::ChangeUpdateInt() {
     const int count = static_cast<int>(kReadingIntervals.size());
     int i = 0;
     for (int k = 1; k <= count; ++k) {
-        if (kReadingIntervals[k - 1] == CurrentSettings().UpdateInt) {
+        if (kReadingIntervals[k - 1] == State().CurrentSettings().UpdateInt) {
             i = k;
             break;
         }
     }
     if (i == 0) {
-        WriteFaultLog("Update Interval");
+        model_->WriteFaultLog("Update Interval");
         i = count;
     }
     if (MouseGo > 0) {
@@ -124,13 +126,13 @@ void MainWindow::ChangeUpdateInt() {
     } else {
         if (i > 1) --i;
     }
-    ChooseInterval(kReadingIntervals[i - 1]);
+    model_->ChooseInterval(kReadingIntervals[i - 1]);
     ShowUpdateInt();
 }
 
 void MainWindow::ChangeMonRange(bool lowerEnd) {
-    int min = std::clamp(CurrentSettings().MonitorMin, 1, 254);
-    int max = std::max(std::clamp(CurrentSettings().MonitorMax, 1, 254), min);
+    int min = std::clamp(State().CurrentSettings().MonitorMin, 1, 254);
+    int max = std::max(std::clamp(State().CurrentSettings().MonitorMax, 1, 254), min);
     if (lowerEnd) {
         if (MouseGo > 0 && min < 254) ++min;
         if (MouseGo <= 0 && min > 1) --min;
@@ -142,14 +144,14 @@ void MainWindow::ChangeMonRange(bool lowerEnd) {
         min = std::min(min, max);
         min = std::max(min, max - (kRangeMonitors - 1));
     }
-    ChooseRange(min, max);
+    model_->ChooseRange(min, max);
     ShowMonitorRange();
     ShowStatusBoxes();
-    const int show =
-        std::clamp(MonitorShow, CurrentSettings().MonitorMin, CurrentSettings().MonitorMax);
-    if (show != MonitorShow) {
-        MonitorShow = show;
-        MonitorText->SetText(MonitorName(MonitorShow));
+    const int show = std::clamp(State().Shown().monitor, State().CurrentSettings().MonitorMin,
+                                State().CurrentSettings().MonitorMax);
+    if (show != State().Shown().monitor) {
+        model_->ShowMonitor(show);
+        MonitorText->SetText(MonitorName(State().Shown().monitor));
     }
 }
 
@@ -161,7 +163,7 @@ bool MainWindow::Event_KeyDown(const std::string& key) {
 }
 
 void MainWindow::ProcessKey() {
-    if (ShowSelect != kScreenPrefs || TestMode < 0) return;
+    if (State().Shown().screen != kScreenPrefs || TestMode < 0) return;
     if (KeyNext != "\r") {
         // Only a single character can match a letter of the key word.
         const bool match =
@@ -193,11 +195,11 @@ void MainWindow::ShowQuit() {
 }
 
 void MainWindow::ShowBanner() {
-    ErrorBanner->SetText(Messages().Shown());
+    ErrorBanner->SetText(State().Messages().Shown());
 }
 
 void MainWindow::AskQuitConfirmation() {
-    QuitTimer = Time().Ticks();
+    QuitTimer = State().Time().Ticks();
     QuitAsked = true;
     ShowQuit();
 }
@@ -240,8 +242,8 @@ bool MainWindow::StatusText_MouseDown(int, int) {
     return AskForScreen(*this, kScreenStatus);
 }
 bool MainWindow::FrameText_MouseDown(int, int) {
-    if (ShowSelect == kScreenFrame) {
-        SetFrameLogIndex(1);  // starts the frame log again
+    if (State().Shown().screen == kScreenFrame) {
+        model_->SetFrameLogIndex(1);  // starts the frame log again
     } else {
         ShowSelectNext = kScreenFrame;
     }
@@ -258,13 +260,13 @@ bool MainWindow::PreviousText_MouseDown(int, int) {
 }
 
 bool MainWindow::PortText_MouseDown(int, int) {
-    SearchPortAgain();
+    model_->SearchPortAgain();
     return false;
 }
 
 bool MainWindow::PortList_MouseDown(int index, int, int) {
     if (index < 0 || index > 7) return false;
-    ChoosePort(index);
+    model_->ChoosePort(index);
     return false;
 }
 
@@ -300,7 +302,7 @@ void MainWindow::MonRangeText_MouseUp(int, int) {
 }
 
 bool MainWindow::TimeStampsText_MouseDown(int, int) {
-    ToggleTimeStamps();
+    model_->ToggleTimeStamps();
     ShowTimeStamps();
     return true;
 }
@@ -310,24 +312,24 @@ bool MainWindow::TimeStampsText_MouseDown(int, int) {
 bool MainWindow::StatusBoxT_MouseDown(int index, int, int) {
     // Only the boxes of the range are shown; a box beyond it stands for no polled monitor.
     if (index < 1 || index > kRangeMonitors ||
-        index > CurrentSettings().MonitorMax - CurrentSettings().MonitorMin + 1)
+        index > State().CurrentSettings().MonitorMax - State().CurrentSettings().MonitorMin + 1)
         return false;
-    const int monitor = CurrentSettings().MonitorMin + index - 1;
+    const int monitor = State().CurrentSettings().MonitorMin + index - 1;
     if (monitor < 1 || monitor > 254) return false;
-    MonitorShow = monitor;
+    model_->ShowMonitor(monitor);
     ShowMonitorName();
     return false;
 }
 
 bool MainWindow::OFcheckG_MouseDown(int index, int, int) {
     if (index < 0 || index > 5) return false;
-    ToggleOutputKind(index);
+    model_->ToggleOutputKind(index);
     ShowOutputKinds();
     return false;
 }
 
 bool MainWindow::SaveStatusText_MouseDown(int, int) {
-    AskStatusReset(-1);
+    model_->AskStatusReset(-1);
     return false;
 }
 
@@ -336,7 +338,7 @@ bool MainWindow::ChTextT_MouseDown(int index, int, int y) {
     const int n = index - 1;
     if (n < 0 || n > 356) return false;
     const int row = n / 21, column = n % 21;
-    switch (ShowSelect) {
+    switch (State().Shown().screen) {
         case kScreenDump:
             if (n == 0 || (n >= 2 && n <= 7)) {
                 MouseGo = 100 + n;
@@ -345,10 +347,10 @@ bool MainWindow::ChTextT_MouseDown(int index, int, int y) {
             }
             break;
         case kScreenFrame:
-            if (row >= 1 && column >= 1) SetFrameLogIndex(-n);
+            if (row >= 1 && column >= 1) model_->SetFrameLogIndex(-n);
             break;
         case kScreenStatus:
-            if (n != 0) AskStatusReset(n);
+            if (n != 0) model_->AskStatusReset(n);
             break;
         case kScreenLevels:
             if (n == 1 || n == 2) {

@@ -7,9 +7,11 @@
 namespace vig {
 
 void MainWindow::ShowReadingInfo() {
-    const std::string index = std::to_string(LatestReading().index);
-    if (DateofReading->Text() != LatestReading().date) DateofReading->SetText(LatestReading().date);
-    if (TimeofReading->Text() != LatestReading().time) TimeofReading->SetText(LatestReading().time);
+    const std::string index = std::to_string(State().LatestReading().index);
+    if (DateofReading->Text() != State().LatestReading().date)
+        DateofReading->SetText(State().LatestReading().date);
+    if (TimeofReading->Text() != State().LatestReading().time)
+        TimeofReading->SetText(State().LatestReading().time);
     if (IndexText->Text() != index) IndexText->SetText(index);
 }
 
@@ -42,7 +44,7 @@ void MainWindow::ShowTime2Go(int t) {
 }
 
 void MainWindow::SetCurrentPrevious() {
-    if (ShowSelect != kScreenPrefs) {
+    if (State().Shown().screen != kScreenPrefs) {
         CurrentText->SetTextColour(ShowCurrent ? platform::kBlack : platform::kGrey);
         PreviousText->SetTextColour(ShowCurrent ? platform::kGrey : platform::kBlack);
     }

@@ -70,12 +70,12 @@ bool SwitchScreen(MainWindow& w, int code, bool on) {
 }  // namespace
 
 void MainWindow::SSChange() {
-    SwitchScreen(*this, ShowSelect, false);
+    SwitchScreen(*this, State().Shown().screen, false);
     if (!SwitchScreen(*this, ShowSelectNext, true)) {
         ShowSelectNext = kScreenCounts;
         SSCountsM(true);
     }
-    ShowSelect = ShowSelectNext;
+    model_->ShowScreen(ShowSelectNext);
     RefreshDataFlag = true;
 }
 
@@ -90,7 +90,7 @@ void MainWindow::SSDwellM(bool on) {
 }
 
 void MainWindow::ShowDataFolder() {
-    const std::optional<std::string>& folder = DataFiles().Folder();
+    const std::optional<std::string>& folder = State().DataFiles().Folder();
     if (!folder) return;
     // In the separator-terminated form of a folder path ("home/lab/VIGSystem4 Data/") the last
     // field is empty and the one before it is the folder's own name.
@@ -113,8 +113,8 @@ void MainWindow::SSPrefsM(bool on) {
         // Exactly one of the two shows black: the one of the values on show.
         CurrentText->SetTextColour(ShowCurrent ? kBlack : kGrey);
         PreviousText->SetTextColour(ShowCurrent ? kGrey : kBlack);
-        // A write that failed leaves SaveChanges set, so the next occasion tries again.
-        if (SaveChanges) ReadWriteSettingFile(true);
+        // A write that failed leaves the change waiting, so the next occasion tries again.
+        model_->SaveSettings();
     }
 
     // 357 labels: touch them only when the grid really changes between shown and hidden.
@@ -147,10 +147,10 @@ void MainWindow::SSDumpM(bool on) {
     auto& window = Ui.MainWindowFrame();
     if (on) {
         ChText[0][0]->SetText("T1");
-        TubeShow = 1;
+        model_->ShowTube(1);
         ChText[0][1]->SetText("P");
         ChText[0][2]->SetText("D1");
-        SetDataReturn(1);
+        model_->SetDataReturn(1);
         DumpOffsets.fill(0);
         for (int c = 3; c <= 7; ++c) {
             ChText[0][c]->SetText("0");
@@ -205,10 +205,10 @@ void MainWindow::SSFrameM(bool on) {
             ChText[0][c]->SetText(c == 1 ? "Frame" : c == 5 ? "M:T" : "");
         }
         ClearChannelText();
-        SetFrameLogIndex(1);
+        model_->SetFrameLogIndex(1);
     } else {
         RestoreCountHeader();
-        SetFrameLogIndex(0);
+        model_->SetFrameLogIndex(0);
     }
 }
 

@@ -8,7 +8,7 @@
 namespace vig {
 
 void MainWindow::MainTimer_Action() {
-    Tick();
+    model_->Tick();
 }
 
 void MainWindow::AfterLink(bool port_served) {
@@ -29,7 +29,7 @@ void MainWindow::AfterStatusReset() {
 }
 
 void MainWindow::OperatorViewStep() {
-    if (ShowSelectNext != ShowSelect) SSChange();
+    if (ShowSelectNext != State().Shown().screen) SSChange();
     if (ShowCurrentNext != ShowCurrent) {
         ShowCurrent = ShowCurrentNext;
         SetCurrentPrevious();
@@ -48,7 +48,7 @@ void MainWindow::OperatorKeyStep() {
 
 void MainWindow::QuitStep() {
     // An unanswered question to quit is withdrawn after 5 s.
-    if (QuitTimer > 0 && std::abs(Time().Ticks() - QuitTimer) > 300) {
+    if (QuitTimer > 0 && std::abs(State().Time().Ticks() - QuitTimer) > 300) {
         QuitTimer = 0;
         QuitAsked = false;
         ShowQuit();
@@ -60,10 +60,10 @@ void MainWindow::HeldButtonStep() {
     // 4, so that one click steps once and a held one runs.
     if (MouseGo != MouseGoP) {
         MouseGoP = MouseGo;
-        MouseGoTicks = Time().Ticks() + 30;
+        MouseGoTicks = State().Time().Ticks() + 30;
     }
-    if (MouseGo == 0 || Time().Ticks() - MouseGoTicks <= 4) return;
-    MouseGoTicks = Time().Ticks();
+    if (MouseGo == 0 || State().Time().Ticks() - MouseGoTicks <= 4) return;
+    MouseGoTicks = State().Time().Ticks();
     switch (std::abs(MouseGo)) {
         case 1:
             ChangeUpdateInt();
@@ -87,7 +87,7 @@ void MainWindow::HeldButtonStep() {
             ChangeDumpHeader();
             break;
         default:
-            WriteFaultLog("MouseGo State Fault");
+            model_->WriteFaultLog("MouseGo State Fault");
             MouseGo = 0;
             break;
     }

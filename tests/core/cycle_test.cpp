@@ -47,21 +47,21 @@ TEST_P(Scan, FramesAndCounters) {
     const auto& c = GetParam();
     Rig rig;
     auto& w = *rig.w;
-    w.SetFrameLogIndex(1);  // the frame log records the dispatched frames in order
+    w.Model().SetFrameLogIndex(1);  // the frame log records the dispatched frames in order
     for (const auto& bytes : c.reads) {
         rig.serial.incoming = bytes;
-        fake::ScanPort(w);
+        fake::ScanPort(w.Model());
     }
     std::vector<int> monitors;
-    for (int n = 1; n < w.FramesLogged().Index(); ++n) {
+    for (int n = 1; n < w.Model().FramesLogged().Index(); ++n) {
         const int col = (n - 1) / 16 + 1, row = n - 16 * (col - 1);
-        monitors.push_back(w.FramesLogged().At(row, col, 2));
+        monitors.push_back(w.Model().FramesLogged().At(row, col, 2));
     }
     EXPECT_EQ(monitors, c.monitors);
-    EXPECT_EQ(w.Table().At(0, cells::kNoFrameStart), c.no_start);
-    EXPECT_EQ(w.Table().At(0, cells::kNextStartNotAFrameOn), c.bad_spacing);
-    EXPECT_EQ(w.Table().At(0, cells::kChecksumWrong), c.bad_checksum);
-    EXPECT_EQ(w.Scanner().Kept().size(), c.left);
+    EXPECT_EQ(w.Model().Table().At(0, cells::kNoFrameStart), c.no_start);
+    EXPECT_EQ(w.Model().Table().At(0, cells::kNextStartNotAFrameOn), c.bad_spacing);
+    EXPECT_EQ(w.Model().Table().At(0, cells::kChecksumWrong), c.bad_checksum);
+    EXPECT_EQ(w.Model().Scanner().Kept().size(), c.left);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,10 +111,10 @@ TEST(Scan, ReadSizesOfTheSecond) {
     auto& w = *rig.w;
     for (int n : {70, 3, 200}) {
         rig.serial.incoming = Stray(n);
-        fake::ScanPort(w);
+        fake::ScanPort(w.Model());
     }
-    EXPECT_EQ(w.Scanner().Sizes().fewest, 3);
-    EXPECT_EQ(w.Scanner().Sizes().most, 200);
+    EXPECT_EQ(w.Model().Scanner().Sizes().fewest, 3);
+    EXPECT_EQ(w.Model().Scanner().Sizes().most, 200);
 }
 
 // ---------------------------------------------------------------------------- dispatch
@@ -123,14 +123,14 @@ class Cycle : public ::testing::Test {
   protected:
     void SetUp() override {
         OpenPort(rig);
-        ASSERT_TRUE(rig.w->Ports().Open());
-        ASSERT_FALSE(rig.w->Watch().SearchAsked());
+        ASSERT_TRUE(rig.w->Model().Ports().Open());
+        ASSERT_FALSE(rig.w->Model().Watch().SearchAsked());
     }
     // The bytes arrive before the next tick, followed by the start of another frame.
     void Receive(const std::string& bytes) {
         rig.serial.incoming += bytes + NextStart();
         rig.Tick();
-        rig.w->Scanner().DropKept();
+        rig.w->Model().Scanner().DropKept();
     }
     Rig rig;
 };
@@ -146,40 +146,40 @@ TEST_F(Cycle, MonitorFrameOfAnotherKindMarksTheMonitorButIsNotDecoded) {
         int sum = 0;
         for (int i = 0; i < 63; ++i) sum += static_cast<unsigned char>(f[i]);
         f[63] = static_cast<char>(sum % 256 % 255);
-        w.Passes().Of(5).answered = false;
+        w.Model().Passes().Of(5).answered = false;
         rig.serial.incoming += f + NextStart();
-        fake::ScanPort(w);
-        w.Scanner().DropKept();
-        EXPECT_TRUE(w.Passes().Of(5).answered) << kind;
-        EXPECT_EQ(w.Values().Live(5).counts[1][0], 0) << kind;
-        EXPECT_EQ(w.Values().Live(5).position[1], 0) << kind;
+        fake::ScanPort(w.Model());
+        w.Model().Scanner().DropKept();
+        EXPECT_TRUE(w.Model().Passes().Of(5).answered) << kind;
+        EXPECT_EQ(w.Model().Values().Live(5).counts[1][0], 0) << kind;
+        EXPECT_EQ(w.Model().Values().Live(5).position[1], 0) << kind;
     }
 }
 
 TEST_F(Cycle, UnitFrameWhileTheLogRecordsClosesNoPass) {
     auto& w = *rig.w;
-    w.SetFrameLogIndex(1);
-    w.Watch().SetTicksWithoutPass(10);
+    w.Model().SetFrameLogIndex(1);
+    w.Model().Watch().SetTicksWithoutPass(10);
     Receive(F(0));
-    EXPECT_EQ(w.Watch().TicksWithoutPass(), 11);
-    EXPECT_EQ(w.Passes().Of(1).status, 0);
+    EXPECT_EQ(w.Model().Watch().TicksWithoutPass(), 11);
+    EXPECT_EQ(w.Model().Passes().Of(1).status, 0);
     // With nothing else closing a pass, the range turns 50 after more than 62 ticks.
     for (int i = 0; i < 51; ++i) Receive(F(0));
-    EXPECT_EQ(w.Watch().TicksWithoutPass(), 62);
-    EXPECT_EQ(w.Passes().Of(1).status, 0);
+    EXPECT_EQ(w.Model().Watch().TicksWithoutPass(), 62);
+    EXPECT_EQ(w.Model().Passes().Of(1).status, 0);
     Receive(F(0));
-    EXPECT_EQ(w.Passes().Of(1).status, 50);
-    EXPECT_EQ(w.Passes().Of(1).reading_status, 50);
-    EXPECT_EQ(w.Table().At(0, cells::kUnitSilences), 1);
+    EXPECT_EQ(w.Model().Passes().Of(1).status, 50);
+    EXPECT_EQ(w.Model().Passes().Of(1).reading_status, 50);
+    EXPECT_EQ(w.Model().Table().At(0, cells::kUnitSilences), 1);
     // Logged frames do not count as a pass closed, but they are valid frames.
-    EXPECT_EQ(w.Watch().TicksWithoutFrame(), 0);
+    EXPECT_EQ(w.Model().Watch().TicksWithoutFrame(), 0);
 }
 
 TEST_F(Cycle, UnitFrameEndsTheTickAtOne) {
     auto& w = *rig.w;
-    w.Watch().SetTicksWithoutPass(40);
+    w.Model().Watch().SetTicksWithoutPass(40);
     Receive(F(0));
-    EXPECT_EQ(w.Watch().TicksWithoutPass(), 1);
+    EXPECT_EQ(w.Model().Watch().TicksWithoutPass(), 1);
 }
 
 struct PassCase {
@@ -195,19 +195,19 @@ class SilentMonitor : public ::testing::TestWithParam<PassCase> {
 TEST_P(SilentMonitor, IsMarked51) {
     OpenPort(rig);
     auto& w = *rig.w;
-    w.EditSettings().MonitorMin = 1;
-    w.EditSettings().MonitorMax = 4;
-    for (int m = 1; m <= 4; ++m) w.Passes().Of(m).reading_status = GetParam().bin_before;
+    w.Model().EditSettings().MonitorMin = 1;
+    w.Model().EditSettings().MonitorMax = 4;
+    for (int m = 1; m <= 4; ++m) w.Model().Passes().Of(m).reading_status = GetParam().bin_before;
     rig.serial.incoming = F(1, 1) + F(2, 2) + F(4, 3) + F(0, 4) + NextStart();
     rig.Tick();
-    EXPECT_EQ(w.Passes().Of(1).status, 1);
-    EXPECT_EQ(w.Passes().Of(2).status, 1);
-    EXPECT_EQ(w.Passes().Of(3).status, 51);
-    EXPECT_EQ(w.Passes().Of(4).status, 1);
-    EXPECT_EQ(w.Table().At(3, cells::kPassesMissed), 1);
-    EXPECT_EQ(w.Table().At(1, cells::kPassesMissed), 0);
-    EXPECT_EQ(w.Passes().Of(3).reading_status, GetParam().bin_after);
-    for (int m = 1; m <= 4; ++m) EXPECT_FALSE(w.Passes().Of(m).answered);
+    EXPECT_EQ(w.Model().Passes().Of(1).status, 1);
+    EXPECT_EQ(w.Model().Passes().Of(2).status, 1);
+    EXPECT_EQ(w.Model().Passes().Of(3).status, 51);
+    EXPECT_EQ(w.Model().Passes().Of(4).status, 1);
+    EXPECT_EQ(w.Model().Table().At(3, cells::kPassesMissed), 1);
+    EXPECT_EQ(w.Model().Table().At(1, cells::kPassesMissed), 0);
+    EXPECT_EQ(w.Model().Passes().Of(3).reading_status, GetParam().bin_after);
+    for (int m = 1; m <= 4; ++m) EXPECT_FALSE(w.Model().Passes().Of(m).answered);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bins, SilentMonitor,
@@ -249,10 +249,10 @@ TEST_F(Cycle, CountsPassWithAGroupMissingIsMissed) {
         }
         fresh.serial.incoming += bytes + NextStart();
         fresh.Tick();
-        EXPECT_EQ(w.Passes().Of(1).status, c.status);
-        EXPECT_EQ(w.Table().At(1, cells::kPassesMissed), c.missed);
-        EXPECT_EQ(w.Passes().Of(1).reading_status, c.bin);
-        EXPECT_EQ(w.Passes().Of(1).tubes_seen, 0) << "every pass starts afresh";
+        EXPECT_EQ(w.Model().Passes().Of(1).status, c.status);
+        EXPECT_EQ(w.Model().Table().At(1, cells::kPassesMissed), c.missed);
+        EXPECT_EQ(w.Model().Passes().Of(1).reading_status, c.bin);
+        EXPECT_EQ(w.Model().Passes().Of(1).tubes_seen, 0) << "every pass starts afresh";
     }
 }
 
@@ -260,17 +260,17 @@ TEST_F(Cycle, CountsPassWithAGroupMissingIsMissed) {
 void DueMidPass(Rig& rig) {
     OpenPort(rig);
     auto& w = *rig.w;
-    w.EditSettings().UpdateInt = 60;
+    w.Model().EditSettings().UpdateInt = 60;
     rig.PassTo(fake::At(2010, 3, 5, 7, 4, 58));
     rig.Tick();  // the grid is laid
     rig.serial.incoming += CountsFrame(1, 0, 2) + CountsFrame(1, 4, 3) + NextStart();
     rig.Tick();
-    w.Scanner().DropKept();
-    ASSERT_TRUE(w.Passes().Of(1).answered);
+    w.Model().Scanner().DropKept();
+    ASSERT_TRUE(w.Model().Passes().Of(1).answered);
     rig.PassTo(fake::At(2010, 3, 5, 7, 5, 0));
     rig.Tick();
-    EXPECT_EQ(w.LatestReading().index, 0) << "due, but the pass is under way";
-    EXPECT_TRUE(w.Schedule().Due());
+    EXPECT_EQ(w.Model().LatestReading().index, 0) << "due, but the pass is under way";
+    EXPECT_TRUE(w.Model().Schedule().Due());
 }
 
 // A reading that falls due in the middle of a polling pass waits for the pass to end, so that its
@@ -293,22 +293,23 @@ TEST_F(Cycle, ReadingWaitsForThePollingPassUnderWay) {
         DueMidPass(fresh);
         auto& w = *fresh.w;
         if (c.port_lost) {
-            w.Ports().Close();
+            w.Model().Ports().Close();
             fresh.Tick();
         } else if (c.ticks >= 0) {
             fresh.Ticks(c.ticks);
-            EXPECT_EQ(w.LatestReading().index, 0);
+            EXPECT_EQ(w.Model().LatestReading().index, 0);
             fresh.serial.incoming += CountsFrame(1, 8, 4) + CountsFrame(1, 12, 5) + F(0, 6) +
                                      CountsFrame(1, 0, 7) + NextStart();
             fresh.Tick();
         } else {
             fresh.Ticks(70);
         }
-        EXPECT_EQ(w.LatestReading().index, 1);
-        EXPECT_EQ(w.LatestReading().time, "07:05:00") << "stamped with the second it fell due";
-        EXPECT_EQ(w.Passes().Of(1).frozen_status, c.status);
+        EXPECT_EQ(w.Model().LatestReading().index, 1);
+        EXPECT_EQ(w.Model().LatestReading().time, "07:05:00")
+            << "stamped with the second it fell due";
+        EXPECT_EQ(w.Model().Passes().Of(1).frozen_status, c.status);
         // The frame after the unit's frame opens the next pass and the next interval.
-        EXPECT_EQ(w.Passes().Of(1).answered, c.ticks >= 0);
+        EXPECT_EQ(w.Model().Passes().Of(1).answered, c.ticks >= 0);
     }
 }
 
@@ -329,55 +330,55 @@ TEST_F(Cycle, ClockStepWhileAReadingWaitsForItsPass) {
         auto& w = *fresh.w;
         fresh.clock.seconds += c.step;
         fresh.Ticks(3);
-        ASSERT_EQ(w.LatestReading().index, 0) << "the pass is still under way";
+        ASSERT_EQ(w.Model().LatestReading().index, 0) << "the pass is still under way";
         fresh.serial.incoming +=
             CountsFrame(1, 8, 4) + CountsFrame(1, 12, 5) + F(0, 6) + NextStart();
         fresh.Tick();
-        ASSERT_EQ(w.LatestReading().index, 1);
-        EXPECT_EQ(w.LatestReading().time, c.stamp);
-        EXPECT_NE(w.Messages().Next(), "Skipped reading");
-        EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), 0);
+        ASSERT_EQ(w.Model().LatestReading().index, 1);
+        EXPECT_EQ(w.Model().LatestReading().time, c.stamp);
+        EXPECT_NE(w.Model().Messages().Next(), "Skipped reading");
+        EXPECT_EQ(w.Model().Table().At(0, cells::kReadingsSkipped), 0);
         fresh.Ticks(25 * 61);
-        EXPECT_EQ(w.LatestReading().index, 2) << "the next reading is not held back";
-        EXPECT_EQ(w.LatestReading().time, c.next);
+        EXPECT_EQ(w.Model().LatestReading().index, 2) << "the next reading is not held back";
+        EXPECT_EQ(w.Model().LatestReading().time, c.next);
     }
 }
 
 TEST_F(Cycle, SearchAfter251TicksWithoutAValidFrame) {
     auto& w = *rig.w;
     Receive(F(0));
-    ASSERT_EQ(w.Watch().TicksWithoutFrame(), 0);
+    ASSERT_EQ(w.Model().Watch().TicksWithoutFrame(), 0);
     const std::size_t sent = rig.serial.sent.size();
     rig.Ticks(250);
-    EXPECT_FALSE(w.Watch().SearchAsked());
-    EXPECT_EQ(w.Watch().TicksWithoutFrame(), 250);
+    EXPECT_FALSE(w.Model().Watch().SearchAsked());
+    EXPECT_EQ(w.Model().Watch().TicksWithoutFrame(), 250);
     // Requests went out on every tick meanwhile.
     EXPECT_EQ(rig.serial.sent.size(), sent + 250);
     rig.Tick();
-    EXPECT_TRUE(w.Watch().SearchAsked());
+    EXPECT_TRUE(w.Model().Watch().SearchAsked());
     // A bad frame is no frame.
     Rig other;
     OpenPort(other);
-    other.w->Watch().SetTicksWithoutFrame(250);
+    other.w->Model().Watch().SetTicksWithoutFrame(250);
     other.serial.incoming = BadChecksum(1) + NextStart();
     other.Tick();
-    EXPECT_TRUE(other.w->Watch().SearchAsked());
+    EXPECT_TRUE(other.w->Model().Watch().SearchAsked());
 }
 
 TEST_F(Cycle, SearchTickReadsAndSendsNothing) {
     auto& w = *rig.w;
     // No port chosen: the search comes at once.
-    w.EditSettings().CommPort.clear();
-    w.SearchPortAgain();
-    const int searches = w.Table().At(0, cells::kPortSearches);
+    w.Model().EditSettings().CommPort.clear();
+    w.Model().SearchPortAgain();
+    const int searches = w.Model().Table().At(0, cells::kPortSearches);
     const std::size_t sent = rig.serial.sent.size();
     rig.serial.incoming = F(1) + NextStart();
     rig.Tick();
-    EXPECT_EQ(w.Table().At(0, cells::kPortSearches), searches + 1);
+    EXPECT_EQ(w.Model().Table().At(0, cells::kPortSearches), searches + 1);
     EXPECT_EQ(rig.serial.sent.size(), sent);
     EXPECT_EQ(rig.serial.incoming.size(), 101u);
-    EXPECT_FALSE(w.Ports().Open());
-    EXPECT_EQ(w.Messages().Next(), "Select Port");
+    EXPECT_FALSE(w.Model().Ports().Open());
+    EXPECT_EQ(w.Model().Messages().Next(), "Select Port");
 }
 
 TEST(CycleBanner, PortSearchWaitsForTheBannerHold) {
@@ -385,54 +386,54 @@ TEST(CycleBanner, PortSearchWaitsForTheBannerHold) {
     auto& w = *rig.w;
     rig.Tick();  // no port chosen: "Select Port" on the empty banner at once
     ASSERT_EQ(w.ErrorBanner->Text(), "Select Port");
-    const int shown_at = w.Messages().ShownAt();
+    const int shown_at = w.Model().Messages().ShownAt();
     rig.serial.ports = {"ttyUSB0"};
-    w.EditSettings().CommPort = "ttyUSB0";
-    w.SearchPortAgain();
-    const int searches = w.Table().At(0, cells::kPortSearches);
+    w.Model().EditSettings().CommPort = "ttyUSB0";
+    w.Model().SearchPortAgain();
+    const int searches = w.Model().Table().At(0, cells::kPortSearches);
     int banner_tick = 0;
     for (int i = 0; i < 100 && banner_tick == 0; ++i) {
         rig.Tick();
         if (w.ErrorBanner->Text() == "Port Search") {
-            banner_tick = w.Time().Ticks();
+            banner_tick = w.Model().Time().Ticks();
         } else {
-            EXPECT_LE(w.Time().Ticks() - shown_at, 75);
+            EXPECT_LE(w.Model().Time().Ticks() - shown_at, 75);
         }
         EXPECT_EQ(rig.serial.opens, 0);  // no search while the banner still holds
-        EXPECT_EQ(w.Table().At(0, cells::kPortSearches), searches);
+        EXPECT_EQ(w.Model().Table().At(0, cells::kPortSearches), searches);
     }
     ASSERT_NE(banner_tick, 0);
     EXPECT_GT(banner_tick - shown_at, 75);
     EXPECT_LE(banner_tick - shown_at, 78);
     rig.Tick();  // the search comes at the tick after
     EXPECT_EQ(rig.serial.opens, 1);
-    EXPECT_TRUE(w.Ports().Open());
-    EXPECT_EQ(w.Table().At(0, cells::kPortSearches), searches + 1);
+    EXPECT_TRUE(w.Model().Ports().Open());
+    EXPECT_EQ(w.Model().Table().At(0, cells::kPortSearches), searches + 1);
 }
 
 TEST(CycleBanner, MessageHeldSeventyFiveClockTicksLastOneWins) {
     Rig rig;
     auto& w = *rig.w;
     rig.Tick();
-    w.Messages().Say("");
+    w.Model().Messages().Say("");
     rig.Ticks(40);  // "Select Port" gives way to the empty text after its hold
     ASSERT_EQ(w.ErrorBanner->Text(), "");
-    w.Messages().Say("Late reading");
+    w.Model().Messages().Say("Late reading");
     rig.Tick();
     EXPECT_EQ(w.ErrorBanner->Text(), "Late reading");  // an empty banner shows it at once
-    const int shown_at = w.Time().Ticks();
-    w.Messages().Say("first");
+    const int shown_at = w.Model().Time().Ticks();
+    w.Model().Messages().Say("first");
     rig.Tick();
-    w.Messages().Say("second");
+    w.Model().Messages().Say("second");
     std::vector<std::string> seen;
     while (w.ErrorBanner->Text() == "Late reading") {
         rig.Tick();
         if (w.ErrorBanner->Text() == "Late reading") {
-            EXPECT_LE(w.Time().Ticks() - shown_at, 75);
+            EXPECT_LE(w.Model().Time().Ticks() - shown_at, 75);
         }
     }
     EXPECT_EQ(w.ErrorBanner->Text(), "second");
-    EXPECT_GT(w.Time().Ticks() - shown_at, 75);
+    EXPECT_GT(w.Model().Time().Ticks() - shown_at, 75);
 }
 
 TEST(CycleQuit, ConfirmationTimesOutAfter300ClockTicks) {
@@ -446,12 +447,12 @@ TEST(CycleQuit, ConfirmationTimesOutAfter300ClockTicks) {
     while (w.QuitTimer != 0) {
         rig.Tick();
         if (w.QuitTimer != 0) {
-            EXPECT_LE(w.Time().Ticks() - asked, 300);
+            EXPECT_LE(w.Model().Time().Ticks() - asked, 300);
             EXPECT_EQ(w.QuitText->Text(), "Quit Now / Cancel");
         }
     }
-    EXPECT_GT(w.Time().Ticks() - asked, 300);
-    EXPECT_LE(w.Time().Ticks() - asked, 303);
+    EXPECT_GT(w.Model().Time().Ticks() - asked, 300);
+    EXPECT_LE(w.Model().Time().Ticks() - asked, 303);
     EXPECT_EQ(w.QuitText->Text(), "Quit");
     EXPECT_EQ(rig.controls.window.quit_requests, 0);
 }
@@ -464,28 +465,28 @@ TEST(CycleRepeat, FirstAfterMoreThan34ThenEveryMoreThan4) {
     rig.Tick();
     w.MouseGo = 4;  // held on the monitor stepper
     rig.Tick();
-    const int pressed = w.Time().Ticks();
+    const int pressed = w.Model().Time().Ticks();
     ASSERT_EQ(w.MouseGoTicks, pressed + 30);
     std::vector<int> repeats;
     int last = pressed;
     for (int i = 0; i < 60; ++i) {
         const int before = w.MouseGoTicks;
         rig.Tick();
-        if (w.MouseGoTicks == w.Time().Ticks() && w.MouseGoTicks != before) {
-            const int gap = w.Time().Ticks() - last;
+        if (w.MouseGoTicks == w.Model().Time().Ticks() && w.MouseGoTicks != before) {
+            const int gap = w.Model().Time().Ticks() - last;
             if (repeats.empty()) {
-                EXPECT_GT(w.Time().Ticks() - pressed, 34);
-                EXPECT_LE(w.Time().Ticks() - pressed, 37);
+                EXPECT_GT(w.Model().Time().Ticks() - pressed, 34);
+                EXPECT_LE(w.Model().Time().Ticks() - pressed, 37);
             } else {
                 EXPECT_GT(gap, 4);
                 EXPECT_LE(gap, 7);
             }
-            repeats.push_back(w.Time().Ticks());
-            last = w.Time().Ticks();
+            repeats.push_back(w.Model().Time().Ticks());
+            last = w.Model().Time().Ticks();
         } else if (!repeats.empty()) {
-            EXPECT_LE(w.Time().Ticks() - last, 4);
+            EXPECT_LE(w.Model().Time().Ticks() - last, 4);
         } else {
-            EXPECT_LE(w.Time().Ticks() - pressed, 34);
+            EXPECT_LE(w.Model().Time().Ticks() - pressed, 34);
         }
     }
     EXPECT_GE(repeats.size(), 10u);
@@ -516,23 +517,24 @@ TEST(CycleRepeat, ImpossibleCodeIsLoggedOnceAndCleared) {
 TEST_F(Cycle, ClockSetBackKeepsThePerSecondWorkGoing) {
     auto& w = *rig.w;
     rig.Ticks(60);
-    ASSERT_GT(w.Values().Live(1).dwell[1][0], 0);
-    const int dwell = w.Values().Live(1).dwell[1][0];
+    ASSERT_GT(w.Model().Values().Live(1).dwell[1][0], 0);
+    const int dwell = w.Model().Values().Live(1).dwell[1][0];
     const std::size_t sent = rig.serial.sent.size();
     rig.clock.seconds -= 3600;
     int per_second_steps = 0;
     for (int i = 0; i < 100; ++i) {
         rig.serial.incoming += F(0, i % 255) + NextStart();
-        w.Table().Set(0, cells::kLongestTickGap, -7);  // overwritten by every per-second step
+        w.Model().Table().Set(0, cells::kLongestTickGap,
+                              -7);  // overwritten by every per-second step
         rig.Tick();
-        w.Scanner().DropKept();
-        ASSERT_EQ(w.Watch().TicksWithoutPass(), 1);  // frames are still taken
-        if (w.Table().At(0, cells::kLongestTickGap) != -7) ++per_second_steps;
+        w.Model().Scanner().DropKept();
+        ASSERT_EQ(w.Model().Watch().TicksWithoutPass(), 1);  // frames are still taken
+        if (w.Model().Table().At(0, cells::kLongestTickGap) != -7) ++per_second_steps;
     }
     // 100 ticks are 4 s of real time: the step at once, then every new second of the new clock;
     // dwell counts the real seconds, not the clock's hour.
     EXPECT_EQ(per_second_steps, 5);
-    EXPECT_EQ(w.Values().Live(1).dwell[1][0], dwell + 4);
+    EXPECT_EQ(w.Model().Values().Live(1).dwell[1][0], dwell + 4);
     EXPECT_EQ(rig.serial.sent.size(), sent + 100);  // requests go on
     int entries = 0;
     for (const auto& line : rig.files.lines(kLog)) {
@@ -576,21 +578,22 @@ TEST(CycleStart, StateBeforeAndAfterTheFirstTick) {
     const auto lines = rig.files.lines(kLog);
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.front().find("System 1 startup"), std::string::npos);
-    EXPECT_EQ(w.ShowSelect, kScreenLevels);
+    EXPECT_EQ(w.Model().Shown().screen, kScreenLevels);
     EXPECT_EQ(w.ShowSelectNext, kScreenCounts);
     EXPECT_FALSE(w.ShowCurrent);
     EXPECT_TRUE(w.ShowCurrentNext);
-    EXPECT_TRUE(w.Watch().SearchAsked());
+    EXPECT_TRUE(w.Model().Watch().SearchAsked());
     for (int m = 0; m <= 254; ++m)
         for (int r = 0; r <= 16; ++r)
-            for (int c = 0; c <= 20; ++c) ASSERT_EQ(w.Table().TypeAt(m, {r, c}), 4);
+            for (int c = 0; c <= 20; ++c) ASSERT_EQ(w.Model().Table().TypeAt(m, {r, c}), 4);
     rig.Tick();
-    EXPECT_EQ(w.Table().TypeAt(0, cells::kFewestBytesEver), kTypeMinimum);
-    EXPECT_EQ(w.Table().TypeAt(0, cells::kFewestBytes), kTypeMinimum);
-    EXPECT_EQ(w.Table().TypeAt(0, cells::kMostBytes), kTypeLatest);
-    EXPECT_EQ(w.ShowSelect, kScreenCounts);
+    EXPECT_EQ(w.Model().Table().TypeAt(0, cells::kFewestBytesEver), kTypeMinimum);
+    EXPECT_EQ(w.Model().Table().TypeAt(0, cells::kFewestBytes), kTypeMinimum);
+    EXPECT_EQ(w.Model().Table().TypeAt(0, cells::kMostBytes), kTypeLatest);
+    EXPECT_EQ(w.Model().Shown().screen, kScreenCounts);
     EXPECT_TRUE(w.ShowCurrent);
-    EXPECT_EQ(w.Table().At(0, cells::kPortSearches), 1);  // the first search, with no port chosen
+    EXPECT_EQ(w.Model().Table().At(0, cells::kPortSearches),
+              1);  // the first search, with no port chosen
     EXPECT_EQ(w.ErrorBanner->Text(), "Select Port");
 }
 
@@ -603,12 +606,13 @@ TEST_F(Cycle, PerSecondLinkCounters) {
         rig.Tick();
         if (rig.ms % 1000 == 0) ++new_seconds;
     }
-    EXPECT_EQ(w.Table().At(0, cells::kFewestBytes), 64);
-    EXPECT_EQ(w.Table().At(0, cells::kMostBytes), 128);
-    EXPECT_LE(w.Table().At(0, cells::kFewestBytesEver), 64);
-    EXPECT_GE(w.Table().At(0, cells::kMostBytesEver), 128);
-    EXPECT_EQ(w.Table().At(0, cells::kLongestTickGap), 3);  // ticks come 2 or 3 clock ticks apart
-    EXPECT_GE(w.Table().At(0, cells::kLongestTickGapEver), 3);
+    EXPECT_EQ(w.Model().Table().At(0, cells::kFewestBytes), 64);
+    EXPECT_EQ(w.Model().Table().At(0, cells::kMostBytes), 128);
+    EXPECT_LE(w.Model().Table().At(0, cells::kFewestBytesEver), 64);
+    EXPECT_GE(w.Model().Table().At(0, cells::kMostBytesEver), 128);
+    EXPECT_EQ(w.Model().Table().At(0, cells::kLongestTickGap),
+              3);  // ticks come 2 or 3 clock ticks apart
+    EXPECT_GE(w.Model().Table().At(0, cells::kLongestTickGapEver), 3);
 }
 
 }  // namespace

@@ -37,23 +37,24 @@ TEST(ReadingReport, OneLinePerReadingWithTheFrozenStatusOfEachMonitor) {
         rig.files.folders.insert("/prog/VIGSystem4 Data");
         MainWindow& w = *rig.w;
         rig.serial.ports = {"ttyUSB0"};
-        w.EditSettings().CommPort = "ttyUSB0";
+        w.Model().EditSettings().CommPort = "ttyUSB0";
         std::vector<std::string> reports;
-        fake::Listen listen(w);
+        fake::Listen listen(w.Model());
         listen.reading = [&](const Reading&) {
             // The reading is saved only after the listeners: the files must not be ahead of the
             // report.
-            reports.push_back(w.ReadingReport());
+            reports.push_back(w.Model().ReadingReport());
         };
-        w.EditSettings().MonitorMin = c.min;
-        w.EditSettings().MonitorMax = c.max;
+        w.Model().EditSettings().MonitorMin = c.min;
+        w.Model().EditSettings().MonitorMax = c.max;
         rig.clock.seconds = At(2010, 3, 5, 10, 17, 5);
         rig.Tick();
         rig.PassTo(At(2010, 3, 5, 10, 29, 59));
         rig.Tick();
         EXPECT_TRUE(reports.empty()) << "no reading is due yet";
         for (int m = c.min; m <= c.max; ++m) {
-            w.Passes().Of(m).reading_status = c.statuses[static_cast<std::size_t>(m - c.min)];
+            w.Model().Passes().Of(m).reading_status =
+                c.statuses[static_cast<std::size_t>(m - c.min)];
         }
         rig.PassTo(At(2010, 3, 5, 10, 30, 0));
         rig.Ticks(30);  // the reading and its saving pass, then more ticks in the same interval
@@ -61,7 +62,7 @@ TEST(ReadingReport, OneLinePerReadingWithTheFrozenStatusOfEachMonitor) {
         EXPECT_EQ(reports[0], c.line);
 
         // The next interval's reading is the second line, with the statuses of its own interval.
-        for (int m = c.min; m <= c.max; ++m) w.Passes().Of(m).reading_status = 1;
+        for (int m = c.min; m <= c.max; ++m) w.Model().Passes().Of(m).reading_status = 1;
         rig.PassTo(At(2010, 3, 5, 11, 0, 0));
         rig.Ticks(30);
         ASSERT_EQ(reports.size(), 2u);
@@ -77,19 +78,19 @@ std::vector<std::string> Reports(Rig& rig, int readings,
     rig.files.folders.insert("/prog/VIGSystem4 Data");
     MainWindow& w = *rig.w;
     std::vector<std::string> reports;
-    fake::Listen listen(w);
-    listen.reading = [&](const Reading&) { reports.push_back(w.ReadingReport()); };
-    w.EditSettings().MonitorMin = 1;
-    w.EditSettings().MonitorMax = 2;
+    fake::Listen listen(w.Model());
+    listen.reading = [&](const Reading&) { reports.push_back(w.Model().ReadingReport()); };
+    w.Model().EditSettings().MonitorMin = 1;
+    w.Model().EditSettings().MonitorMax = 2;
     rig.clock.seconds = At(2010, 3, 5, 10, 17, 5);
     rig.Tick();
     for (int r = 1; r <= readings; ++r) {
         if (before) before(rig, r);
         rig.PassTo(At(2010, 3, 5, 10, 29, 59) + (r - 1) * 1800);
         rig.Tick();
-        w.Passes().Of(1).reading_status = 1;
-        w.Passes().Of(2).reading_status = 1;
-        w.Watch().SetTicksWithoutPass(0);  // no silence of the unit falls into the reading
+        w.Model().Passes().Of(1).reading_status = 1;
+        w.Model().Passes().Of(2).reading_status = 1;
+        w.Model().Watch().SetTicksWithoutPass(0);  // no silence of the unit falls into the reading
         rig.clock.Advance(1000 - rig.clock.WallMs());  // to the start of the reading's second
         rig.Ticks(30);
     }
@@ -116,7 +117,7 @@ TEST(ReadingReport, SaysWhenNoPortIsOpen) {
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.serial.ports = c.ports;
-        rig.w->EditSettings().CommPort = c.chosen;
+        rig.w->Model().EditSettings().CommPort = c.chosen;
         const auto reports = Reports(rig, 1);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0], "Reading 1 5 Mar 10 10:30:00 M1 1 " + std::string(c.end));
@@ -151,7 +152,7 @@ TEST(ReadingReport, SaysWhichLinesWaitForTheirFilesAndWhy) {
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.serial.ports = {"ttyUSB0"};
-        rig.w->EditSettings().CommPort = "ttyUSB0";
+        rig.w->Model().EditSettings().CommPort = "ttyUSB0";
         const auto reports = Reports(rig, 5, [&](Rig& r, int reading) {
             if (reading == 1) c.make(r);
             if (reading == 2) {
@@ -178,7 +179,7 @@ TEST(ReadingReport, SaysWhichLinesWaitForTheirFilesAndWhy) {
                   "Reading 4 5 Mar 10 12:00:00 M1 1 M2 1; files: M1-M2 waiting, 3 readings, " +
                       std::string(c.reason));
         // The disk took everything at the fifth reading: the sixth would say nothing of files.
-        EXPECT_EQ(rig.w->FilesWaiting(), "");
+        EXPECT_EQ(rig.w->Model().FilesWaiting(), "");
         const auto log = rig.files.lines("VIGSystem4 Log.txt");
         const auto has = [&](const std::string& entry) {
             return std::count_if(log.begin(), log.end(), [&](const std::string& line) {
@@ -199,7 +200,7 @@ TEST(ReadingReport, StartupNoteFollowsTheStartupEntry) {
     rig.files.files["/prog/VIGSystem4 Settings.txt"] =
         "VIGSystem4 Settings File\r\nUpdate Interval: 1800\r\nMonitor Min: 1\r\n"
         "Monitor Max: 1\r\nComm Port: \r\nOutput File Checkboxes: 100000\r\nEnd of File\r\n";
-    rig.w->SetStartup("Folder: /home/lab/VIGSystem4", {});
+    rig.w->Model().SetStartup("Folder: /home/lab/VIGSystem4", {});
     rig.Open();
     const auto lines = rig.files.lines("VIGSystem4 Log.txt");
     ASSERT_EQ(lines.size(), 3u);

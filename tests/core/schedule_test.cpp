@@ -22,7 +22,7 @@ void AddDataFolder(Rig& rig) {
 
 // Runs ticks until the clock has shown `seconds` and the tick of that second has run.
 void TickUntil(Rig& rig, std::int64_t seconds) {
-    while (rig.clock.seconds < seconds || rig.w->Time().Second() < seconds) rig.Tick();
+    while (rig.clock.seconds < seconds || rig.w->Model().Time().Second() < seconds) rig.Tick();
 }
 
 TEST(ReadingSchedule, FirstTickPlacesTheGridAndTheFirstReadingFallsOnIt) {
@@ -31,33 +31,33 @@ TEST(ReadingSchedule, FirstTickPlacesTheGridAndTheFirstReadingFallsOnIt) {
     rig.clock.seconds = At(2010, 3, 5, 10, 17, 5);
     rig.Tick();
     MainWindow& w = *rig.w;
-    EXPECT_EQ(w.Schedule().IntervalUnderWay(), At(2010, 3, 5, 10, 0, 0));
-    EXPECT_EQ(w.LatestReading().index, 0);
-    EXPECT_EQ(w.Countdown(), 12 * 60 + 55);
+    EXPECT_EQ(w.Model().Schedule().IntervalUnderWay(), At(2010, 3, 5, 10, 0, 0));
+    EXPECT_EQ(w.Model().LatestReading().index, 0);
+    EXPECT_EQ(w.Model().Countdown(), 12 * 60 + 55);
     EXPECT_EQ(rig.controls.label("Time2GoNumber").text, "13");
     EXPECT_EQ(rig.controls.label("Time2GoUnit").text, "minutes");
 
     rig.PassTo(At(2010, 3, 5, 10, 29, 59));
     rig.Tick();
-    EXPECT_EQ(w.LatestReading().index, 0);
-    EXPECT_EQ(w.Countdown(), 1);
+    EXPECT_EQ(w.Model().LatestReading().index, 0);
+    EXPECT_EQ(w.Model().Countdown(), 1);
 
     TickUntil(rig, At(2010, 3, 5, 10, 30, 0));
-    EXPECT_EQ(w.LatestReading().index, 1);
-    EXPECT_EQ(w.LatestReading().seconds, At(2010, 3, 5, 10, 30, 0));
-    EXPECT_EQ(w.Schedule().IntervalUnderWay(), At(2010, 3, 5, 10, 30, 0));
-    EXPECT_EQ(w.Messages().Next(), "");
-    EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), 0);
-    EXPECT_EQ(w.LatestReading().date, "5 Mar 10");
-    EXPECT_EQ(w.LatestReading().time, "10:30:00");
+    EXPECT_EQ(w.Model().LatestReading().index, 1);
+    EXPECT_EQ(w.Model().LatestReading().seconds, At(2010, 3, 5, 10, 30, 0));
+    EXPECT_EQ(w.Model().Schedule().IntervalUnderWay(), At(2010, 3, 5, 10, 30, 0));
+    EXPECT_EQ(w.Model().Messages().Next(), "");
+    EXPECT_EQ(w.Model().Table().At(0, cells::kReadingsSkipped), 0);
+    EXPECT_EQ(w.Model().LatestReading().date, "5 Mar 10");
+    EXPECT_EQ(w.Model().LatestReading().time, "10:30:00");
     EXPECT_EQ(rig.controls.label("Time2GoLabel").text, "Saving Data ...");
     // One monitor in the range: its reading is written in the same tick.
-    EXPECT_EQ(w.SavingMonitor(), 0);
+    EXPECT_EQ(w.Model().SavingMonitor(), 0);
     EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor1.txt").size(), 1u);
 
     // The next new second counts down again.
     TickUntil(rig, At(2010, 3, 5, 10, 30, 1));
-    EXPECT_EQ(w.Countdown(), 1799);
+    EXPECT_EQ(w.Model().Countdown(), 1799);
     EXPECT_EQ(rig.controls.label("Time2GoLabel").text, "Next Reading in:");
     EXPECT_EQ(rig.controls.label("Time2GoNumber").text, "30");
 }
@@ -84,7 +84,7 @@ TEST(ReadingSchedule, OneReadingOnEveryBoundaryOfEveryIntervalAcrossMidnight) {
             Rig rig;
             AddDataFolder(rig);
             MainWindow& w = *rig.w;
-            w.EditSettings().UpdateInt = n;
+            w.Model().EditSettings().UpdateInt = n;
             // The grid is laid at the first tick, half an interval before the boundary that
             // precedes midnight; the boundaries due are that one, midnight and the one after.
             rig.clock.seconds = day.midnight - n - std::max(n / 2, 1);
@@ -95,16 +95,17 @@ TEST(ReadingSchedule, OneReadingOnEveryBoundaryOfEveryIntervalAcrossMidnight) {
             // On to the last tick before the next boundary, so that a reading between would show.
             while (rig.clock.seconds * 1000 + rig.clock.WallMs() + 40 < (due.back() + n) * 1000) {
                 rig.Tick();
-                if (w.LatestReading().index == index) continue;
-                ASSERT_EQ(w.LatestReading().index, index + 1) << "two readings in one tick";
-                index = w.LatestReading().index;
-                taken.push_back(w.LatestReading().seconds);
-                EXPECT_EQ(w.LatestReading().seconds, rig.clock.seconds)
+                if (w.Model().LatestReading().index == index) continue;
+                ASSERT_EQ(w.Model().LatestReading().index, index + 1) << "two readings in one tick";
+                index = w.Model().LatestReading().index;
+                taken.push_back(w.Model().LatestReading().seconds);
+                EXPECT_EQ(w.Model().LatestReading().seconds, rig.clock.seconds)
                     << "taken in another second";
-                EXPECT_EQ(w.Messages().Next(), "") << "reading at " << w.LatestReading().time;
+                EXPECT_EQ(w.Model().Messages().Next(), "")
+                    << "reading at " << w.Model().LatestReading().time;
             }
             EXPECT_EQ(taken, due);
-            EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), 0);
+            EXPECT_EQ(w.Model().Table().At(0, cells::kReadingsSkipped), 0);
 
             // The stamps in the file, one line (counts per monitor) a reading.
             std::vector<std::string> stamps, expected;
@@ -151,20 +152,20 @@ TEST(ReadingSchedule, LateAndSkippedReadings) {
         rig.Tick();
         rig.PassTo(At(2010, 3, 5, 10, 29, 59));
         rig.Tick();
-        w.Passes().Of(1).reading_status = 1;
-        w.Values().Live(1).counts[4][0] =
+        w.Model().Passes().Of(1).reading_status = 1;
+        w.Model().Values().Live(1).counts[4][0] =
             77;                // everything since the last freeze goes into the one reading
         rig.PassTo(c.resume);  // the program held up until then
         rig.Tick();
-        EXPECT_EQ(w.LatestReading().index, 1);
-        EXPECT_EQ(w.LatestReading().seconds, c.resume);
-        EXPECT_EQ(w.Messages().Next(), c.banner);
-        EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), c.skipped);
-        EXPECT_EQ(w.Values().Frozen(1).counts[4][0], 77);
-        EXPECT_EQ(w.Values().Live(1).counts[4][0], 0);
+        EXPECT_EQ(w.Model().LatestReading().index, 1);
+        EXPECT_EQ(w.Model().LatestReading().seconds, c.resume);
+        EXPECT_EQ(w.Model().Messages().Next(), c.banner);
+        EXPECT_EQ(w.Model().Table().At(0, cells::kReadingsSkipped), c.skipped);
+        EXPECT_EQ(w.Model().Values().Frozen(1).counts[4][0], 77);
+        EXPECT_EQ(w.Model().Values().Live(1).counts[4][0], 0);
         // No second reading in the same interval.
         rig.Ticks(30);
-        EXPECT_EQ(w.LatestReading().index, 1);
+        EXPECT_EQ(w.Model().LatestReading().index, 1);
     }
 }
 
@@ -315,8 +316,8 @@ TEST(ReadingSchedule, ClockChangesNeverStopSkipOrFalsifyReadings) {
         Rig rig;
         AddDataFolder(rig);
         MainWindow& w = *rig.w;
-        w.EditSettings().UpdateInt = c.interval;
-        w.EditSettings().TimeStampsStandard = c.standard;
+        w.Model().EditSettings().UpdateInt = c.interval;
+        w.Model().EditSettings().TimeStampsStandard = c.standard;
         rig.clock.seconds = c.start;
         rig.clock.dst = c.dst;
         std::vector<std::string> readings;
@@ -332,7 +333,7 @@ TEST(ReadingSchedule, ClockChangesNeverStopSkipOrFalsifyReadings) {
                     rig.clock.dst += e.value;
                 }
                 if (e.what == ClockEvent::kSuspend) rig.clock.Advance(e.value * 1000LL);
-                if (e.what == ClockEvent::kInterval) w.EditSettings().UpdateInt = e.value;
+                if (e.what == ClockEvent::kInterval) w.Model().EditSettings().UpdateInt = e.value;
                 if (e.what == ClockEvent::kHold) rig.clock.Advance(e.value);
                 if (e.what != ClockEvent::kInterval && e.what != ClockEvent::kHold) {
                     step = std::max(step, std::abs(e.value));
@@ -345,24 +346,26 @@ TEST(ReadingSchedule, ClockChangesNeverStopSkipOrFalsifyReadings) {
                 // The change lands between two ticks, as it does in the real clock: the tick that
                 // begins the second already reads the changed clock.
                 if (rig.clock.WallMs() + 40 >= 1000) apply(++turned);
-                const int index = w.LatestReading().index;
+                const int index = w.Model().LatestReading().index;
                 rig.Tick();
-                if (w.LatestReading().index == index) continue;
-                readings.push_back(w.LatestReading().time);
+                if (w.Model().LatestReading().index == index) continue;
+                readings.push_back(w.Model().LatestReading().time);
                 // Dwell and rest of the reading are the seconds that really passed since the
                 // previous one, whatever the wall clock did meanwhile.
                 const std::int64_t real_ms = rig.clock.elapsed_ms - previous_ms;
                 previous_ms = rig.clock.elapsed_ms;
-                EXPECT_LE(std::llabs(w.Values().Frozen(1).dwell[1][0] * 1000LL - real_ms), 1000)
-                    << "reading " << w.LatestReading().time;
-                EXPECT_EQ(w.Values().Frozen(1).dwell[1][0], w.Values().Frozen(1).dwell[1][1]);
+                EXPECT_LE(std::llabs(w.Model().Values().Frozen(1).dwell[1][0] * 1000LL - real_ms),
+                          1000)
+                    << "reading " << w.Model().LatestReading().time;
+                EXPECT_EQ(w.Model().Values().Frozen(1).dwell[1][0],
+                          w.Model().Values().Frozen(1).dwell[1][1]);
                 // No interval is longer than the interval plus the step (or the suspension).
                 EXPECT_LE(real_ms, (c.interval + step) * 1000LL + 1000)
-                    << "reading " << w.LatestReading().time;
+                    << "reading " << w.Model().LatestReading().time;
             }
         }
         EXPECT_EQ(readings, c.readings);
-        EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), c.skipped);
+        EXPECT_EQ(w.Model().Table().At(0, cells::kReadingsSkipped), c.skipped);
         std::vector<std::string> log;
         for (const std::string& line : rig.files.lines("VIGSystem4 Log.txt")) {
             auto at = line.find("Clock ");
@@ -379,9 +382,9 @@ TEST(ReadingSchedule, ThirtyTwoMonitorsAtOneSecondKeepTheInterval) {
     Rig rig;
     AddDataFolder(rig);
     MainWindow& w = *rig.w;
-    w.EditSettings().UpdateInt = 1;
-    w.EditSettings().MonitorMin = 1;
-    w.EditSettings().MonitorMax = 32;
+    w.Model().EditSettings().UpdateInt = 1;
+    w.Model().EditSettings().MonitorMin = 1;
+    w.Model().EditSettings().MonitorMax = 32;
     std::vector<std::int64_t> reading_times;
     std::vector<std::string> banners;
     std::vector<int> pass_ticks;  // ticks from the one that took a reading to the end of its pass
@@ -389,13 +392,13 @@ TEST(ReadingSchedule, ThirtyTwoMonitorsAtOneSecondKeepTheInterval) {
     int taken_at = -1;
     for (int i = 0; i < 25 * 9; ++i) {
         rig.Tick();
-        if (w.LatestReading().index != index) {
-            index = w.LatestReading().index;
-            reading_times.push_back(w.LatestReading().seconds);
-            banners.push_back(w.Messages().Next());
+        if (w.Model().LatestReading().index != index) {
+            index = w.Model().LatestReading().index;
+            reading_times.push_back(w.Model().LatestReading().seconds);
+            banners.push_back(w.Model().Messages().Next());
             taken_at = i;
         }
-        if (taken_at >= 0 && w.SavingMonitor() == 0) {
+        if (taken_at >= 0 && w.Model().SavingMonitor() == 0) {
             pass_ticks.push_back(i - taken_at + 1);
             taken_at = -1;
         }
@@ -405,7 +408,7 @@ TEST(ReadingSchedule, ThirtyTwoMonitorsAtOneSecondKeepTheInterval) {
         EXPECT_EQ(reading_times[i] - reading_times[i - 1], 1);
         EXPECT_EQ(banners[i], "");
     }
-    EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), 0);
+    EXPECT_EQ(w.Model().Table().At(0, cells::kReadingsSkipped), 0);
     for (int ticks : pass_ticks) EXPECT_LE(ticks, 12);
     EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor32.txt").size(), pass_ticks.size());
     EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor1.txt").size(), reading_times.size());
@@ -417,20 +420,20 @@ TEST(ReadingSchedule, PassUnderWayIsFinishedWhenTheNextReadingFallsDue) {
     Rig rig;
     AddDataFolder(rig);
     MainWindow& w = *rig.w;
-    w.EditSettings().UpdateInt = 2;
-    w.EditSettings().MonitorMin = 1;
-    w.EditSettings().MonitorMax = 32;
-    while (w.LatestReading().index == 0 || w.SavingMonitor() > 0) rig.Tick();
-    ASSERT_EQ(w.LatestReading().index, 1);
-    const int first = w.LatestReading().seconds;
+    w.Model().EditSettings().UpdateInt = 2;
+    w.Model().EditSettings().MonitorMin = 1;
+    w.Model().EditSettings().MonitorMax = 32;
+    while (w.Model().LatestReading().index == 0 || w.Model().SavingMonitor() > 0) rig.Tick();
+    ASSERT_EQ(w.Model().LatestReading().index, 1);
+    const int first = w.Model().LatestReading().seconds;
     // The program is held up: the pass stands half done when the next boundary comes.
-    w.BeginSavingPass();
-    w.SetSavingMonitor(17);
+    w.Model().BeginSavingPass();
+    w.Model().SetSavingMonitor(17);
     rig.PassTo(first + 2);
     rig.Tick();
-    EXPECT_EQ(w.LatestReading().index, 2);
-    EXPECT_EQ(w.LatestReading().seconds, first + 2);
-    EXPECT_EQ(w.Table().At(0, cells::kReadingsSkipped), 0);
+    EXPECT_EQ(w.Model().LatestReading().index, 2);
+    EXPECT_EQ(w.Model().LatestReading().seconds, first + 2);
+    EXPECT_EQ(w.Model().Table().At(0, cells::kReadingsSkipped), 0);
     // Monitors 17..32 were written for the first reading before the second was frozen.
     EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor32.txt").size(), 2u);
 }
@@ -471,11 +474,11 @@ TEST(ReadingSchedule, StopWritesThePartIntervalOnce) {
         Rig rig;
         AddDataFolder(rig);
         MainWindow& w = *rig.w;
-        w.EditSettings().UpdateInt = 60;
+        w.Model().EditSettings().UpdateInt = 60;
         rig.clock.seconds = At(2010, 3, 5, 7, 4, 0);
         TickUntil(rig, At(2010, 3, 5, 7, 4, 40));
-        w.Values().Live(1).counts[1][0] = 7;
-        w.Passes().Of(1).reading_status = c.status;
+        w.Model().Values().Live(1).counts[1][0] = 7;
+        w.Model().Passes().Of(1).reading_status = c.status;
         rig.PassTo(c.stop);
         w.Event_Close();
         EXPECT_EQ(ReadingsOfMonitor1(rig), c.readings);
@@ -488,16 +491,16 @@ TEST(ReadingSchedule, StopInTheSecondOfAReadingKeepsItStampedWithTheNextSecond) 
     Rig rig;
     AddDataFolder(rig);
     MainWindow& w = *rig.w;
-    w.EditSettings().UpdateInt = 60;
+    w.Model().EditSettings().UpdateInt = 60;
     rig.clock.seconds = At(2010, 3, 5, 7, 4, 50);
     TickUntil(rig, At(2010, 3, 5, 7, 5, 0));
-    ASSERT_EQ(w.LatestReading().index, 1);
+    ASSERT_EQ(w.Model().LatestReading().index, 1);
     rig.Ticks(12);  // half a second on, the same second still
     ASSERT_EQ(rig.clock.seconds, At(2010, 3, 5, 7, 5, 0));
-    w.Values().Live(1).counts[1][0] = 9;
-    w.Passes().Of(1).reading_status = 1;
+    w.Model().Values().Live(1).counts[1][0] = 9;
+    w.Model().Passes().Of(1).reading_status = 1;
     w.Event_Close();
-    EXPECT_EQ(w.LatestReading().index, 2);
+    EXPECT_EQ(w.Model().LatestReading().index, 2);
     const std::vector<std::string> readings = ReadingsOfMonitor1(rig);
     ASSERT_EQ(readings.size(), 2u);
     EXPECT_EQ(readings[0].substr(0, 11), "1 07:05:00 ");
@@ -586,46 +589,47 @@ TEST(FreezeMonitorData, EveryStatusKeepsWhatArrived) {
         SCOPED_TRACE(status);
         Rig rig;
         MainWindow& w = *rig.w;
-        w.EditSettings().MonitorMin = 3;
-        w.EditSettings().MonitorMax = 4;
+        w.Model().EditSettings().MonitorMin = 3;
+        w.Model().EditSettings().MonitorMax = 4;
         for (int m : {2, 3, 4, 5}) {
-            w.Passes().Of(m).reading_status = status;
+            w.Model().Passes().Of(m).reading_status = status;
             for (int t = 1; t <= 16; ++t) {
-                w.Values().Live(m).position[t] = w.Values().Live(m).move_position[t] = t;
-                w.Values().Live(m).rest[t] = 100 + t;
+                w.Model().Values().Live(m).position[t] =
+                    w.Model().Values().Live(m).move_position[t] = t;
+                w.Model().Values().Live(m).rest[t] = 100 + t;
                 for (int b = 0; b <= 17; ++b) {
-                    w.Values().Live(m).counts[t][b] = 1000 + b;
-                    w.Values().Live(m).moves[t][b] = 2000 + b;
-                    w.Values().Live(m).dwell[t][b] = 3000 + b;
+                    w.Model().Values().Live(m).counts[t][b] = 1000 + b;
+                    w.Model().Values().Live(m).moves[t][b] = 2000 + b;
+                    w.Model().Values().Live(m).dwell[t][b] = 3000 + b;
                 }
             }
-            w.Values().Frozen(m).counts[1][1] = -7;  // left over from an earlier reading
+            w.Model().Values().Frozen(m).counts[1][1] = -7;  // left over from an earlier reading
         }
-        w.FreezeMonitorData();
+        w.Model().FreezeMonitorData();
         for (int m : {3, 4}) {
-            EXPECT_EQ(w.Passes().Of(m).frozen_status, status);
-            EXPECT_EQ(w.Passes().Of(m).reading_status, 0);
+            EXPECT_EQ(w.Model().Passes().Of(m).frozen_status, status);
+            EXPECT_EQ(w.Model().Passes().Of(m).reading_status, 0);
             for (int t : {1, 16}) {
-                EXPECT_EQ(w.Values().Frozen(m).position[t], t);
-                EXPECT_EQ(w.Values().Frozen(m).move_position[t], t);
-                EXPECT_EQ(w.Values().Frozen(m).rest[t], 100 + t);
-                EXPECT_EQ(w.Values().Live(m).position[t], t);
-                EXPECT_EQ(w.Values().Live(m).rest[t], 100 + t);
+                EXPECT_EQ(w.Model().Values().Frozen(m).position[t], t);
+                EXPECT_EQ(w.Model().Values().Frozen(m).move_position[t], t);
+                EXPECT_EQ(w.Model().Values().Frozen(m).rest[t], 100 + t);
+                EXPECT_EQ(w.Model().Values().Live(m).position[t], t);
+                EXPECT_EQ(w.Model().Values().Live(m).rest[t], 100 + t);
                 for (int b : {0, 1, 17}) {
-                    EXPECT_EQ(w.Values().Frozen(m).counts[t][b], 1000 + b);
-                    EXPECT_EQ(w.Values().Frozen(m).moves[t][b], 2000 + b);
-                    EXPECT_EQ(w.Values().Frozen(m).dwell[t][b], 3000 + b);
-                    EXPECT_EQ(w.Values().Live(m).counts[t][b], 0);
-                    EXPECT_EQ(w.Values().Live(m).moves[t][b], 0);
-                    EXPECT_EQ(w.Values().Live(m).dwell[t][b], 0);
+                    EXPECT_EQ(w.Model().Values().Frozen(m).counts[t][b], 1000 + b);
+                    EXPECT_EQ(w.Model().Values().Frozen(m).moves[t][b], 2000 + b);
+                    EXPECT_EQ(w.Model().Values().Frozen(m).dwell[t][b], 3000 + b);
+                    EXPECT_EQ(w.Model().Values().Live(m).counts[t][b], 0);
+                    EXPECT_EQ(w.Model().Values().Live(m).moves[t][b], 0);
+                    EXPECT_EQ(w.Model().Values().Live(m).dwell[t][b], 0);
                 }
             }
         }
         // Addresses outside the range keep everything.
         for (int m : {2, 5}) {
-            EXPECT_EQ(w.Values().Frozen(m).counts[1][1], -7);
-            EXPECT_EQ(w.Values().Live(m).counts[1][1], 1001);
-            EXPECT_EQ(w.Passes().Of(m).reading_status, status);
+            EXPECT_EQ(w.Model().Values().Frozen(m).counts[1][1], -7);
+            EXPECT_EQ(w.Model().Values().Live(m).counts[1][1], 1001);
+            EXPECT_EQ(w.Model().Passes().Of(m).reading_status, status);
         }
     }
 }
@@ -648,7 +652,7 @@ TEST(SetCurrentPrevious, ColoursAndUnderlines) {
         auto& cur = rig.controls.label("CurrentText");
         auto& prev = rig.controls.label("PreviousText");
         cur.colour = prev.colour = 0x123456;
-        w.ShowSelect = c.screen;
+        w.Model().ShowScreen(c.screen);
         w.ShowCurrent = c.current;
         w.RefreshDataFlag = false;
         w.SetCurrentPrevious();
@@ -667,12 +671,12 @@ TEST(SetCurrentPrevious, ColoursAndUnderlines) {
 TEST(ShowReadingInfo, WritesOnlyWhatChanged) {
     Rig rig;
     MainWindow& w = *rig.w;
-    w.LatestReading().seconds = static_cast<int>(At(2010, 3, 5, 7, 4, 9));
-    w.LatestReading().index = 1;
-    w.StampReading();
+    w.Model().LatestReading().seconds = static_cast<int>(At(2010, 3, 5, 7, 4, 9));
+    w.Model().LatestReading().index = 1;
+    w.Model().StampReading();
     w.ShowReadingInfo();
-    EXPECT_EQ(w.LatestReading().date, "5 Mar 10");
-    EXPECT_EQ(w.LatestReading().time, "07:04:09");
+    EXPECT_EQ(w.Model().LatestReading().date, "5 Mar 10");
+    EXPECT_EQ(w.Model().LatestReading().time, "07:04:09");
     auto& date = rig.controls.label("DateofReading");
     auto& time = rig.controls.label("TimeofReading");
     auto& index = rig.controls.label("IndexText");
@@ -680,9 +684,9 @@ TEST(ShowReadingInfo, WritesOnlyWhatChanged) {
     EXPECT_EQ(time.text, "07:04:09");
     EXPECT_EQ(index.text, "1");
     const int date_writes = date.text_writes, time_writes = time.text_writes;
-    w.LatestReading().seconds += 1800;
-    w.LatestReading().index = 2;
-    w.StampReading();
+    w.Model().LatestReading().seconds += 1800;
+    w.Model().LatestReading().index = 2;
+    w.Model().StampReading();
     w.ShowReadingInfo();
     EXPECT_EQ(date.text_writes, date_writes);
     EXPECT_EQ(time.text_writes, time_writes + 1);

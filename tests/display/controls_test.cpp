@@ -16,7 +16,7 @@ struct Controls : ::testing::Test {
     void SetUp() override {
         rig.Tick();
         SwitchTo(rig, kScreenPrefs);
-        rig.w->SaveChanges = false;
+        rig.w->Model().SaveSettings();
     }
     std::string Log() { return rig.files.at("VIGSystem4 Log.txt"); }
 };
@@ -35,12 +35,12 @@ TEST_F(Controls, ReadingIntervalSteps) {
     };
     auto& label = Lbl(rig, "UpdIntText");
     for (const auto& c : cases) {
-        rig.w->EditSettings().UpdateInt = c.start;
-        rig.w->SaveChanges = false;
+        rig.w->Model().EditSettings().UpdateInt = c.start;
+        rig.w->Model().SaveSettings();
         const auto log_before = Log().size();
         Click(label, 40, c.y);
-        EXPECT_EQ(rig.w->CurrentSettings().UpdateInt, c.expected) << c.start;
-        EXPECT_EQ(rig.w->SaveChanges, c.saves) << c.start;
+        EXPECT_EQ(rig.w->Model().CurrentSettings().UpdateInt, c.expected) << c.start;
+        EXPECT_EQ(rig.w->Model().SettingsUnsaved(), c.saves) << c.start;
         EXPECT_EQ(label.text, c.text) << c.start;
         EXPECT_EQ(Log().find("Update Interval", log_before) != std::string::npos, c.logs)
             << c.start;
@@ -49,18 +49,18 @@ TEST_F(Controls, ReadingIntervalSteps) {
 }
 
 TEST_F(Controls, HoldingTheIntervalRepeatsAfterAPause) {
-    rig.w->EditSettings().UpdateInt = 3600;
+    rig.w->Model().EditSettings().UpdateInt = 3600;
     auto& label = Lbl(rig, "UpdIntText");
     ASSERT_TRUE(label.Press(40, kDown));
-    EXPECT_EQ(rig.w->CurrentSettings().UpdateInt, 1800);
+    EXPECT_EQ(rig.w->Model().CurrentSettings().UpdateInt, 1800);
     EXPECT_EQ(rig.w->MouseGo, -1);
     const int pressed_at = rig.clock.ticks;
     int last_step = -1, steps = 0;
     std::vector<int> gaps;
-    for (int i = 0; i < 200 && rig.w->CurrentSettings().UpdateInt > 1; ++i) {
-        const int before = rig.w->CurrentSettings().UpdateInt;
+    for (int i = 0; i < 200 && rig.w->Model().CurrentSettings().UpdateInt > 1; ++i) {
+        const int before = rig.w->Model().CurrentSettings().UpdateInt;
         rig.Tick();
-        if (rig.w->CurrentSettings().UpdateInt != before) {
+        if (rig.w->Model().CurrentSettings().UpdateInt != before) {
             if (steps == 0) {
                 // The tick that saw the press sets the pause; the first repeat needs > 34.
                 EXPECT_GT(rig.clock.ticks - pressed_at, 30);
@@ -72,14 +72,14 @@ TEST_F(Controls, HoldingTheIntervalRepeatsAfterAPause) {
             ++steps;
         }
     }
-    EXPECT_EQ(rig.w->CurrentSettings().UpdateInt, 1);
+    EXPECT_EQ(rig.w->Model().CurrentSettings().UpdateInt, 1);
     EXPECT_EQ(steps, 21);
     for (int gap : gaps) EXPECT_GE(gap, 5);
     for (int gap : gaps) EXPECT_LE(gap, 8);
     label.Release(40, kDown);
     EXPECT_EQ(rig.w->MouseGo, 0);
     rig.Ticks(40);
-    EXPECT_EQ(rig.w->CurrentSettings().UpdateInt, 1);
+    EXPECT_EQ(rig.w->Model().CurrentSettings().UpdateInt, 1);
 }
 
 TEST_F(Controls, MonitorRangeSteps) {
@@ -94,15 +94,15 @@ TEST_F(Controls, MonitorRangeSteps) {
     };
     auto& label = Lbl(rig, "MonRangeText");
     for (const auto& c : cases) {
-        rig.w->EditSettings().MonitorMin = c.min;
-        rig.w->EditSettings().MonitorMax = c.max;
-        rig.w->MonitorShow = c.min < 1 ? 1 : c.min;
-        rig.w->SaveChanges = false;
+        rig.w->Model().EditSettings().MonitorMin = c.min;
+        rig.w->Model().EditSettings().MonitorMax = c.max;
+        rig.w->Model().ShowMonitor(c.min < 1 ? 1 : c.min);
+        rig.w->Model().SaveSettings();
         Click(label, c.x, c.y);
         const std::string where = std::to_string(c.min) + ".." + std::to_string(c.max);
-        EXPECT_EQ(rig.w->CurrentSettings().MonitorMin, c.new_min) << where;
-        EXPECT_EQ(rig.w->CurrentSettings().MonitorMax, c.new_max) << where;
-        EXPECT_TRUE(rig.w->SaveChanges) << where;
+        EXPECT_EQ(rig.w->Model().CurrentSettings().MonitorMin, c.new_min) << where;
+        EXPECT_EQ(rig.w->Model().CurrentSettings().MonitorMax, c.new_max) << where;
+        EXPECT_TRUE(rig.w->Model().SettingsUnsaved()) << where;
         EXPECT_EQ(label.text, std::to_string(c.new_min) + " to " + std::to_string(c.new_max));
         const int n = c.new_max - c.new_min + 1;
         for (int k = 1; k <= 32; ++k) {
@@ -111,17 +111,17 @@ TEST_F(Controls, MonitorRangeSteps) {
                 EXPECT_EQ(BoxLabel(rig, k).text, std::to_string(c.new_min + k - 1));
             }
         }
-        EXPECT_GE(rig.w->MonitorShow, c.new_min) << where;
-        EXPECT_LE(rig.w->MonitorShow, c.new_max) << where;
+        EXPECT_GE(rig.w->Model().Shown().monitor, c.new_min) << where;
+        EXPECT_LE(rig.w->Model().Shown().monitor, c.new_max) << where;
     }
 }
 
 TEST_F(Controls, NarrowingTheRangeMovesTheMonitorOnShow) {
-    rig.w->EditSettings().MonitorMin = 1;
-    rig.w->EditSettings().MonitorMax = 10;
-    rig.w->MonitorShow = 10;
+    rig.w->Model().EditSettings().MonitorMin = 1;
+    rig.w->Model().EditSettings().MonitorMax = 10;
+    rig.w->Model().ShowMonitor(10);
     Click(Lbl(rig, "MonRangeText"), 75, kDown);
-    EXPECT_EQ(rig.w->MonitorShow, 9);
+    EXPECT_EQ(rig.w->Model().Shown().monitor, 9);
     EXPECT_EQ(Lbl(rig, "MonitorText").text, "Monitor 9");
 }
 
@@ -129,28 +129,28 @@ TEST_F(Controls, NarrowingTheRangeMovesTheMonitorOnShow) {
 // the first reading after its return; monitors that stayed keep theirs.
 TEST_F(Controls, AMonitorEnteringTheRangeStartsAfresh) {
     MainWindow& w = *rig.w;
-    w.EditSettings().MonitorMin = 1;
-    w.EditSettings().MonitorMax = 3;
+    w.Model().EditSettings().MonitorMin = 1;
+    w.Model().EditSettings().MonitorMax = 3;
     for (int m = 1; m <= 4; ++m) {
-        w.Values().Live(m).dwell[2][0] = w.Values().Live(m).dwell[2][5] = 500;
-        w.Values().Live(m).rest[2] = 700;
-        w.Values().Live(m).counts[2][0] = 9;
-        w.Values().Live(m).move_position[2] = 5;
-        w.Passes().Of(m).reading_status = 51;
+        w.Model().Values().Live(m).dwell[2][0] = w.Model().Values().Live(m).dwell[2][5] = 500;
+        w.Model().Values().Live(m).rest[2] = 700;
+        w.Model().Values().Live(m).counts[2][0] = 9;
+        w.Model().Values().Live(m).move_position[2] = 5;
+        w.Model().Passes().Of(m).reading_status = 51;
     }
     Click(Lbl(rig, "MonRangeText"), 75, kDown);  // 1 to 2: monitor 3 leaves
     Click(Lbl(rig, "MonRangeText"), 75, kUp);    // 1 to 3: monitor 3 is back
     Click(Lbl(rig, "MonRangeText"), 75, kUp);    // 1 to 4: monitor 4 joins
-    ASSERT_EQ(w.CurrentSettings().MonitorMax, 4);
+    ASSERT_EQ(w.Model().CurrentSettings().MonitorMax, 4);
     for (int m = 1; m <= 4; ++m) {
         SCOPED_TRACE(m);
         const bool stayed = m <= 2;
-        EXPECT_EQ(w.Values().Live(m).dwell[2][0], stayed ? 500 : 0);
-        EXPECT_EQ(w.Values().Live(m).dwell[2][5], stayed ? 500 : 0);
-        EXPECT_EQ(w.Values().Live(m).rest[2], stayed ? 700 : 0);
-        EXPECT_EQ(w.Values().Live(m).counts[2][0], stayed ? 9 : 0);
-        EXPECT_EQ(w.Values().Live(m).move_position[2], stayed ? 5 : 0);
-        EXPECT_EQ(w.Passes().Of(m).reading_status, stayed ? 51 : 0);
+        EXPECT_EQ(w.Model().Values().Live(m).dwell[2][0], stayed ? 500 : 0);
+        EXPECT_EQ(w.Model().Values().Live(m).dwell[2][5], stayed ? 500 : 0);
+        EXPECT_EQ(w.Model().Values().Live(m).rest[2], stayed ? 700 : 0);
+        EXPECT_EQ(w.Model().Values().Live(m).counts[2][0], stayed ? 9 : 0);
+        EXPECT_EQ(w.Model().Values().Live(m).move_position[2], stayed ? 5 : 0);
+        EXPECT_EQ(w.Model().Passes().Of(m).reading_status, stayed ? 51 : 0);
     }
 }
 
@@ -160,28 +160,28 @@ TEST_F(Controls, MonitorOnShowSteps) {
     } cases[] = {{5, kDown, 5}, {10, kUp, 10}, {7, kUp, 8},    {7, kDown, 6},
                  {1, kDown, 1}, {1, kUp, 2},   {12, kDown, 11}};
     SwitchTo(rig, kScreenCounts);
-    rig.w->EditSettings().MonitorMin = 5;
-    rig.w->EditSettings().MonitorMax = 10;
+    rig.w->Model().EditSettings().MonitorMin = 5;
+    rig.w->Model().EditSettings().MonitorMax = 10;
     for (const auto& c : cases) {
-        rig.w->MonitorShow = c.show;
+        rig.w->Model().ShowMonitor(c.show);
         rig.w->RefreshDataFlag = false;
         Click(Lbl(rig, "MonitorText"), 40, c.y);
-        EXPECT_EQ(rig.w->MonitorShow, c.expected) << c.show;
+        EXPECT_EQ(rig.w->Model().Shown().monitor, c.expected) << c.show;
         EXPECT_EQ(Lbl(rig, "MonitorText").text, "Monitor " + std::to_string(c.expected));
         EXPECT_TRUE(rig.w->RefreshDataFlag);
     }
 }
 
 TEST_F(Controls, StatusBoxChoosesTheMonitorOnShow) {
-    rig.w->EditSettings().MonitorMin = 3;
-    rig.w->EditSettings().MonitorMax = 6;
+    rig.w->Model().EditSettings().MonitorMin = 3;
+    rig.w->Model().EditSettings().MonitorMax = 6;
     rig.w->ShowStatusBoxes();
     EXPECT_FALSE(Box(rig, 2).Press(4, 4));
-    EXPECT_EQ(rig.w->MonitorShow, 4);
+    EXPECT_EQ(rig.w->Model().Shown().monitor, 4);
     EXPECT_EQ(Lbl(rig, "MonitorText").text, "Monitor 4");
     // A box beyond the range is hidden and stands for no polled monitor.
     Box(rig, 9).Press(4, 4);
-    EXPECT_EQ(rig.w->MonitorShow, 4);
+    EXPECT_EQ(rig.w->Model().Shown().monitor, 4);
 }
 
 TEST_F(Controls, DisplaySelectAndDataChoice) {
@@ -202,16 +202,16 @@ TEST_F(Controls, DisplaySelectAndDataChoice) {
         {"FrameText", kScreenFrame, -7},
     };
     for (const auto& c : cases) {
-        rig.w->ShowSelect = c.on_show;
+        rig.w->Model().ShowScreen(c.on_show);
         rig.w->ShowSelectNext = -7;
-        rig.w->SetFrameLogIndex(40);
+        rig.w->Model().SetFrameLogIndex(40);
         EXPECT_FALSE(Lbl(rig, c.label).Press(10, 10));
         EXPECT_EQ(rig.w->ShowSelectNext, c.next) << c.label << " on " << c.on_show;
         // Only the Frame label on its own screen restarts the frame log.
         const bool restart = c.on_show == kScreenFrame;
-        EXPECT_EQ(rig.w->FramesLogged().Index(), restart ? 1 : 40) << c.label;
+        EXPECT_EQ(rig.w->Model().FramesLogged().Index(), restart ? 1 : 40) << c.label;
     }
-    rig.w->ShowSelect = kScreenCounts;
+    rig.w->Model().ShowScreen(kScreenCounts);
     rig.w->ShowSelectNext = kScreenCounts;
 
     rig.w->ShowCurrent = true;
@@ -231,12 +231,12 @@ TEST_F(Controls, OutputBoxesToggleAndSaveStatusAsksForTheDump) {
     EXPECT_EQ(box.fill, kWhite);
     EXPECT_FALSE(box.Press(2, 2));
     EXPECT_EQ(box.fill, kGrey);
-    EXPECT_TRUE(rig.w->SaveChanges);
+    EXPECT_TRUE(rig.w->Model().SettingsUnsaved());
     box.SetFill(0x123456);
     box.Press(2, 2);
     EXPECT_EQ(box.fill, kWhite);
     Lbl(rig, "SaveStatusText").Press(2, 2);
-    EXPECT_EQ(rig.w->StatusResetAsked(), -1);
+    EXPECT_EQ(rig.w->Model().StatusResetAsked(), -1);
 }
 
 TEST_F(Controls, TestModeKeyWord) {
@@ -287,7 +287,7 @@ TEST_F(Controls, VersionLabelRevealsServiceLabelsOnlyInTestMode) {
         version.Press(5, 5);
         for (const char* name : service) EXPECT_EQ(Lbl(rig, name).Visible(), shown) << name;
         EXPECT_EQ(version.underline, !shown);
-        EXPECT_EQ(rig.w->ShowSelect, kScreenPrefs);
+        EXPECT_EQ(rig.w->Model().Shown().screen, kScreenPrefs);
     }
 }
 
@@ -309,8 +309,8 @@ TEST_F(Controls, LevelHeaderPairCycles) {
 void SetDumpHeader(fake::Rig& rig, int column, const std::string& text) {
     MainWindow& w = *rig.w;
     const int value = std::stoi(column == 0 || column == 2 ? text.substr(1) : text);
-    if (column == 0) w.TubeShow = value;
-    if (column == 2) w.SetDataReturn(value);
+    if (column == 0) w.Model().ShowTube(value);
+    if (column == 2) w.Model().SetDataReturn(value);
     if (column >= 3 && column <= 7) w.DumpOffsets[column - 2] = value;
     Cell(rig, 0, column).SetText(text);
 }
@@ -345,10 +345,10 @@ TEST_F(Controls, DumpHeaderSteps) {
     }
     SetDumpHeader(rig, 0, "T5");
     Click(Cell(rig, 0, 0), 5, kUp);
-    EXPECT_EQ(rig.w->TubeShow, 6);
+    EXPECT_EQ(rig.w->Model().Shown().tube, 6);
     SetDumpHeader(rig, 2, "D9");
     Click(Cell(rig, 0, 2), 5, kDown);
-    EXPECT_EQ(rig.w->Request().DataReturn(), 8);
+    EXPECT_EQ(rig.w->Model().Request().DataReturn(), 8);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ struct Dump : ::testing::Test {
         frame[19] = byte19 >= 0 ? byte19 : marks;
         frame[20] = byte20;
         canvas->lines.clear();
-        w.RcvDumpData(frame);
+        w.Model().RcvDumpData(frame);
         return canvas->lines;
     }
     Colour C(int k) { return rig.w->DumpColorVector[k]; }
@@ -51,7 +51,7 @@ TEST_F(Dump, SampleMathsAndTheFirstSegment) {
     frame[9] = 100;
     frame[10] = 3 | 64 | 128;  // only the low four bits belong to the sample
     canvas->lines.clear();
-    w.RcvDumpData(frame);
+    w.Model().RcvDumpData(frame);
     EXPECT_EQ(w.ShowDumpData[1], 484);
     ASSERT_GE(canvas->lines.size(), 2u);
     // The first plot starts every trace from the top row.

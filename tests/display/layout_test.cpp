@@ -69,8 +69,8 @@ TEST_F(Built, Positions) {
 // A click on a cell hands its number to the handler: shown through the Frame and Status screens.
 TEST_F(Built, CellNumbers) {
     // The number lands in the frame log's ask (Frame) or in the reset asked for (Status).
-    const auto frame_ask = [](MainWindow& w) { return w.FramesLogged().Index(); };
-    const auto reset_code = [](MainWindow& w) { return w.StatusResetAsked(); };
+    const auto frame_ask = [](MainWindow& w) { return w.Model().FramesLogged().Index(); };
+    const auto reset_code = [](MainWindow& w) { return w.Model().StatusResetAsked(); };
     struct Case {
         int screen, row, column;
         int (*read)(MainWindow&);
@@ -82,9 +82,9 @@ TEST_F(Built, CellNumbers) {
         {kScreenStatus, 2, 3, reset_code, 45},
     };
     for (const auto& c : cases) {
-        rig.w->ShowSelect = c.screen;
-        rig.w->SetFrameLogIndex(0);
-        rig.w->AskStatusReset(0);
+        rig.w->Model().ShowScreen(c.screen);
+        rig.w->Model().SetFrameLogIndex(0);
+        rig.w->Model().AskStatusReset(0);
         Click(Cell(rig, c.row, c.column), 5, 5);
         EXPECT_EQ(c.read(*rig.w), c.expected) << c.row << "," << c.column;
     }
@@ -236,7 +236,7 @@ TEST(Layout, OnEveryScreenEveryControlLiesInsideTheWindowAndNoneCoversAnother) {
     for (int screen : {kScreenCounts, kScreenPrefs, kScreenMoves, kScreenDwell, kScreenLevels,
                        kScreenDump, kScreenFrame, kScreenStatus}) {
         SwitchTo(rig, screen);
-        ASSERT_EQ(rig.w->ShowSelect, screen);
+        ASSERT_EQ(rig.w->Model().Shown().screen, screen);
         SCOPED_TRACE("screen " + std::to_string(screen));
         const auto& window = rig.controls.window;
         std::vector<Box> boxes;

@@ -12,7 +12,7 @@ struct Levels : ::testing::Test {
     void SetUp() override {
         rig.Tick();
         SwitchTo(rig, kScreenLevels);
-        rig.w->MonitorShow = 3;
+        rig.w->Model().ShowMonitor(3);
     }
     // A levels frame as the decoder finds it: level i in bytes 9 + 2i (times 16) and 10 + 2i.
     void Receive(int monitor, int tube, const std::array<int, 17>& levels) {
@@ -26,7 +26,7 @@ struct Levels : ::testing::Test {
             frame[9 + 2 * i] = levels[i] / 16;
             frame[10 + 2 * i] = levels[i] % 16;
         }
-        w.RcvLevelsData(frame);
+        w.Model().RcvLevelsData(frame);
     }
     std::string Row(int t) {
         std::string s;
@@ -42,7 +42,7 @@ TEST_F(Levels, LevelFromItsTwoBytes) {
     frame[10] = 7;
     frame[1] = 3;
     frame[2] = 0;
-    w.RcvLevelsData(frame);
+    w.Model().RcvLevelsData(frame);
     EXPECT_EQ(Cell(rig, 1, 3).text, "55");
     EXPECT_EQ(Cell(rig, 1, 4).text, "0");
 }

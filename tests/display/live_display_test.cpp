@@ -16,26 +16,26 @@ struct Live : ::testing::Test {
     void SetUp() override {
         rig.Tick();
         auto& w = *rig.w;
-        w.EditSettings().MonitorMin = 5;
-        w.EditSettings().MonitorMax = 8;
-        w.MonitorShow = kM;
+        w.Model().EditSettings().MonitorMin = 5;
+        w.Model().EditSettings().MonitorMax = 8;
+        w.Model().ShowMonitor(kM);
         w.ShowStatusBoxes();
         // Each source has its own hundreds so that a value read from the wrong array shows.
         for (int t = 1; t <= 16; ++t) {
             for (int j = 0; j <= 17; ++j) {
-                w.Values().Live(kM).counts[t][j] = 10000 + 100 * t + j;
-                w.Values().Frozen(kM).counts[t][j] = 20000 + 100 * t + j;
-                w.Values().Live(kM).moves[t][j] = 30000 + 100 * t + j;
-                w.Values().Frozen(kM).moves[t][j] = 40000 + 100 * t + j;
-                w.Values().Live(kM).dwell[t][j] = 50000 + 100 * t + j;
-                w.Values().Frozen(kM).dwell[t][j] = 60000 + 100 * t + j;
+                w.Model().Values().Live(kM).counts[t][j] = 10000 + 100 * t + j;
+                w.Model().Values().Frozen(kM).counts[t][j] = 20000 + 100 * t + j;
+                w.Model().Values().Live(kM).moves[t][j] = 30000 + 100 * t + j;
+                w.Model().Values().Frozen(kM).moves[t][j] = 40000 + 100 * t + j;
+                w.Model().Values().Live(kM).dwell[t][j] = 50000 + 100 * t + j;
+                w.Model().Values().Frozen(kM).dwell[t][j] = 60000 + 100 * t + j;
             }
-            w.Values().Live(kM).rest[t] = 70000 + t;
-            w.Values().Frozen(kM).rest[t] = 80000 + t;
-            w.Values().Live(kM).position[t] = t % 18;
-            w.Values().Frozen(kM).position[t] = 0;
-            w.Values().Live(kM).move_position[t] = 17;
-            w.Values().Frozen(kM).move_position[t] = 30;  // outside 0..17: no cell red
+            w.Model().Values().Live(kM).rest[t] = 70000 + t;
+            w.Model().Values().Frozen(kM).rest[t] = 80000 + t;
+            w.Model().Values().Live(kM).position[t] = t % 18;
+            w.Model().Values().Frozen(kM).position[t] = 0;
+            w.Model().Values().Live(kM).move_position[t] = 17;
+            w.Model().Values().Frozen(kM).move_position[t] = 30;  // outside 0..17: no cell red
         }
     }
     void Show(int screen, bool current) {
@@ -81,8 +81,8 @@ TEST_F(Live, StatusColoursAreWrittenOnlyWhenTheyChange) {
     SwitchTo(rig, kScreenCounts);
     const int now[] = {1, 50, 51, 0}, bin[] = {51, 1, 50, 1};
     for (int i = 0; i < 4; ++i) {
-        w.Passes().Of(5 + i).status = now[i];
-        w.Passes().Of(5 + i).frozen_status = bin[i];
+        w.Model().Passes().Of(5 + i).status = now[i];
+        w.Model().Passes().Of(5 + i).frozen_status = bin[i];
     }
     struct Case {
         bool current;
@@ -102,8 +102,8 @@ TEST_F(Live, StatusColoursAreWrittenOnlyWhenTheyChange) {
         EXPECT_EQ(again, writes);
     }
     // Out of the range the monitor on show keeps its colour, and Levels shows dashes.
-    w.MonitorShow = 20;
-    w.Passes().Of(7).status = 1;
+    w.Model().ShowMonitor(20);
+    w.Model().Passes().Of(7).status = 1;
     w.ShowCurrent = true;
     w.RefreshData();
     EXPECT_EQ(show.fill, kBlack);  // kept, though monitor 7 now answers
@@ -117,11 +117,11 @@ TEST_F(Live, StatusColoursAreWrittenOnlyWhenTheyChange) {
 TEST_F(Live, LevelsScreenLeavesAnAnsweringMonitorToTheDecoder) {
     SwitchTo(rig, kScreenLevels);
     rig.w->ShowCurrent = true;
-    rig.w->Passes().Of(kM).status = 1;
+    rig.w->Model().Passes().Of(kM).status = 1;
     Cell(rig, 4, 4).SetText("812");
     rig.w->RefreshData();
     EXPECT_EQ(Cell(rig, 4, 4).text, "812");
-    rig.w->Passes().Of(kM).status = 51;
+    rig.w->Model().Passes().Of(kM).status = 51;
     rig.w->RefreshData();
     EXPECT_EQ(Cell(rig, 4, 4).text, "-");
 }
@@ -140,8 +140,8 @@ TEST_F(Live, StatusScreenTexts) {
         {kM, 7, 20, 77, 0, 20, "0"},      {0, 8, 1, -3, 0, 1, "00-3"},
     };
     for (const auto& c : cases) {
-        w.Table().Set(c.address, {c.row, c.column}, c.value);
-        w.Table().SetType(c.address, {c.row, c.column}, c.type);
+        w.Model().Table().Set(c.address, {c.row, c.column}, c.value);
+        w.Model().Table().SetType(c.address, {c.row, c.column}, c.type);
     }
     w.RefreshData();
     for (const auto& c : cases) {
@@ -150,8 +150,8 @@ TEST_F(Live, StatusScreenTexts) {
 }
 
 TEST_F(Live, StatusBoxesOfTheRange) {
-    rig.w->EditSettings().MonitorMin = 3;
-    rig.w->EditSettings().MonitorMax = 6;
+    rig.w->Model().EditSettings().MonitorMin = 3;
+    rig.w->Model().EditSettings().MonitorMax = 6;
     rig.w->ShowStatusBoxes();
     for (int k = 1; k <= 32; ++k) {
         EXPECT_EQ(Box(rig, k).Visible(), k <= 4) << k;

@@ -21,18 +21,22 @@ struct Target {
 
 void CheckInvariants(Rig& rig, const std::string& where) {
     const auto& w = *rig.w;
-    ASSERT_GE(w.CurrentSettings().MonitorMin, 1) << where;
-    ASSERT_LE(w.CurrentSettings().MonitorMin, w.CurrentSettings().MonitorMax) << where;
-    ASSERT_LE(w.CurrentSettings().MonitorMax, 254) << where;
-    ASSERT_LE(w.CurrentSettings().MonitorMax - w.CurrentSettings().MonitorMin + 1, 32) << where;
+    ASSERT_GE(w.Model().CurrentSettings().MonitorMin, 1) << where;
+    ASSERT_LE(w.Model().CurrentSettings().MonitorMin, w.Model().CurrentSettings().MonitorMax)
+        << where;
+    ASSERT_LE(w.Model().CurrentSettings().MonitorMax, 254) << where;
+    ASSERT_LE(w.Model().CurrentSettings().MonitorMax - w.Model().CurrentSettings().MonitorMin + 1,
+              32)
+        << where;
     static const std::set<int> screens = {0, 1, 2, 3, 4, 6, 7, 8};
-    ASSERT_TRUE(screens.count(w.ShowSelect)) << where << " ShowSelect " << w.ShowSelect;
-    ASSERT_GE(w.MonitorShow, 1) << where;
-    ASSERT_LE(w.MonitorShow, 254) << where;
-    ASSERT_GE(w.TubeShow, 0) << where;
-    ASSERT_LE(w.TubeShow, 16) << where;
-    ASSERT_GE(w.Request().DataReturn(), 0) << where;
-    ASSERT_LE(w.Request().DataReturn(), 131) << where;
+    ASSERT_TRUE(screens.count(w.Model().Shown().screen))
+        << where << " ShowSelect " << w.Model().Shown().screen;
+    ASSERT_GE(w.Model().Shown().monitor, 1) << where;
+    ASSERT_LE(w.Model().Shown().monitor, 254) << where;
+    ASSERT_GE(w.Model().Shown().tube, 0) << where;
+    ASSERT_LE(w.Model().Shown().tube, 16) << where;
+    ASSERT_GE(w.Model().Request().DataReturn(), 0) << where;
+    ASSERT_LE(w.Model().Request().DataReturn(), 131) << where;
     ASSERT_GE(w.TestMode, -1) << where;
     ASSERT_LE(w.TestMode, 5) << where;
     static const std::set<int> codes = {0,    1,    2,    3,    4,    100,  102, 103,
@@ -41,9 +45,9 @@ void CheckInvariants(Rig& rig, const std::string& where) {
     ASSERT_TRUE(codes.count(w.MouseGo)) << where << " MouseGo " << w.MouseGo;
     // Only an interval the operator can choose: the grid and the settings file know no other.
     ASSERT_NE(std::find(kReadingIntervals.begin(), kReadingIntervals.end(),
-                        w.CurrentSettings().UpdateInt),
+                        w.Model().CurrentSettings().UpdateInt),
               kReadingIntervals.end())
-        << where << " UpdateInt " << w.CurrentSettings().UpdateInt;
+        << where << " UpdateInt " << w.Model().CurrentSettings().UpdateInt;
 }
 
 TEST(Monkey, RandomClicksAndKeysBetweenTicks) {
@@ -65,9 +69,9 @@ TEST(Monkey, RandomClicksAndKeysBetweenTicks) {
         const int fixed = static_cast<int>(targets.size()) - 357 - 32;
         // Ranges at both ends of the chain as the settings file might give them.
         const int ranges[][2] = {{1, 1}, {100, 131}, {240, 254}};
-        rig.w->EditSettings().MonitorMin = ranges[seed - 1][0];
-        rig.w->EditSettings().MonitorMax = ranges[seed - 1][1];
-        rig.w->MonitorShow = rig.w->CurrentSettings().MonitorMax;
+        rig.w->Model().EditSettings().MonitorMin = ranges[seed - 1][0];
+        rig.w->Model().EditSettings().MonitorMax = ranges[seed - 1][1];
+        rig.w->Model().ShowMonitor(rig.w->Model().CurrentSettings().MonitorMax);
         rig.w->ShowStatusBoxes();
         // Test mode on first, so that the service screens are reachable too.
         rig.w->ShowSelectNext = kScreenPrefs;
@@ -116,11 +120,11 @@ TEST(Monkey, RandomClicksAndKeysBetweenTicks) {
                     auto& w = *rig.w;
                     FrameBytes frame{};
                     for (int b = 0; b < 64; ++b) frame[b] = pick(0, 255);
-                    if (pick(0, 3)) frame[1] = w.MonitorShow;
+                    if (pick(0, 3)) frame[1] = w.Model().Shown().monitor;
                     frame[2] %= pick(0, 1) ? 16 : 256;
                     rig.controls.window.shift = pick(0, 9) == 0;
-                    w.RcvLevelsData(frame);
-                    w.RcvDumpData(frame);
+                    w.Model().RcvLevelsData(frame);
+                    w.Model().RcvDumpData(frame);
                     rig.controls.window.shift = false;
                     break;
                 }
@@ -129,8 +133,8 @@ TEST(Monkey, RandomClicksAndKeysBetweenTicks) {
                     break;
             }
             CheckInvariants(rig, where);
-            visited.insert(rig.w->ShowSelect);
-            intervals.insert(rig.w->CurrentSettings().UpdateInt);
+            visited.insert(rig.w->Model().Shown().screen);
+            intervals.insert(rig.w->Model().CurrentSettings().UpdateInt);
             if (HasFatalFailure()) return;
         }
         for (const auto& [i, pos] : held) targets[i].up(pos.first, pos.second);
@@ -147,7 +151,7 @@ TEST(Monkey, RandomClicksAndKeysBetweenTicks) {
         EXPECT_EQ(visited.size(), 8u) << ::testing::PrintToString(visited);  // every screen reached
         // The interval was moved along its choices, so that their check above was put to work.
         EXPECT_GE(intervals.size(), 3u) << ::testing::PrintToString(intervals);
-        EXPECT_EQ(Cell(rig, 1, 1).Visible(), rig.w->ShowSelect != kScreenPrefs);
+        EXPECT_EQ(Cell(rig, 1, 1).Visible(), rig.w->Model().Shown().screen != kScreenPrefs);
         EXPECT_EQ(rig.files.at("VIGSystem4 Log.txt").find("MouseGo State Fault"),
                   std::string::npos);
     }

@@ -75,7 +75,7 @@ TEST(Screens, VisibilityAndHeaderAfterEveryOtherScreen) {
             SwitchTo(rig, from);
             SwitchTo(rig, to);
             const std::string where = std::to_string(from) + " -> " + std::to_string(to);
-            ASSERT_EQ(rig.w->ShowSelect, to) << where;
+            ASSERT_EQ(rig.w->Model().Shown().screen, to) << where;
             const bool prefs = to == kScreenPrefs;
             const bool dump = to == kScreenDump;
             const bool beam = to == kScreenCounts || to == kScreenMoves || to == kScreenDwell ||
@@ -110,7 +110,7 @@ TEST(Screens, VisibilityAndHeaderAfterEveryOtherScreen) {
             }
             EXPECT_EQ(rig.controls.window.width, dump ? 1040 : 890) << where;
             EXPECT_EQ(rig.controls.window.height, dump ? 835 : 535) << where;
-            EXPECT_EQ(rig.w->FramesLogged().Index() != 0, to == kScreenFrame) << where;
+            EXPECT_EQ(rig.w->Model().FramesLogged().Index() != 0, to == kScreenFrame) << where;
         }
     }
 }
@@ -126,8 +126,8 @@ TEST(Screens, DumpEnlargesTheWindowAndTheCanvasAndLeavingRestoresTheWindow) {
     EXPECT_EQ(canvas.g.top, 168);
     EXPECT_EQ(canvas.g.width, 1033);
     EXPECT_EQ(canvas.g.height, 667);
-    EXPECT_EQ(rig.w->TubeShow, 1);
-    EXPECT_EQ(rig.w->Request().DataReturn(), 1);
+    EXPECT_EQ(rig.w->Model().Shown().tube, 1);
+    EXPECT_EQ(rig.w->Model().Request().DataReturn(), 1);
     // Sizes come from the recorded geometry, not from fixed numbers.
     rig.w->WindowTLHW[3] = 500;
     rig.w->WindowTLHW[4] = 800;
@@ -191,7 +191,7 @@ TEST(Screens, UnknownScreenCodeShowsCounts) {
     SwitchTo(rig, kScreenMoves);
     for (int code : {5, -1, 9, 1000}) {
         SwitchTo(rig, code);
-        EXPECT_EQ(rig.w->ShowSelect, kScreenCounts) << code;
+        EXPECT_EQ(rig.w->Model().Shown().screen, kScreenCounts) << code;
         EXPECT_EQ(rig.w->ShowSelectNext, kScreenCounts) << code;
         EXPECT_TRUE(Lbl(rig, "CountsText").underline) << code;
         EXPECT_FALSE(Lbl(rig, "MovesText").underline) << code;
@@ -248,12 +248,12 @@ TEST(Screens, LeavingPreferencesWritesChangedSettingsOnce) {
     tick();
     // A change, then leaving: one write, and the flag is cleared.
     if (interval.Press(5, 2)) interval.Release(5, 2);
-    EXPECT_TRUE(w->SaveChanges);
+    EXPECT_TRUE(w->Model().SettingsUnsaved());
     files.writes.clear();
     w->ShowSelectNext = kScreenMoves;
     tick();
     EXPECT_EQ(files.writes[settings], 1);
-    EXPECT_FALSE(w->SaveChanges);
+    EXPECT_FALSE(w->Model().SettingsUnsaved());
     EXPECT_NE(files.files[settings].find("3600"), std::string::npos);
     // Entering and leaving again without a change writes nothing.
     w->ShowSelectNext = kScreenPrefs;

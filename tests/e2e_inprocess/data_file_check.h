@@ -297,12 +297,12 @@ inline Ran RunThenSettle(simtest::SimRig& rig, std::int64_t seconds) {
     MainWindow& w = *rig.w;
     Ran ran;
     ran.start = rig.clock.seconds;
-    const std::int64_t interval = std::max(1, w.CurrentSettings().UpdateInt);
+    const std::int64_t interval = std::max(1, w.Model().CurrentSettings().UpdateInt);
     const std::int64_t start_ticks = rig.tick_count;
     rig.Ticks(seconds * 25);
     rig.unit.SetStill(true);
     rig.Ticks((2 * interval + 10) * 25);
-    while (w.SavingMonitor() != 0) rig.Tick();
+    while (w.Model().SavingMonitor() != 0) rig.Tick();
     ran.ticks = rig.tick_count - start_ticks;
     ran.end = rig.clock.seconds;
     return ran;
@@ -315,7 +315,7 @@ inline void CheckCountsAgainstUnit(RunResult& out, simtest::SimRig& rig, int m, 
     for (int t = 1; t <= 16; ++t) {
         if (rig.unit.Pending(m, t) != 0)
             out.Mismatch(name + " tube " + std::to_string(t) + ": crossings never sent");
-        if (rig.w->Values().Live(m).counts[t][0] != 0) {
+        if (rig.w->Model().Values().Live(m).counts[t][0] != 0) {
             out.Mismatch(name + " tube " + std::to_string(t) + ": counts left unrecorded");
         }
         for (int b = 0; b <= 17; ++b) {
@@ -336,11 +336,12 @@ inline RunResult CheckAgainstUnit(simtest::SimRig& rig, const Ran& ran) {
     const MainWindow& w = *rig.w;
     RunResult out;
     const std::int64_t start = ran.start;
-    const int interval = std::max(1, w.CurrentSettings().UpdateInt);
+    const int interval = std::max(1, w.Model().CurrentSettings().UpdateInt);
     out.ticks = ran.ticks;
     out.intervals = ran.end / interval - start / interval;
 
-    for (int m = w.CurrentSettings().MonitorMin; m <= w.CurrentSettings().MonitorMax; ++m) {
+    for (int m = w.Model().CurrentSettings().MonitorMin;
+         m <= w.Model().CurrentSettings().MonitorMax; ++m) {
         const std::string name = "Monitor" + std::to_string(m) + ".txt";
         const Checked file = CheckAllKindsFile(rig.FileText("VIGSystem4 Data/" + name), m);
         if (file.problem_count > 0) out.Mismatch(file.Problems(), file.problem_count);
@@ -392,13 +393,13 @@ inline RunResult RunThroughClockChanges(simtest::SimRig& rig, std::int64_t secon
                                         const std::vector<ClockChange>& changes) {
     MainWindow& w = *rig.w;
     RunResult out;
-    const int interval = std::max(1, w.CurrentSettings().UpdateInt);
+    const int interval = std::max(1, w.Model().CurrentSettings().UpdateInt);
     std::vector<std::int64_t> taken_ms;  // the elapsed clock at each reading
     const std::int64_t start_ticks = rig.tick_count;
     const auto tick = [&] {
-        const int index = w.LatestReading().index;
+        const int index = w.Model().LatestReading().index;
         rig.Tick();
-        if (w.LatestReading().index != index) taken_ms.push_back(rig.clock.elapsed_ms);
+        if (w.Model().LatestReading().index != index) taken_ms.push_back(rig.clock.elapsed_ms);
     };
     std::size_t next = 0;
     for (std::int64_t t = 0; t < seconds * 25; ++t) {
@@ -416,11 +417,12 @@ inline RunResult RunThroughClockChanges(simtest::SimRig& rig, std::int64_t secon
     }
     rig.unit.SetStill(true);
     for (std::int64_t t = 0; t < (2 * interval + 10) * 25; ++t) tick();
-    while (w.SavingMonitor() != 0) tick();
+    while (w.Model().SavingMonitor() != 0) tick();
     out.ticks = rig.tick_count - start_ticks;
     out.intervals = static_cast<std::int64_t>(taken_ms.size());
 
-    for (int m = w.CurrentSettings().MonitorMin; m <= w.CurrentSettings().MonitorMax; ++m) {
+    for (int m = w.Model().CurrentSettings().MonitorMin;
+         m <= w.Model().CurrentSettings().MonitorMax; ++m) {
         const std::string name = "Monitor" + std::to_string(m) + ".txt";
         const Checked file = CheckAllKindsFile(rig.FileText("VIGSystem4 Data/" + name), m);
         if (file.problem_count > 0) out.Mismatch(file.Problems(), file.problem_count);

@@ -18,7 +18,7 @@ TEST(DataFilesEndToEnd, SixHoursOfEightMonitorsWithEveryKindLoseAndInventNothing
     rig.Open(1, 8, 60);
     MainWindow& w = *rig.w;
     // The boxes come from the settings file, ticked boxes filled grey.
-    for (const bool kind : w.CurrentSettings().OutputKinds) ASSERT_TRUE(kind);
+    for (const bool kind : w.Model().CurrentSettings().OutputKinds) ASSERT_TRUE(kind);
 
     const datafile::RunResult run = datafile::RunAndCheck(rig, 6 * 3600);
     EXPECT_EQ(run.mismatches, 0u) << run.report;
@@ -64,7 +64,7 @@ TEST(DataFilesEndToEnd, ClockChangesLoseNoCountAndNoSecondOfDwell) {
     EXPECT_EQ(run.mismatches, 0u) << run.report;
     EXPECT_GE(run.intervals, 60);
     EXPECT_GT(run.counts_sent, 1000u);
-    EXPECT_EQ(rig.w->Table().At(0, cells::kReadingsSkipped), 0) << "nothing was skipped";
+    EXPECT_EQ(rig.w->Model().Table().At(0, cells::kReadingsSkipped), 0) << "nothing was skipped";
     std::vector<std::string> clock_entries;
     for (const std::string& line : rig.files.lines("VIGSystem4 Log.txt")) {
         const auto at = line.find("Clock ");
@@ -109,13 +109,13 @@ TEST(DataFilesEndToEnd, StopKeepsEveryCrossingWhateverItsMomentInTheInterval) {
             return n;
         };
         // Three readings in, the stop comes at the case's moment after the next one.
-        while (w.LatestReading().index < 4) rig.Tick();
-        const int last_stamp = w.LatestReading().seconds;
+        while (w.Model().LatestReading().index < 4) rig.Tick();
+        const int last_stamp = w.Model().LatestReading().seconds;
         const std::uint64_t sent_before_stop_part = sent();
         rig.Ticks(c.moving_ticks);
         rig.unit.SetStill(true);
         rig.Ticks(5);
-        ASSERT_EQ(w.LatestReading().index, 4) << "no other reading before the stop";
+        ASSERT_EQ(w.Model().LatestReading().index, 4) << "no other reading before the stop";
         ASSERT_EQ(rig.clock.seconds == last_stamp, c.in_reading_second);
         const std::int64_t stop_second = rig.clock.seconds;
         w.Event_Close();

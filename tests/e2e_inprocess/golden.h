@@ -60,9 +60,9 @@ class Scenario {
 
     // Starts hearing the readings; the window must be open.
     void Listen() {
-        listen = std::make_unique<fake::Listen>(*rig.w);
+        listen = std::make_unique<fake::Listen>(rig.w->Model());
         listen->reading = [this](const Reading& r) {
-            readings += rig.w->ReadingReport() + "\n";
+            readings += rig.w->Model().ReadingReport() + "\n";
             for (int m = r.first; m <= r.last; ++m) {
                 first_reading.emplace(m, r.index);
                 ++readings_in_range[m];

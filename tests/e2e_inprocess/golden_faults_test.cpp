@@ -78,9 +78,9 @@ TEST(GoldenRun, FaultsAndEngineersToolsAreAsRecorded) {
     SimRig& rig = run.rig;
     MainWindow& w = *rig.w;
     const std::string folder = rig.files.program_folder + "/VIGSystem4 Data";
-    ASSERT_EQ(w.CurrentSettings().MonitorMin, 1);
-    ASSERT_EQ(w.CurrentSettings().MonitorMax, 4);
-    ASSERT_EQ(w.CurrentSettings().UpdateInt, 60);
+    ASSERT_EQ(w.Model().CurrentSettings().MonitorMin, 1);
+    ASSERT_EQ(w.Model().CurrentSettings().MonitorMax, 4);
+    ASSERT_EQ(w.Model().CurrentSettings().UpdateInt, 60);
 
     // The status table to the log, then the frame log, a stored frame shown, the log again.
     run.To(240);

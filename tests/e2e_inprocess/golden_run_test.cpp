@@ -139,9 +139,9 @@ TEST(GoldenRun, EveryOutputIsAsRecorded) {
         EXPECT_NE(log.find(entry), std::string::npos) << entry;
     }
     EXPECT_EQ(rig.serial.opens, 2) << "the port was found again after the plug came back";
-    EXPECT_EQ(w.CurrentSettings().MonitorMin, 2);
-    EXPECT_EQ(w.CurrentSettings().MonitorMax, 8);
-    EXPECT_EQ(w.CurrentSettings().UpdateInt, 120);
+    EXPECT_EQ(w.Model().CurrentSettings().MonitorMin, 2);
+    EXPECT_EQ(w.Model().CurrentSettings().MonitorMax, 8);
+    EXPECT_EQ(w.Model().CurrentSettings().UpdateInt, 120);
     for (int m = 1; m <= 8; ++m) {
         EXPECT_EQ(outputs.count("VIGSystem4 Data/Monitor" + std::to_string(m) + ".txt"), 1u) << m;
     }

@@ -22,7 +22,7 @@ using testing::TubeBlock;
 
 // Through the model: the group byte, the polling pass and the listeners.
 void Decode(MainWindow& w, const std::string& frame) {
-    w.RcvCountsData(Load(frame));
+    w.Model().RcvCountsData(Load(frame));
 }
 
 // The accumulators alone, handed each tube block of a counts frame as the model hands them.
@@ -205,10 +205,10 @@ TEST(Counts, GroupBytesBeyondTwelveWriteNothing) {
         TubeBlock b;
         b.inc.fill(3);
         b.position = 9;
-        const MonitorValues before = w.Values().Live(5);
+        const MonitorValues before = w.Model().Values().Live(5);
         Decode(w, CountsFrame(5, g, 1, {b, b, b, b}));
-        ASSERT_EQ(w.Values().Live(5), before) << g;
-        for (int t = 1; t <= 16; ++t) ASSERT_EQ(w.Values().Motion(5, t), TubeMotion{}) << g;
+        ASSERT_EQ(w.Model().Values().Live(5), before) << g;
+        for (int t = 1; t <= 16; ++t) ASSERT_EQ(w.Model().Values().Motion(5, t), TubeMotion{}) << g;
     }
 }
 
@@ -219,8 +219,8 @@ TEST(Counts, GroupTwelveFillsTheLastFourTubes) {
     for (int j = 0; j < 4; ++j) blocks[j].inc[1] = j % 3 + 1, blocks[j].position = 2 + j;
     Decode(w, CountsFrame(254, 12, 1, blocks));
     for (int j = 0; j < 4; ++j) {
-        EXPECT_EQ(w.Values().Live(254).counts[13 + j][1], j % 3 + 1);
-        EXPECT_EQ(w.Values().Live(254).position[13 + j], 2 + j);
+        EXPECT_EQ(w.Model().Values().Live(254).counts[13 + j][1], j % 3 + 1);
+        EXPECT_EQ(w.Model().Values().Live(254).position[13 + j], 2 + j);
     }
 }
 
@@ -240,11 +240,11 @@ TEST_P(Grid, LiveCellsOfTheMonitorOnShow) {
     const auto& c = GetParam();
     Rig rig;
     auto& w = *rig.w;
-    w.ShowSelect = c.screen;
+    w.Model().ShowScreen(c.screen);
     w.ShowCurrent = c.current;
-    w.MonitorShow = c.monitor_show;
-    w.Values().Live(4).move_position[2] = 3;
-    w.Values().Motion(4, 2).up = true;
+    w.Model().ShowMonitor(c.monitor_show);
+    w.Model().Values().Live(4).move_position[2] = 3;
+    w.Model().Values().Motion(4, 2).up = true;
     TubeBlock b;
     b.inc[2] = 2, b.inc[7] = 1;
     b.position = 7;  // a move from 3 to 7

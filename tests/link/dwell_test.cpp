@@ -83,17 +83,17 @@ TEST(Dwell, CapsAndRange) {
 TEST(Dwell, TheModelsRangeAndTheWindowsRefresh) {
     Rig rig;
     auto& w = *rig.w;
-    w.EditSettings().MonitorMin = 3, w.EditSettings().MonitorMax = 4;
+    w.Model().EditSettings().MonitorMin = 3, w.Model().EditSettings().MonitorMax = 4;
     w.ShowCurrent = false;
     w.RefreshDataFlag = false;
-    w.RcvDwell(5);
-    EXPECT_EQ(w.Values().Live(2).dwell[1][0], 0);
-    EXPECT_EQ(w.Values().Live(3).dwell[1][0], 5);
-    EXPECT_EQ(w.Values().Live(4).dwell[16][0], 5);
-    EXPECT_EQ(w.Values().Live(5).dwell[1][0], 0);
+    w.Model().RcvDwell(5);
+    EXPECT_EQ(w.Model().Values().Live(2).dwell[1][0], 0);
+    EXPECT_EQ(w.Model().Values().Live(3).dwell[1][0], 5);
+    EXPECT_EQ(w.Model().Values().Live(4).dwell[16][0], 5);
+    EXPECT_EQ(w.Model().Values().Live(5).dwell[1][0], 0);
     EXPECT_FALSE(w.RefreshDataFlag);
     w.ShowCurrent = true;
-    w.RcvDwell(1);
+    w.Model().RcvDwell(1);
     EXPECT_TRUE(w.RefreshDataFlag);
 }
 

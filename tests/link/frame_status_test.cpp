@@ -36,22 +36,22 @@ TEST_P(ItemType, CombinesIntoTheCell) {
     const auto& c = GetParam();
     Rig rig;
     auto& w = *rig.w;
-    w.ShowSelect = kScreenStatus;
+    w.Model().ShowScreen(kScreenStatus);
     const int row = 6;
-    w.Table().Set(0, {row, 2}, c.old);
+    w.Model().Table().Set(0, {row, 2}, c.old);
     // The unit's own frame carries its item into column 2 of monitor 0.
     Dispatch(w, MakeFrame(0, 0, 128, 1, {(c.type << 4) | (row - 1), c.value}));
-    EXPECT_EQ(w.Table().At(0, {row, 2}), c.now);
-    EXPECT_EQ(w.Table().TypeAt(0, {row, 2}), c.type);
-    EXPECT_EQ(w.Table().At(0, {cells::kLastItemRow, 2}), row);
+    EXPECT_EQ(w.Model().Table().At(0, {row, 2}), c.now);
+    EXPECT_EQ(w.Model().Table().TypeAt(0, {row, 2}), c.type);
+    EXPECT_EQ(w.Model().Table().At(0, {cells::kLastItemRow, 2}), row);
     EXPECT_EQ(w.ChText[row][2]->Text(), c.text);
     EXPECT_EQ(w.ChText[16][2]->Text(), std::to_string(row));
     // The screen's next refresh shows the cell as its item did.
     w.RefreshData();
     EXPECT_EQ(w.ChText[row][2]->Text(), c.text);
     // Saved to the fault log, the cell gives its true value.
-    w.AskStatusReset(-1);
-    w.StatusReset();
+    w.Model().AskStatusReset(-1);
+    w.Model().StatusReset();
     const auto log = rig.files.lines("VIGSystem4 Log.txt");
     const auto head = std::find_if(log.begin(), log.end(), [](const std::string& line) {
         return line.ends_with(" Monitor 1 Status:");
@@ -88,20 +88,20 @@ TEST(FrameStatus, AddressByteGivesRowAndTypeAndIgnoresBitSeven) {
     for (int addr : {0x23, 0xA3}) {
         Rig rig;
         auto& w = *rig.w;
-        w.Table().Set(3, {4, 3}, 40);
+        w.Model().Table().Set(3, {4, 3}, 40);
         Dispatch(w, MakeFrame(3, 0, 131, 1, {addr, 30}));
-        EXPECT_EQ(w.Table().At(3, {4, 3}), 30) << addr;  // row 4, a minimum
-        EXPECT_EQ(w.Table().TypeAt(3, {4, 3}), 2) << addr;
-        EXPECT_EQ(w.Table().At(3, {16, 3}), 4) << addr;
+        EXPECT_EQ(w.Model().Table().At(3, {4, 3}), 30) << addr;  // row 4, a minimum
+        EXPECT_EQ(w.Model().Table().TypeAt(3, {4, 3}), 2) << addr;
+        EXPECT_EQ(w.Model().Table().At(3, {16, 3}), 4) << addr;
     }
 }
 
 TEST(FrameStatus, ItemOfRowSixteenLeavesTheRowNumberInTheCell) {
     Rig rig;
     auto& w = *rig.w;
-    w.ShowSelect = kScreenStatus;
+    w.Model().ShowScreen(kScreenStatus);
     Dispatch(w, MakeFrame(0, 0, 0, 1, {0x4F, 77}));
-    EXPECT_EQ(w.Table().At(0, {cells::kLastItemRow, 2}), 16);
+    EXPECT_EQ(w.Model().Table().At(0, {cells::kLastItemRow, 2}), 16);
     EXPECT_EQ(w.ChText[16][2]->Text(), "16");
 }
 
@@ -120,17 +120,17 @@ TEST_P(Routing, ItemsGoToTheirColumns) {
     auto& w = *rig.w;
     // Three "latest" items with rows 1, 2, 3 and values 11, 22, 33 mark where each item lands.
     std::vector<int> payload(58, 0);
-    payload[0] = 0x40, payload[1] = 11;                            // bytes 5, 6
-    payload[12] = 0x41, payload[21] = 22;                          // bytes 17, 26
-    payload[30] = 0x42, payload[39] = 33;                          // bytes 35, 44
-    const auto before = std::make_unique<StatusTable>(w.Table());  // too big for the stack
-    w.FrameStatus(testing::Load(MakeFrame(c.monitor, c.group, c.kind, 1, payload)));
+    payload[0] = 0x40, payload[1] = 11;                                    // bytes 5, 6
+    payload[12] = 0x41, payload[21] = 22;                                  // bytes 17, 26
+    payload[30] = 0x42, payload[39] = 33;                                  // bytes 35, 44
+    const auto before = std::make_unique<StatusTable>(w.Model().Table());  // too big for the stack
+    w.Model().FrameStatus(testing::Load(MakeFrame(c.monitor, c.group, c.kind, 1, payload)));
 
     std::set<std::pair<int, int>> changed;  // (row, column) of the frame's monitor
     for (int m = 0; m <= 254; ++m) {
         for (int r = 0; r <= 16; ++r) {
             for (int col = 0; col <= 20; ++col) {
-                if (w.Table().At(m, {r, col}) == before->At(m, {r, col})) continue;
+                if (w.Model().Table().At(m, {r, col}) == before->At(m, {r, col})) continue;
                 ASSERT_EQ(m, c.monitor) << "row " << r << " column " << col;
                 changed.insert({r, col});
             }
@@ -143,7 +143,7 @@ TEST_P(Routing, ItemsGoToTheirColumns) {
     for (int col : c.columns) {
         // The third item stands in for the second when the group's half-index is odd.
         const int k = (c.columns.size() == 2 && item == 1) ? 2 : item;
-        EXPECT_EQ(w.Table().At(c.monitor, {rows[k], col}), values[k]) << "column " << col;
+        EXPECT_EQ(w.Model().Table().At(c.monitor, {rows[k], col}), values[k]) << "column " << col;
         expected.insert({rows[k], col});
         expected.insert({16, col});
         ++item;
@@ -169,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FrameStatus, StatusScreenShowsItemsOfMonitorZeroAndTheMonitorOnShowOnly) {
     Rig rig;
     auto& w = *rig.w;
-    w.ShowSelect = kScreenStatus;
-    w.MonitorShow = 3;
+    w.Model().ShowScreen(kScreenStatus);
+    w.Model().ShowMonitor(3);
     Dispatch(w, CountsFrame(3, 8, 1, {TubeBlock{}, TubeBlock{.status = 0x45}}, 0x40, 9));
     EXPECT_EQ(w.ChText[1][3]->Text(), "9");
     EXPECT_EQ(w.ChText[16][3]->Text(), "1");
@@ -187,7 +187,7 @@ TEST(FrameStatus, StatusScreenShowsItemsOfMonitorZeroAndTheMonitorOnShowOnly) {
             if (l) after += dynamic_cast<fake::FakeLabel*>(l)->text_writes;
     EXPECT_EQ(after, writes);
     // Off the Status screen nothing is shown.
-    w.ShowSelect = kScreenCounts;
+    w.Model().ShowScreen(kScreenCounts);
     Dispatch(w, MakeFrame(0, 0, 0, 3, {0x40, 5}));
     EXPECT_NE(w.ChText[1][2]->Text(), "5");
 }
@@ -217,8 +217,8 @@ TEST(FrameStatus, FramesCarryTheirNumbersToTheTable) {
     Rig rig;
     auto& w = *rig.w;
     for (int n : {1, 2, 4}) Dispatch(w, MakeFrame(0, 0, 0, n));
-    EXPECT_EQ(w.Table().At(0, cells::kSequenceBroken), 1);
-    EXPECT_EQ(w.Table().LastSequence(), 4);
+    EXPECT_EQ(w.Model().Table().At(0, cells::kSequenceBroken), 1);
+    EXPECT_EQ(w.Model().Table().LastSequence(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, Sequence,
@@ -233,9 +233,9 @@ INSTANTIATE_TEST_SUITE_P(Numbers, Sequence,
 TEST(FrameStatus, GapCountStopsAt99999) {
     Rig rig;
     auto& w = *rig.w;
-    w.Table().Set(0, cells::kSequenceBroken, 99999);
+    w.Model().Table().Set(0, cells::kSequenceBroken, 99999);
     Dispatch(w, MakeFrame(0, 0, 0, 40));
-    EXPECT_EQ(w.Table().At(0, cells::kSequenceBroken), 99999);
+    EXPECT_EQ(w.Model().Table().At(0, cells::kSequenceBroken), 99999);
 }
 
 // ---------------------------------------------------------------------------- frame log
@@ -243,64 +243,64 @@ TEST(FrameStatus, GapCountStopsAt99999) {
 TEST(FrameLog, RecordsFramesColumnByColumnAndStopsAfter320) {
     Rig rig;
     auto& w = *rig.w;
-    w.ShowSelect = kScreenFrame;
-    w.SetFrameLogIndex(1);
+    w.Model().ShowScreen(kScreenFrame);
+    w.Model().SetFrameLogIndex(1);
     std::vector<std::string> frames;
     for (int n = 1; n <= 320; ++n) {
         frames.push_back(MakeFrame(n % 200 + 1, n % 16, 128, n % 255, {n % 250}));
         Dispatch(w, frames.back());
         if (n == 17) {
-            EXPECT_EQ(w.FramesLogged().Index(), 18);
+            EXPECT_EQ(w.Model().FramesLogged().Index(), 18);
             EXPECT_EQ(w.ChText[1][2]->Text(),
                       std::to_string(17 % 200 + 1) + "." + std::to_string(17 % 16));
         }
     }
-    EXPECT_EQ(w.FramesLogged().Index(), 0);
+    EXPECT_EQ(w.Model().FramesLogged().Index(), 0);
     for (int n : {1, 16, 17, 34, 320}) {
         const int c = (n - 1) / 16 + 1, r = n - 16 * (c - 1);
         for (int k = 1; k <= 64; ++k) {
-            ASSERT_EQ(w.FramesLogged().At(r, c, k),
+            ASSERT_EQ(w.Model().FramesLogged().At(r, c, k),
                       static_cast<unsigned char>(frames[n - 1][k - 1]))
                 << "frame " << n << " byte " << k - 1;
         }
     }
     // While logging, frames are not decoded and close no polling pass.
-    for (int m = 1; m <= 254; ++m) ASSERT_EQ(w.Values().Live(m).counts[1][0], 0);
-    EXPECT_FALSE(w.Passes().Of(18).answered);
+    for (int m = 1; m <= 254; ++m) ASSERT_EQ(w.Model().Values().Live(m).counts[1][0], 0);
+    EXPECT_FALSE(w.Model().Passes().Of(18).answered);
 }
 
 TEST(FrameLog, ShowsAStoredFrameAsFourColumnsOfSixteenBytes) {
     Rig rig;
     auto& w = *rig.w;
-    w.ShowSelect = kScreenFrame;
-    w.SetFrameLogIndex(1);
+    w.Model().ShowScreen(kScreenFrame);
+    w.Model().SetFrameLogIndex(1);
     std::vector<std::string> frames;
     for (int n = 1; n <= 40; ++n) {
         frames.push_back(MakeFrame(n, 2, 128, n, {n, n + 1, n + 2}));
         Dispatch(w, frames.back());
     }
-    const auto log = w.FramesLogged().Cells();
-    w.SetFrameLogIndex(-(2 * 21 + 3));  // the click on row 2, column 3: frame 34
+    const auto log = w.Model().FramesLogged().Cells();
+    w.Model().SetFrameLogIndex(-(2 * 21 + 3));  // the click on row 2, column 3: frame 34
     Dispatch(w, MakeFrame(9, 9, 128, 41));
     for (int k = 0; k <= 63; ++k) {
         ASSERT_EQ(w.ChText[k % 16 + 1][k / 16 + 1]->Text(),
                   std::to_string(static_cast<unsigned char>(frames[33][k])))
             << k;
     }
-    EXPECT_EQ(w.FramesLogged().Index(), 0);
-    EXPECT_EQ(w.FramesLogged().Cells(), log);        // the serving frame is not stored
-    EXPECT_EQ(w.Values().Live(9).counts[10][0], 0);  // nor decoded
+    EXPECT_EQ(w.Model().FramesLogged().Index(), 0);
+    EXPECT_EQ(w.Model().FramesLogged().Cells(), log);        // the serving frame is not stored
+    EXPECT_EQ(w.Model().Values().Live(9).counts[10][0], 0);  // nor decoded
 }
 
 TEST(FrameLog, IndexOutsideTheLogWritesNothing) {
     for (int index : {321, 100000, INT_MAX, -(17 * 21), -(20 * 21 + 5), INT_MIN}) {
         Rig rig;
         auto& w = *rig.w;
-        w.SetFrameLogIndex(index);
-        const auto log = w.FramesLogged().Cells();
+        w.Model().SetFrameLogIndex(index);
+        const auto log = w.Model().FramesLogged().Cells();
         Dispatch(w, MakeFrame(1, 0, 128, 1));
-        EXPECT_EQ(w.FramesLogged().Index(), 0) << index;
-        EXPECT_EQ(w.FramesLogged().Cells(), log) << index;
+        EXPECT_EQ(w.Model().FramesLogged().Index(), 0) << index;
+        EXPECT_EQ(w.Model().FramesLogged().Cells(), log) << index;
     }
 }
 

@@ -52,7 +52,7 @@ inline FrameBytes Load(const std::string& bytes) {
 
 // A frame handed on as the scan would.
 inline void Dispatch(MainWindow& w, const std::string& bytes) {
-    w.DispatchFrame(Load(bytes));
+    w.Model().DispatchFrame(Load(bytes));
 }
 
 // The first bytes of the next frame: enough to let the frame before it through the scan.
@@ -71,9 +71,9 @@ inline std::vector<int> Bytes(const std::string& s) {
 // at the next tick) and leaves the cycle ready to read.
 inline void OpenPort(fake::Rig& rig, const std::string& name = "ttyUSB0") {
     rig.serial.ports = {name};
-    rig.w->EditSettings().CommPort = name;
-    rig.w->SearchPortAgain();
-    for (int i = 0; i < 200 && !rig.w->Ports().Open(); ++i) rig.Tick();
+    rig.w->Model().EditSettings().CommPort = name;
+    rig.w->Model().SearchPortAgain();
+    for (int i = 0; i < 200 && !rig.w->Model().Ports().Open(); ++i) rig.Tick();
 }
 
 }  // namespace vig::testing

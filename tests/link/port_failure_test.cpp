@@ -35,9 +35,9 @@ TEST_P(HeldBytes, ReachTheDecodersBeforeThePortCloses) {
     Rig rig;
     OpenPort(rig);
     auto& w = *rig.w;
-    ASSERT_TRUE(w.Ports().Open());
-    w.EditSettings().MonitorMin = 1;
-    w.EditSettings().MonitorMax = 2;
+    ASSERT_TRUE(w.Model().Ports().Open());
+    w.Model().EditSettings().MonitorMin = 1;
+    w.Model().EditSettings().MonitorMax = 2;
     TubeBlock one;
     one.inc.fill(1);
     one.position = 3;
@@ -51,30 +51,31 @@ TEST_P(HeldBytes, ReachTheDecodersBeforeThePortCloses) {
     rig.serial.incoming = pass + MakeFrame(0, 0, 0, ++sequence) + c.torn;
     rig.serial.failed = c.failed;
     if (c.when == When::SearchFirst) {
-        w.SearchPortAgain();
-        w.Messages().ShowNow("Port Search", w.Time().Ticks());  // the search runs on this tick
+        w.Model().SearchPortAgain();
+        w.Model().Messages().ShowNow("Port Search",
+                                     w.Model().Time().Ticks());  // the search runs on this tick
     }
     const int closes = rig.serial.closes;
     rig.Tick();
 
     for (int m = 1; m <= 2; ++m) {
         for (int t = 1; t <= 16; ++t)
-            EXPECT_EQ(w.Values().Live(m).counts[t][0], 17) << m << " tube " << t;
+            EXPECT_EQ(w.Model().Values().Live(m).counts[t][0], 17) << m << " tube " << t;
     }
     const int status = c.pass_closed ? 1 : 0;
-    EXPECT_EQ(w.Passes().Of(1).status, status);
-    EXPECT_EQ(w.Passes().Of(2).status, status);
+    EXPECT_EQ(w.Model().Passes().Of(1).status, status);
+    EXPECT_EQ(w.Model().Passes().Of(2).status, status);
     if (c.failed) {
         // Nothing of a finished stream is kept to be joined to the bytes of another port.
-        EXPECT_EQ(w.Scanner().Kept(), "");
-        EXPECT_EQ(w.Table().At(0, cells::kChecksumWrong), 0) << "no frame was cut wrongly";
+        EXPECT_EQ(w.Model().Scanner().Kept(), "");
+        EXPECT_EQ(w.Model().Table().At(0, cells::kChecksumWrong), 0) << "no frame was cut wrongly";
     } else {
         // A live port keeps the last frame until the next frame start shows where it ends.
-        EXPECT_EQ(w.Scanner().Kept().size(), 64 + c.torn.size());
+        EXPECT_EQ(w.Model().Scanner().Kept().size(), 64 + c.torn.size());
     }
     if (c.when == When::SearchFirst) {
         EXPECT_EQ(rig.serial.closes, closes + 1);
-        EXPECT_FALSE(w.Watch().SearchAsked());
+        EXPECT_FALSE(w.Model().Watch().SearchAsked());
     }
 }
 
@@ -97,12 +98,12 @@ TEST(HeldBytes, FailedPortIsReadEveryTickUntilTheSilenceSearchClosesIt) {
     rig.serial.failed = true;
     const std::size_t sent = rig.serial.sent.size();
     rig.Tick();
-    EXPECT_EQ(w.Watch().TicksWithoutFrame(), 0) << "the last frame counts as received";
-    EXPECT_EQ(w.Passes().Of(1).status, 51);
+    EXPECT_EQ(w.Model().Watch().TicksWithoutFrame(), 0) << "the last frame counts as received";
+    EXPECT_EQ(w.Model().Passes().Of(1).status, 51);
     EXPECT_EQ(rig.serial.sent.size(), sent) << "a failed port sends nothing";
     // The port stays silent; the usual silence rule searches for it again.
-    for (int i = 0; i < 260 && !w.Watch().SearchAsked(); ++i) rig.Tick();
-    EXPECT_TRUE(w.Watch().SearchAsked());
+    for (int i = 0; i < 260 && !w.Model().Watch().SearchAsked(); ++i) rig.Tick();
+    EXPECT_TRUE(w.Model().Watch().SearchAsked());
 }
 
 // Fault-log entries that name `text`, without their stamps.
@@ -122,7 +123,7 @@ TEST(PortFailure, StormOfPortErrorsStaysWithinTheRateLimit) {
     Rig rig;
     OpenPort(rig);
     auto& w = *rig.w;
-    ASSERT_TRUE(w.Ports().Open());
+    ASSERT_TRUE(w.Model().Ports().Open());
     int failures = 0, shrunk = 0;
     for (int minute = 0; minute < 12 * 60; ++minute) {
         rig.clock.Advance(60 * 1000);
@@ -131,14 +132,14 @@ TEST(PortFailure, StormOfPortErrorsStaysWithinTheRateLimit) {
         if (minute % 3 == 0) {
             // The list shrinks while it is read: the port is not found this time.
             rig.serial.shrink_after_count = 0;
-            w.SetSerialPort();
+            w.Model().SetSerialPort();
             ++shrunk;
-            ASSERT_FALSE(w.Ports().Open());
+            ASSERT_FALSE(w.Model().Ports().Open());
             rig.serial.shrink_after_count = -1;
             rig.clock.Advance(10 * 1000);
         }
-        w.SetSerialPort();
-        ASSERT_TRUE(w.Ports().Open());
+        w.Model().SetSerialPort();
+        ASSERT_TRUE(w.Model().Ports().Open());
     }
     w.Event_Close();
     const std::size_t hours = static_cast<std::size_t>(rig.clock.elapsed_ms / 3600000 + 1);

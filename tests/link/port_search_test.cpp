@@ -44,7 +44,7 @@ class DisplayName : public ::testing::TestWithParam<NameCase> {};
 TEST_P(DisplayName, LabelShowsTheDisplayName) {
     Rig rig;
     rig.serial.ports = {GetParam().system_name};
-    rig.w->SetSerialPort();
+    rig.w->Model().SetSerialPort();
     EXPECT_EQ(LabelText(rig, 0), GetParam().shown);
     EXPECT_EQ(LabelColour(rig, 0), kGrey);
 }
@@ -67,9 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PortSearch, OpensTheChosenPortWithTheLineSettings) {
     Rig rig;
     rig.serial.ports = {"ttyS0", "ttyUSB0", "ttyUSB1"};
-    rig.w->EditSettings().CommPort = "TTYUSB0";  // names compare without regard to case
-    rig.w->SetSerialPort();
-    EXPECT_TRUE(rig.w->Ports().Open());
+    rig.w->Model().EditSettings().CommPort = "TTYUSB0";  // names compare without regard to case
+    rig.w->Model().SetSerialPort();
+    EXPECT_TRUE(rig.w->Model().Ports().Open());
     EXPECT_EQ(rig.serial.chosen, 1);
     // The unit's line: 230400 baud, 8 data bits, no parity, one stop bit.
     ASSERT_TRUE(rig.serial.line.has_value());
@@ -81,17 +81,17 @@ TEST(PortSearch, OpensTheChosenPortWithTheLineSettings) {
     EXPECT_EQ(LabelColour(rig, 1), kBlack);
     EXPECT_EQ(LabelColour(rig, 2), kGrey);
     EXPECT_EQ(LabelText(rig, 3), "");
-    EXPECT_EQ(rig.w->Messages().Next(), "");
-    EXPECT_FALSE(rig.w->Watch().SearchAsked());
+    EXPECT_EQ(rig.w->Model().Messages().Next(), "");
+    EXPECT_FALSE(rig.w->Model().Watch().SearchAsked());
 }
 
 TEST(PortSearch, SameDisplayNameTriedInOrderFirstThatOpensWins) {
     Rig rig;
     rig.serial.ports = {"SLAB_USBtoUART", "SLAB_USBtoUART2", "SLAB_USBtoUART3", "SLAB_USBtoUART4"};
     rig.serial.unopenable = {"SLAB_USBtoUART2"};
-    rig.w->EditSettings().CommPort = "OrbelanHBOX1";
-    rig.w->SetSerialPort();
-    EXPECT_TRUE(rig.w->Ports().Open());
+    rig.w->Model().EditSettings().CommPort = "OrbelanHBOX1";
+    rig.w->Model().SetSerialPort();
+    EXPECT_TRUE(rig.w->Model().Ports().Open());
     EXPECT_EQ(rig.serial.chosen, 2);
     EXPECT_EQ(rig.serial.opens, 2);
     EXPECT_EQ(LabelColour(rig, 0), kGrey);
@@ -131,16 +131,16 @@ TEST(PortSearch, SilentConverterGivesWayToTheNextOfTheSameNameWhichIsPolledAndLo
     rig.serial.ports = {"SLAB_USBtoUART", "SLAB_USBtoUART", "ttyS0"};
     rig.serial.devices = {kOtherConverter, kUnitConverter, "/dev/ttyS0"};
     rig.serial.answering = {1};
-    rig.w->EditSettings().CommPort = "OrbelanHBOX";
-    rig.w->SearchPortAgain();
+    rig.w->Model().EditSettings().CommPort = "OrbelanHBOX";
+    rig.w->Model().SearchPortAgain();
     std::vector<int> opened;
     RunNotingOpens(rig, 1000, opened);  // 40 s
 
     // The first converter had its 10 s, then the unit's took over and kept answering.
     EXPECT_EQ(opened, (std::vector<int>{0, 1}));
-    EXPECT_TRUE(rig.w->Ports().Open());
+    EXPECT_TRUE(rig.w->Model().Ports().Open());
     EXPECT_EQ(rig.serial.chosen, 1);
-    EXPECT_LT(rig.w->Watch().TicksWithoutFrame(), 5);
+    EXPECT_LT(rig.w->Model().Watch().TicksWithoutFrame(), 5);
     ASSERT_FALSE(rig.serial.sent_to.empty());
     EXPECT_EQ(rig.serial.sent_to.back(), 1);
     EXPECT_GT(std::count(rig.serial.sent_to.begin(), rig.serial.sent_to.end(), 1), 500);
@@ -165,8 +165,8 @@ TEST(PortSearch, CandidatesOfTheNameTakeTurnsRoundAndTheOneThatAnsweredIsTriedFi
     Rig rig;
     rig.serial.ports = {"SLAB_USBtoUART", "SLAB_USBtoUART", "ttyS0", "SLAB_USBtoUART"};
     rig.serial.devices = {"/dev/a", "/dev/b", "/dev/ttyS0", "/dev/c"};
-    rig.w->EditSettings().CommPort = "OrbelanHBOX";
-    rig.w->SearchPortAgain();
+    rig.w->Model().EditSettings().CommPort = "OrbelanHBOX";
+    rig.w->Model().SearchPortAgain();
     std::vector<int> opened;
     // The unit is switched off: every candidate has its turn (about 10 s each), and round again.
     RunNotingOpens(rig, 900, opened);
@@ -179,7 +179,7 @@ TEST(PortSearch, CandidatesOfTheNameTakeTurnsRoundAndTheOneThatAnsweredIsTriedFi
     opened.clear();
     RunNotingOpens(rig, 1000, opened);
     EXPECT_EQ(opened, std::vector<int>{});
-    EXPECT_TRUE(rig.w->Ports().Open());
+    EXPECT_TRUE(rig.w->Model().Ports().Open());
     EXPECT_EQ(LogCount(rig, OpenEntry("/dev/a")), 2);
     EXPECT_NE(rig.files.lines(kLog).back().find(OpenEntry("/dev/a")), std::string::npos);
 
@@ -194,29 +194,29 @@ TEST(PortSearch, CandidateThatWillNotOpenIsPassedOverInTheSameSearch) {
     rig.serial.ports = {"SLAB_USBtoUART", "SLAB_USBtoUART", "SLAB_USBtoUART"};
     rig.serial.devices = {"/dev/a", "/dev/b", "/dev/c"};
     rig.serial.busy = {0, 1, 2};
-    rig.w->EditSettings().CommPort = "OrbelanHBOX";
-    rig.w->SetSerialPort();
-    EXPECT_FALSE(rig.w->Ports().Open());
+    rig.w->Model().EditSettings().CommPort = "OrbelanHBOX";
+    rig.w->Model().SetSerialPort();
+    EXPECT_FALSE(rig.w->Model().Ports().Open());
     for (int i = 0; i < 3; ++i) EXPECT_EQ(LabelColour(rig, i), kRed) << i;
     EXPECT_EQ(LabelText(rig, 3), "");  // listed: not repeated
-    EXPECT_EQ(rig.w->Messages().Next(), "Port Unavailable");
+    EXPECT_EQ(rig.w->Model().Messages().Next(), "Port Unavailable");
     EXPECT_EQ(LogLinesWith(rig, "Port open: "), 0);
 
     rig.serial.busy.clear();
-    rig.w->SetSerialPort();  // nothing was open: from the first
+    rig.w->Model().SetSerialPort();  // nothing was open: from the first
     EXPECT_EQ(rig.serial.chosen, 0);
     // The first never answered; the second will not open this time: the third.
     rig.serial.busy = {1};
-    rig.w->SetSerialPort();
-    EXPECT_TRUE(rig.w->Ports().Open());
+    rig.w->Model().SetSerialPort();
+    EXPECT_TRUE(rig.w->Model().Ports().Open());
     EXPECT_EQ(rig.serial.chosen, 2);
     EXPECT_EQ(LabelColour(rig, 0), kGrey);
     EXPECT_EQ(LabelColour(rig, 1), kRed);
     EXPECT_EQ(LabelColour(rig, 2), kBlack);
-    EXPECT_EQ(rig.w->Messages().Next(), "");
+    EXPECT_EQ(rig.w->Model().Messages().Next(), "");
     // Round to the first again.
     rig.serial.busy.clear();
-    rig.w->SetSerialPort();
+    rig.w->Model().SetSerialPort();
     EXPECT_EQ(rig.serial.chosen, 0);
 }
 
@@ -224,8 +224,8 @@ TEST(PortSearch, SilentUnitOnItsOnlyPortIsLoggedOnceNotAtEverySearch) {
     Rig rig;
     rig.serial.ports = {"SLAB_USBtoUART"};
     rig.serial.devices = {kUnitConverter};
-    rig.w->EditSettings().CommPort = "OrbelanHBOX";
-    rig.w->SearchPortAgain();
+    rig.w->Model().EditSettings().CommPort = "OrbelanHBOX";
+    rig.w->Model().SearchPortAgain();
     std::vector<int> opened;
     RunNotingOpens(rig, 900, opened);
     EXPECT_EQ(opened, (std::vector<int>{0, 0, 0, 0}));
@@ -241,20 +241,20 @@ TEST(PortSearch, PresentPortThatWillNotOpenStaysRedOnItsOwnLabel) {
     Rig rig;
     rig.serial.ports = {"ttyUSB0", "ttyUSB1"};
     rig.serial.unopenable = {"ttyUSB1"};
-    rig.w->EditSettings().CommPort = "ttyUSB1";
-    rig.w->SetSerialPort();
-    EXPECT_FALSE(rig.w->Ports().Open());
+    rig.w->Model().EditSettings().CommPort = "ttyUSB1";
+    rig.w->Model().SetSerialPort();
+    EXPECT_FALSE(rig.w->Model().Ports().Open());
     EXPECT_EQ(LabelText(rig, 1), "ttyUSB1");
     EXPECT_EQ(LabelColour(rig, 1), kRed);
     EXPECT_EQ(LabelText(rig, 2), "");
-    EXPECT_EQ(rig.w->Messages().Next(), "Port Unavailable");
+    EXPECT_EQ(rig.w->Model().Messages().Next(), "Port Unavailable");
 }
 
 TEST(PortSearch, MoreThanEightPortsChosenNinthIsAbsentAndWrittenOverLabelSeven) {
     Rig rig;
     for (int i = 0; i < 10; ++i) rig.serial.ports.push_back("p" + std::to_string(i));
-    rig.w->EditSettings().CommPort = "p8";
-    rig.w->SetSerialPort();
+    rig.w->Model().EditSettings().CommPort = "p8";
+    rig.w->Model().SetSerialPort();
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(LabelText(rig, i), "p" + std::to_string(i));
         EXPECT_EQ(LabelColour(rig, i), kGrey);
@@ -262,30 +262,30 @@ TEST(PortSearch, MoreThanEightPortsChosenNinthIsAbsentAndWrittenOverLabelSeven) 
     EXPECT_EQ(LabelText(rig, 7), "p8");
     EXPECT_EQ(LabelColour(rig, 7), kRed);
     EXPECT_EQ(rig.serial.opens, 0);
-    EXPECT_FALSE(rig.w->Ports().Open());
-    EXPECT_EQ(rig.w->Messages().Next(), "Port Unavailable");
+    EXPECT_FALSE(rig.w->Model().Ports().Open());
+    EXPECT_EQ(rig.w->Model().Messages().Next(), "Port Unavailable");
 }
 
 TEST(PortSearch, AbsentPortOnFirstFreeLabelAndLabelsBeyondTheListEmptied) {
     Rig rig;
     rig.serial.ports = {"a", "b", "c", "d", "e", "f"};
-    rig.w->SetSerialPort();
+    rig.w->Model().SetSerialPort();
     EXPECT_EQ(LabelText(rig, 5), "f");
     rig.serial.ports = {"a", "b"};  // the list shrank between searches
-    rig.w->EditSettings().CommPort = "gone";
-    rig.w->SetSerialPort();
+    rig.w->Model().EditSettings().CommPort = "gone";
+    rig.w->Model().SetSerialPort();
     EXPECT_EQ(LabelText(rig, 2), "gone");
     EXPECT_EQ(LabelColour(rig, 2), kRed);
     for (int i = 3; i < 8; ++i) EXPECT_EQ(LabelText(rig, i), "") << i;
-    EXPECT_EQ(rig.w->Messages().Next(), "Port Unavailable");
+    EXPECT_EQ(rig.w->Model().Messages().Next(), "Port Unavailable");
 }
 
 TEST(PortSearch, ListShrinkingDuringTheSearchLogsAndEmptiesTheLabels) {
     Rig rig;
     rig.serial.ports = {"a", "b", "c", "d", "e"};
     rig.serial.shrink_after_count = 3;
-    rig.w->EditSettings().CommPort = "e";
-    EXPECT_NO_THROW(rig.w->SetSerialPort());
+    rig.w->Model().EditSettings().CommPort = "e";
+    EXPECT_NO_THROW(rig.w->Model().SetSerialPort());
     EXPECT_EQ(LabelText(rig, 2), "c");
     EXPECT_EQ(LabelText(rig, 3), "");
     // Two names unreadable: one entry, and the repeat counted by the time the program quits.
@@ -294,7 +294,7 @@ TEST(PortSearch, ListShrinkingDuringTheSearchLogsAndEmptiesTheLabels) {
     EXPECT_EQ(LabelText(rig, 5), "e");
     EXPECT_EQ(LabelColour(rig, 5), kRed);
     EXPECT_EQ(rig.serial.opens, 0);
-    EXPECT_FALSE(rig.w->Watch().SearchAsked());
+    EXPECT_FALSE(rig.w->Model().Watch().SearchAsked());
     rig.w->Event_Close();
     EXPECT_EQ(LogCount(rig, "Port reset name exception: 1 more time"), 1);
 }
@@ -303,60 +303,60 @@ TEST(PortSearch, UnreadableNameNeverStandsForAnUnchosenPort) {
     Rig rig;
     rig.serial.ports = {"a", "b", "c"};
     rig.serial.shrink_after_count = 1;
-    rig.w->SetSerialPort();  // no port chosen: the empty names must not be "opened"
+    rig.w->Model().SetSerialPort();  // no port chosen: the empty names must not be "opened"
     EXPECT_EQ(rig.serial.opens, 0);
     EXPECT_EQ(LabelColour(rig, 1), kGrey);
-    EXPECT_EQ(rig.w->Messages().Next(), "Select Port");
+    EXPECT_EQ(rig.w->Model().Messages().Next(), "Select Port");
 }
 
 TEST(PortSearch, OtherNameErrorIsLoggedAndTheSearchGoesOn) {
     Rig rig;
     rig.serial.ports = {"a", "b", "c"};
     rig.serial.name_fails = {1};
-    rig.w->EditSettings().CommPort = "c";
-    EXPECT_NO_THROW(rig.w->SetSerialPort());
+    rig.w->Model().EditSettings().CommPort = "c";
+    EXPECT_NO_THROW(rig.w->Model().SetSerialPort());
     EXPECT_EQ(LabelText(rig, 1), "");
     EXPECT_EQ(LogCount(rig, "Port name exception"), 1);
-    EXPECT_TRUE(rig.w->Ports().Open());
+    EXPECT_TRUE(rig.w->Model().Ports().Open());
     EXPECT_EQ(rig.serial.chosen, 2);
 }
 
 TEST(PortSearch, ChoosingTheOpenPortAgainClosesAndReopensIt) {
     Rig rig;
     rig.serial.ports = {"ttyUSB0"};
-    rig.w->EditSettings().CommPort = "ttyUSB0";
-    rig.w->SetSerialPort();
-    ASSERT_TRUE(rig.w->Ports().Open());
-    rig.w->SaveChanges = false;
+    rig.w->Model().EditSettings().CommPort = "ttyUSB0";
+    rig.w->Model().SetSerialPort();
+    ASSERT_TRUE(rig.w->Model().Ports().Open());
+    rig.w->Model().SaveSettings();
     EXPECT_FALSE(rig.controls.label("PortList0").Press(3, 3));
-    EXPECT_TRUE(rig.w->Watch().SearchAsked());
-    EXPECT_TRUE(rig.w->SaveChanges);
-    rig.w->SetSerialPort();
+    EXPECT_TRUE(rig.w->Model().Watch().SearchAsked());
+    EXPECT_TRUE(rig.w->Model().SettingsUnsaved());
+    rig.w->Model().SetSerialPort();
     EXPECT_EQ(rig.serial.closes, 1);
     EXPECT_EQ(rig.serial.opens, 2);
-    EXPECT_TRUE(rig.w->Ports().Open());
+    EXPECT_TRUE(rig.w->Model().Ports().Open());
     EXPECT_EQ(LabelColour(rig, 0), kBlack);
 }
 
 TEST(PortSearch, ClickOnAnEmptyLabelChoosesNoPort) {
     Rig rig;
     rig.serial.ports = {"ttyUSB0"};
-    rig.w->EditSettings().CommPort = "ttyUSB0";
-    rig.w->SetSerialPort();
-    ASSERT_TRUE(rig.w->Ports().Open());
+    rig.w->Model().EditSettings().CommPort = "ttyUSB0";
+    rig.w->Model().SetSerialPort();
+    ASSERT_TRUE(rig.w->Model().Ports().Open());
     EXPECT_FALSE(rig.controls.label("PortList4").Press(3, 3));
-    EXPECT_EQ(rig.w->CurrentSettings().CommPort, "");
-    rig.w->SetSerialPort();
-    EXPECT_FALSE(rig.w->Ports().Open());
+    EXPECT_EQ(rig.w->Model().CurrentSettings().CommPort, "");
+    rig.w->Model().SetSerialPort();
+    EXPECT_FALSE(rig.w->Model().Ports().Open());
     EXPECT_EQ(rig.serial.opens, 1);
-    EXPECT_EQ(rig.w->Messages().Next(), "Select Port");
+    EXPECT_EQ(rig.w->Model().Messages().Next(), "Select Port");
 }
 
 TEST(PortSearch, SerialPortHeadingAsksForASearch) {
     Rig rig;
-    rig.w->Watch().SearchRan();
+    rig.w->Model().Watch().SearchRan();
     EXPECT_FALSE(rig.controls.label("PortText").Press(1, 1));
-    EXPECT_TRUE(rig.w->Watch().SearchAsked());
+    EXPECT_TRUE(rig.w->Model().Watch().SearchAsked());
 }
 
 // Fault-log entries without their time stamp (day, month, year, time), those of the port only.
@@ -382,27 +382,27 @@ TEST(PortSearch, PortNotFoundIsLoggedWithThePortsSeenThenHourlyUntilItOpens) {
     Rig rig;
     MainWindow& w = *rig.w;
     rig.serial.ports = {"ttyS0", "SLAB_USBtoUART"};
-    w.EditSettings().CommPort = "ttyUSB0";
-    w.SearchPortAgain();
+    w.Model().EditSettings().CommPort = "ttyUSB0";
+    w.Model().SearchPortAgain();
     std::vector<std::string> news;
-    fake::Listen listen(w);
+    fake::Listen listen(w.Model());
     listen.port_news = [&news](const std::string& entry) { news.push_back(entry); };
     const std::string missing = "Port not found: ttyUSB0; searching";
     const std::string seen = " (ports seen: ttyS0, OrbelanHBOX)";
 
     // The cycle searches every 10 s or so: a minute of it gives one entry.
     rig.Ticks(1500);
-    EXPECT_GE(w.Table().At(0, cells::kPortSearches), 5);
+    EXPECT_GE(w.Model().Table().At(0, cells::kPortSearches), 5);
     EXPECT_EQ(PortEntries(rig), std::vector<std::string>{missing + seen});
     EXPECT_EQ(news, std::vector<std::string>{missing + seen});
-    const int searches = w.Table().At(0, cells::kPortSearches);
+    const int searches = w.Model().Table().At(0, cells::kPortSearches);
 
     // An hour and a bit more of searches, 10 s apart: one more entry, at the hour, with the
     // ports seen then.
     rig.serial.ports = {"ttyS0"};
     for (int i = 0; i < 370; ++i) {
         rig.clock.Advance(10000);
-        w.SetSerialPort();
+        w.Model().SetSerialPort();
     }
     const int before_hour = static_cast<int>((3600 - 60) / 10) + 1;  // searches within the hour
     ASSERT_LT(before_hour, 370);
@@ -415,8 +415,8 @@ TEST(PortSearch, PortNotFoundIsLoggedWithThePortsSeenThenHourlyUntilItOpens) {
     // The port appears: the search is over, and the device is named.
     rig.serial.ports = {"ttyS0", "ttyUSB0"};
     rig.serial.devices = {"/dev/ttyS0", "/dev/ttyUSB0"};
-    w.SetSerialPort();
-    ASSERT_TRUE(w.Ports().Open());
+    w.Model().SetSerialPort();
+    ASSERT_TRUE(w.Model().Ports().Open());
     std::vector<std::string> all = hourly;
     all.push_back(missing + ": cleared after " + std::to_string(searches + 370) + " times");
     all.push_back("Port open: ttyUSB0 (/dev/ttyUSB0)");
@@ -468,16 +468,16 @@ TEST(PortSearch, SearchWithoutThePortSaysWhatItFound) {
         Rig rig;
         rig.serial.ports = c.ports;
         rig.serial.unopenable = c.unopenable;
-        rig.w->EditSettings().CommPort = c.chosen;
+        rig.w->Model().EditSettings().CommPort = c.chosen;
         std::vector<std::string> news;
-        fake::Listen listen(*rig.w);
+        fake::Listen listen(rig.w->Model());
         listen.port_news = [&news](const std::string& entry) { news.push_back(entry); };
         // Searches 10 s apart, well within the hour: the entry once.
         for (int i = 0; i < 20; ++i) {
             rig.clock.Advance(10000);
-            rig.w->SetSerialPort();
+            rig.w->Model().SetSerialPort();
         }
-        EXPECT_FALSE(rig.w->Ports().Open());
+        EXPECT_FALSE(rig.w->Model().Ports().Open());
         EXPECT_EQ(PortEntries(rig), std::vector<std::string>{c.entry});
         EXPECT_EQ(news, std::vector<std::string>{c.entry});
     }
@@ -492,13 +492,13 @@ TEST(PortSearch, NoPortChosenIsSaidOnceEachTimeTheChoiceIsEmptied) {
     rig.Ticks(1000);  // 40 s of the cycle
     EXPECT_EQ(PortEntries(rig), std::vector<std::string>{none});
     rig.controls.label("PortList1").Press(3, 3);
-    EXPECT_EQ(w.CurrentSettings().CommPort, "ttyUSB0");
+    EXPECT_EQ(w.Model().CurrentSettings().CommPort, "ttyUSB0");
     rig.Ticks(100);
-    ASSERT_TRUE(w.Ports().Open());
+    ASSERT_TRUE(w.Model().Ports().Open());
     rig.controls.label("PortList4").Press(3, 3);  // an empty label: no port
-    EXPECT_EQ(w.CurrentSettings().CommPort, "");
+    EXPECT_EQ(w.Model().CurrentSettings().CommPort, "");
     rig.Ticks(1000);
-    EXPECT_FALSE(w.Ports().Open());
+    EXPECT_FALSE(w.Model().Ports().Open());
     EXPECT_EQ(PortEntries(rig),
               (std::vector<std::string>{none, "Port open: ttyUSB0 (ttyUSB0)", none}));
 }
@@ -506,9 +506,9 @@ TEST(PortSearch, NoPortChosenIsSaidOnceEachTimeTheChoiceIsEmptied) {
 TEST(PortSearch, UnchangedLabelTextIsNotRewritten) {
     Rig rig;
     rig.serial.ports = {"ttyUSB0"};
-    rig.w->SetSerialPort();
+    rig.w->Model().SetSerialPort();
     const int writes = rig.controls.label("PortList0").text_writes;
-    rig.w->SetSerialPort();
+    rig.w->Model().SetSerialPort();
     EXPECT_EQ(rig.controls.label("PortList0").text_writes, writes);
 }
 

@@ -19,8 +19,8 @@ void Fill(MainWindow& w) {
     for (int m : {0, 3, 4}) {
         for (int r = 1; r <= 16; ++r) {
             for (int c = 1; c <= 20; ++c) {
-                w.Table().Set(m, {r, c}, 7);
-                w.Table().SetType(m, {r, c}, r == 2 ? 2 : r == 5 ? 0 : 4);
+                w.Model().Table().Set(m, {r, c}, 7);
+                w.Model().Table().SetType(m, {r, c}, r == 2 ? 2 : r == 5 ? 0 : 4);
             }
         }
     }
@@ -34,7 +34,7 @@ std::set<Cell> Changed(const MainWindow& w) {
         for (int r = 0; r <= 16; ++r) {
             for (int c = 0; c <= 20; ++c) {
                 const bool filled = (m == 0 || m == 3 || m == 4) && r >= 1 && c >= 1;
-                if (w.Table().At(m, {r, c}) != (filled ? 7 : 0)) out.insert({m, r, c});
+                if (w.Model().Table().At(m, {r, c}) != (filled ? 7 : 0)) out.insert({m, r, c});
             }
         }
     }
@@ -60,13 +60,14 @@ TEST_P(ResetCode, ResetsExactlyItsCells) {
     Rig rig;
     auto& w = *rig.w;
     Fill(w);
-    w.MonitorShow = 3;
-    w.AskStatusReset(c.code);
-    w.StatusReset();
-    EXPECT_EQ(w.StatusResetAsked(), 0);
+    w.Model().ShowMonitor(3);
+    w.Model().AskStatusReset(c.code);
+    w.Model().StatusReset();
+    EXPECT_EQ(w.Model().StatusResetAsked(), 0);
     EXPECT_EQ(Changed(w), c.reset);
     for (auto [m, r, col] : c.reset) {
-        EXPECT_EQ(w.Table().At(m, {r, col}), r == 2 ? 99999 : 0) << m << "," << r << "," << col;
+        EXPECT_EQ(w.Model().Table().At(m, {r, col}), r == 2 ? 99999 : 0)
+            << m << "," << r << "," << col;
     }
 }
 
@@ -89,18 +90,18 @@ TEST(StatusReset, StatusScreenShowsTheResetValues) {
     Rig rig;
     auto& w = *rig.w;
     Fill(w);
-    w.MonitorShow = 3;
-    w.ShowSelect = kScreenStatus;
-    w.AskStatusReset(3);
-    w.StatusReset();
+    w.Model().ShowMonitor(3);
+    w.Model().ShowScreen(kScreenStatus);
+    w.Model().AskStatusReset(3);
+    w.Model().StatusReset();
     EXPECT_EQ(w.ChText[1][3]->Text(), "0");
     EXPECT_EQ(w.ChText[2][3]->Text(), "99999");
     EXPECT_EQ(w.ChText[5][20]->Text(), "0000");
     // Off the Status screen no label is written.
-    w.ShowSelect = kScreenCounts;
+    w.Model().ShowScreen(kScreenCounts);
     w.ChText[1][1]->SetText("x");
-    w.AskStatusReset(1);
-    w.StatusReset();
+    w.Model().AskStatusReset(1);
+    w.Model().StatusReset();
     EXPECT_EQ(w.ChText[1][1]->Text(), "x");
 }
 
@@ -108,14 +109,15 @@ TEST(StatusReset, SaveWritesOneEntryPerMonitorAndResetsItsColumns) {
     Rig rig;
     auto& w = *rig.w;
     Fill(w);
-    w.Table().Set(0, cells::kMostBytes, 12345);  // a flag counter prints as its last four digits
-    w.Table().Set(3, {7, 3}, 99999);
-    w.EditSettings().MonitorMin = 3;
-    w.EditSettings().MonitorMax = 4;
+    w.Model().Table().Set(0, cells::kMostBytes,
+                          12345);  // a flag counter prints as its last four digits
+    w.Model().Table().Set(3, {7, 3}, 99999);
+    w.Model().EditSettings().MonitorMin = 3;
+    w.Model().EditSettings().MonitorMax = 4;
     const std::size_t before = rig.files.lines(kLog).size();
-    w.AskStatusReset(-1);
-    w.StatusReset();
-    EXPECT_EQ(w.StatusResetAsked(), 0);
+    w.Model().AskStatusReset(-1);
+    w.Model().StatusReset();
+    EXPECT_EQ(w.Model().StatusResetAsked(), 0);
 
     const auto lines = rig.files.lines(kLog);
     // Per monitor the heading, 16 rows and the empty line that the log's own line end leaves
@@ -145,13 +147,13 @@ TEST(StatusReset, SaveWritesOneEntryPerMonitorAndResetsItsColumns) {
     std::set<Cell> changed = Changed(w);
     changed.erase({0, 5, 1});
     EXPECT_EQ(changed, reset);
-    EXPECT_EQ(w.Table().At(0, cells::kMostBytes), 12345);
-    EXPECT_EQ(w.Table().At(3, {2, 3}), 99999);
-    EXPECT_EQ(w.Table().At(3, {7, 3}), 0);
+    EXPECT_EQ(w.Model().Table().At(0, cells::kMostBytes), 12345);
+    EXPECT_EQ(w.Model().Table().At(3, {2, 3}), 99999);
+    EXPECT_EQ(w.Model().Table().At(3, {7, 3}), 0);
 
     // A second save prints the reset values: minima as 99999, flag counters as 0000.
-    w.AskStatusReset(-1);
-    w.StatusReset();
+    w.Model().AskStatusReset(-1);
+    w.Model().StatusReset();
     const auto again = rig.files.lines(kLog);
     ASSERT_EQ(again.size(), before + 4 * 18);
     EXPECT_EQ(again[before + 36 + 2],

@@ -69,27 +69,27 @@ TEST(Transmit, BusyPortDropsTheRequestAndCountsIt) {
     Rig rig;
     auto& w = *rig.w;
     rig.serial.bytes_left_to_send = 12;
-    w.Transmit();
-    w.Transmit();
+    w.Model().Transmit();
+    w.Model().Transmit();
     EXPECT_TRUE(rig.serial.sent.empty());
-    EXPECT_EQ(w.Table().At(0, cells::kRequestDropped), 2);
-    w.Table().Set(0, cells::kRequestDropped, 99999);
-    w.Transmit();
-    EXPECT_EQ(w.Table().At(0, cells::kRequestDropped), 99999);
+    EXPECT_EQ(w.Model().Table().At(0, cells::kRequestDropped), 2);
+    w.Model().Table().Set(0, cells::kRequestDropped, 99999);
+    w.Model().Transmit();
+    EXPECT_EQ(w.Model().Table().At(0, cells::kRequestDropped), 99999);
     // Nothing was queued: once the port is free exactly one request goes out.
     rig.serial.bytes_left_to_send = 0;
-    w.Transmit();
+    w.Model().Transmit();
     EXPECT_EQ(rig.serial.sent.size(), 1u);
 }
 
 TEST(Transmit, FirstDumpRequestAsksForCodeOneOfTubeOne) {
     Rig rig;
     auto& w = *rig.w;
-    w.MonitorShow = 4;
-    w.TubeShow = 1;  // what entering the Dump screen sets
-    w.SetDataReturn(1);
-    w.ShowSelect = kScreenDump;
-    w.Transmit();
+    w.Model().ShowMonitor(4);
+    w.Model().ShowTube(1);  // what entering the Dump screen sets
+    w.Model().SetDataReturn(1);
+    w.Model().ShowScreen(kScreenDump);
+    w.Model().Transmit();
     EXPECT_EQ(Bytes(rig.serial.sent.at(0)), Req(4, 1, 1, (255 + 4 + 1 + 1) % 256));
 }
 

@@ -187,11 +187,11 @@ TEST(PosixFiles, DataFileLeftPartWayIsRepairedOnTheDisk) {
     fake::FakeClock clock;
     auto w = MakeMainWindow({controls, serial, files, clock});
     w->Event_Open();
-    w->LatestReading().index = 1;
-    w->LatestReading().date = "5 Mar 10";
-    w->LatestReading().time = "07:04:09";
-    w->BeginSavingPass();
-    w->SaveMonitorData();
+    w->Model().LatestReading().index = 1;
+    w->Model().LatestReading().date = "5 Mar 10";
+    w->Model().LatestReading().time = "07:04:09";
+    w->Model().BeginSavingPass();
+    w->Model().SaveMonitorData();
 
     const std::string text = Slurp(path);
     ASSERT_GT(text.size(), whole.size());

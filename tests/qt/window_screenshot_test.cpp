@@ -179,7 +179,7 @@ TEST(QtWindow, EveryControlStandsWhereTheCoreHasItOnEveryScreen) {
         rigs.qt_w->ShowSelectNext = s.code;
         rigs.fake.w->ShowSelectNext = s.code;
         rigs.Tick();
-        ASSERT_EQ(rigs.qt_w->ShowSelect, s.code);
+        ASSERT_EQ(rigs.qt_w->Model().Shown().screen, s.code);
         ExpectSameControls(rigs, s.name, held);
         // The labels the operator leaves by and reveals the service screens with are seen and
         // clicked, also where the Dump screen's enlarged plot lies under them.
@@ -217,7 +217,7 @@ TEST(QtWindow, PreferenceSteppersFollowRealMouseEvents) {
     Mouse(content->findChild<QWidget*>("PrefsText"), {40, 10}, QEvent::MouseButtonPress);
     Mouse(content->findChild<QWidget*>("PrefsText"), {40, 10}, QEvent::MouseButtonRelease);
     rigs.Tick();
-    ASSERT_EQ(w.ShowSelect, 6);
+    ASSERT_EQ(w.Model().Shown().screen, 6);
     auto* interval = content->findChild<QLabel*>("UpdIntText");
     auto* range = content->findChild<QLabel*>("MonRangeText");
     ASSERT_TRUE(interval && range);
@@ -251,8 +251,8 @@ TEST(QtWindow, PreferenceSteppersFollowRealMouseEvents) {
         EXPECT_EQ(interval->text().toStdString(), c.interval);
         EXPECT_EQ(range->text().toStdString(), c.range);
     }
-    EXPECT_EQ(w.CurrentSettings().UpdateInt, 1200);
-    EXPECT_TRUE(w.SaveChanges);
+    EXPECT_EQ(w.Model().CurrentSettings().UpdateInt, 1200);
+    EXPECT_TRUE(w.Model().SettingsUnsaved());
 }
 
 // The window on the simulated unit, in-process on simulated time, through the real Qt controls.
@@ -288,13 +288,13 @@ TEST(QtWindow, ScreenshotOfTheCountsScreenWithLiveData) {
     options.seed = 7;
     options.start_time_of_day = 10 * 3600;  // by day the animals are busy
     QtSimRig rig(options);
-    ASSERT_EQ(rig.w->CurrentSettings().MonitorMax, 8) << "the settings file was not taken";
+    ASSERT_EQ(rig.w->Model().CurrentSettings().MonitorMax, 8) << "the settings file was not taken";
     rig.Ticks(30 * 25);  // half a simulated minute
     qt_test::RunEventsFor(50);
 
     MainWindow& w = *rig.w;
-    ASSERT_TRUE(w.Ports().Open());
-    ASSERT_EQ(w.ShowSelect, 0);
+    ASSERT_TRUE(w.Model().Ports().Open());
+    ASSERT_EQ(w.Model().Shown().screen, 0);
     ASSERT_TRUE(w.ShowCurrent);
 
     // Live counts of monitor 1 in the grid's "Total" column, on the Qt labels themselves.

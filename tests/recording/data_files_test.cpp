@@ -44,21 +44,21 @@ std::vector<std::string> Logged(const Rig& rig) {
 }
 
 void TickBoxes(MainWindow& w, std::vector<int> ticked) {
-    w.EditSettings().OutputKinds.fill(false);
-    for (int k : ticked) w.EditSettings().OutputKinds[k] = true;
+    w.Model().EditSettings().OutputKinds.fill(false);
+    for (int k : ticked) w.Model().EditSettings().OutputKinds[k] = true;
 }
 
 // Frozen values that tell every field apart.
 void FillReading(MainWindow& w, int m) {
-    w.Passes().Of(m).frozen_status = 1;
+    w.Model().Passes().Of(m).frozen_status = 1;
     for (int t = 1; t <= 16; ++t) {
-        w.Values().Frozen(m).position[t] = t;
-        w.Values().Frozen(m).move_position[t] = 17 - t;
-        w.Values().Frozen(m).rest[t] = 40000 + t;
+        w.Model().Values().Frozen(m).position[t] = t;
+        w.Model().Values().Frozen(m).move_position[t] = 17 - t;
+        w.Model().Values().Frozen(m).rest[t] = 40000 + t;
         for (int j = 0; j <= 17; ++j) {
-            w.Values().Frozen(m).counts[t][j] = 10 * t + j;
-            w.Values().Frozen(m).moves[t][j] = 500 + 10 * t + j;
-            w.Values().Frozen(m).dwell[t][j] = 9000 + 10 * t + j;
+            w.Model().Values().Frozen(m).counts[t][j] = 10 * t + j;
+            w.Model().Values().Frozen(m).moves[t][j] = 500 + 10 * t + j;
+            w.Model().Values().Frozen(m).dwell[t][j] = 9000 + 10 * t + j;
         }
     }
 }
@@ -67,11 +67,11 @@ void FillReading(MainWindow& w, int m) {
 void Prepare(Rig& rig, std::vector<int> ticked = {0, 1, 2, 3, 4, 5}) {
     rig.files.folders.insert(kFolder);
     MainWindow& w = *rig.w;
-    w.EditSettings().MonitorMin = 3;
-    w.EditSettings().MonitorMax = 4;
-    w.LatestReading().index = 7;
-    w.LatestReading().date = "5 Mar 10";
-    w.LatestReading().time = "07:04:09";
+    w.Model().EditSettings().MonitorMin = 3;
+    w.Model().EditSettings().MonitorMax = 4;
+    w.Model().LatestReading().index = 7;
+    w.Model().LatestReading().date = "5 Mar 10";
+    w.Model().LatestReading().time = "07:04:09";
     for (int m = 1; m <= 6; ++m) FillReading(w, m);
     TickBoxes(w, std::move(ticked));
 }
@@ -79,28 +79,30 @@ void Prepare(Rig& rig, std::vector<int> ticked = {0, 1, 2, 3, 4, 5}) {
 // The same with monitor 3 alone in the range.
 void PrepareMonitor3(Rig& rig, std::vector<int> ticked = {0, 1, 2, 3, 4, 5}) {
     Prepare(rig, std::move(ticked));
-    rig.w->EditSettings().MonitorMax = 3;
+    rig.w->Model().EditSettings().MonitorMax = 3;
 }
 
 // One saving pass over the range, one monitor per call as the cycle makes them.
 void SavePass(MainWindow& w) {
-    w.BeginSavingPass();
-    for (int calls = 0; w.SavingMonitor() > 0 && calls < 40; ++calls) w.SaveMonitorData();
-    ASSERT_EQ(w.SavingMonitor(), 0);
+    w.Model().BeginSavingPass();
+    for (int calls = 0; w.Model().SavingMonitor() > 0 && calls < 40; ++calls)
+        w.Model().SaveMonitorData();
+    ASSERT_EQ(w.Model().SavingMonitor(), 0);
 }
 
 void NextReading(MainWindow& w) {
-    ++w.LatestReading().index;
-    w.LatestReading().time = "07:" + std::to_string(10 + w.LatestReading().index) + ":00";
+    ++w.Model().LatestReading().index;
+    w.Model().LatestReading().time =
+        "07:" + std::to_string(10 + w.Model().LatestReading().index) + ":00";
 }
 
 TEST(SaveMonitorData, SixKindsExactBytesInTheirOrder) {
     Rig rig;
     Prepare(rig);
-    rig.w->BeginSavingPass();
-    rig.w->SetSavingMonitor(3);
-    rig.w->SaveMonitorData();
-    EXPECT_EQ(rig.w->SavingMonitor(), 4);
+    rig.w->Model().BeginSavingPass();
+    rig.w->Model().SetSavingMonitor(3);
+    rig.w->Model().SaveMonitorData();
+    EXPECT_EQ(rig.w->Model().SavingMonitor(), 4);
 
     const std::string text = rig.files.at(FileOf(3));
     ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
@@ -183,13 +185,13 @@ TEST(SaveMonitorData, MonitorThatMissedAPassRecordsItsStatusAndWhatArrived) {
     Rig rig;
     Prepare(rig, {0, 5});
     MainWindow& w = *rig.w;
-    w.Passes().Of(3).reading_status = 51;
-    w.Values().Live(3).counts[1][0] = 12;
-    w.Values().Live(3).dwell[1][0] = 34;
-    w.FreezeMonitorData();
-    w.BeginSavingPass();
-    w.SetSavingMonitor(3);
-    w.SaveMonitorData();
+    w.Model().Passes().Of(3).reading_status = 51;
+    w.Model().Values().Live(3).counts[1][0] = 12;
+    w.Model().Values().Live(3).dwell[1][0] = 34;
+    w.Model().FreezeMonitorData();
+    w.Model().BeginSavingPass();
+    w.Model().SetSavingMonitor(3);
+    w.Model().SaveMonitorData();
     const auto lines = rig.files.lines(FileOf(3));
     ASSERT_EQ(lines.size(), 17u);
     const auto counts = Fields(lines[0]);
@@ -213,8 +215,10 @@ struct Fault {
 std::vector<Fault> Faults() {
     const std::string p3 = PathOf(3);
     return {
-        {"no data folder reference", [](Rig& r) { r.w->DataFiles().SetFolder(std::nullopt); },
-         [](Rig& r) { r.w->DataFiles().SetFolder(kFolder); }, "Unable to access data folder", true},
+        {"no data folder reference",
+         [](Rig& r) { r.w->Model().DataFiles().SetFolder(std::nullopt); },
+         [](Rig& r) { r.w->Model().DataFiles().SetFolder(kFolder); },
+         "Unable to access data folder", true},
         {"data folder cannot be created",
          [](Rig& r) {
              r.files.folders.erase(kFolder);
@@ -270,8 +274,8 @@ TEST(SaveMonitorData, ThreeFailedSavesThenAGoodOneAppendEveryReadingOnce) {
             // Logged when it starts, not again while it repeats.
             const auto log = Logged(rig);
             EXPECT_EQ(std::count(log.begin(), log.end(), entry), 1);
-            EXPECT_EQ(w.Messages().Next(), fault.text);
-            EXPECT_GT(w.DataFiles().Buffer(0).pending, 0);
+            EXPECT_EQ(w.Model().Messages().Next(), fault.text);
+            EXPECT_GT(w.Model().DataFiles().Buffer(0).pending, 0);
             if (!fault.both_monitors) {
                 EXPECT_EQ(rig.files.at(FileOf(4)), reference.files.at(FileOf(4)));
             }
@@ -285,8 +289,8 @@ TEST(SaveMonitorData, ThreeFailedSavesThenAGoodOneAppendEveryReadingOnce) {
             EXPECT_EQ(rig.files.lines(FileOf(m)).size(), 4u * 51u);
             EXPECT_EQ(rig.files.at(FileOf(m)), reference.files.at(FileOf(m)));
         }
-        EXPECT_EQ(w.DataFiles().Buffer(0).pending, 0);
-        EXPECT_EQ(w.DataFiles().Buffer(1).pending, 0);
+        EXPECT_EQ(w.Model().DataFiles().Buffer(0).pending, 0);
+        EXPECT_EQ(w.Model().DataFiles().Buffer(1).pending, 0);
         const auto log = Logged(rig);
         EXPECT_NE(std::find(log.begin(), log.end(), cleared), log.end());
         // What a partial write began went aside, once per failed reading; the line itself was
@@ -322,10 +326,10 @@ TEST(SaveMonitorData, FullBufferGivesUpItsOldestWholeReadings) {
         MainWindow& w = *rig.w;
         // Values at their cap make the longest lines, so the buffer fills in fewest readings.
         for (int t = 1; t <= 16; ++t) {
-            w.Values().Frozen(3).rest[t] = kCap;
-            w.Values().Frozen(3).counts[t].fill(kCap);
-            w.Values().Frozen(3).moves[t].fill(kCap);
-            w.Values().Frozen(3).dwell[t].fill(kCap);
+            w.Model().Values().Frozen(3).rest[t] = kCap;
+            w.Model().Values().Frozen(3).counts[t].fill(kCap);
+            w.Model().Values().Frozen(3).moves[t].fill(kCap);
+            w.Model().Values().Frozen(3).dwell[t].fill(kCap);
         }
         if (c.begun > 0) {
             rig.files.partial_write[PathOf(3)] = c.begun;
@@ -334,7 +338,7 @@ TEST(SaveMonitorData, FullBufferGivesUpItsOldestWholeReadings) {
         }
         NextReading(w);
         SavePass(w);
-        const std::string first = w.DataFiles().LastLines();
+        const std::string first = w.Model().DataFiles().LastLines();
         rig.files.partial_write.clear();
         rig.files.write_error.insert(PathOf(3));
         // A long outage: readings pile up until the buffer is full, and some time beyond.
@@ -342,11 +346,12 @@ TEST(SaveMonitorData, FullBufferGivesUpItsOldestWholeReadings) {
         for (int reading = 0; reading < 3000 && beyond < 3; ++reading) {
             NextReading(w);
             SavePass(w);
-            ASSERT_LE(static_cast<std::size_t>(w.DataFiles().Buffer(0).pending), kWriteBufferBytes);
-            if (w.DataFiles().Buffer(0).dropped > 0) ++beyond;
+            ASSERT_LE(static_cast<std::size_t>(w.Model().DataFiles().Buffer(0).pending),
+                      kWriteBufferBytes);
+            if (w.Model().DataFiles().Buffer(0).dropped > 0) ++beyond;
         }
         ASSERT_EQ(beyond, 3);
-        EXPECT_EQ(w.Messages().Next(), "Write buffer overflow");
+        EXPECT_EQ(w.Model().Messages().Next(), "Write buffer overflow");
         // Nothing more than the first failure of the file is logged while the outage lasts.
         const auto during = Logged(rig);
         EXPECT_EQ(
@@ -356,7 +361,7 @@ TEST(SaveMonitorData, FullBufferGivesUpItsOldestWholeReadings) {
             return entry.rfind("M3: Write buffer overflow", 0) == 0;
         };
         EXPECT_EQ(std::count_if(during.begin(), during.end(), is_loss), 0);
-        const int dropped_before = w.DataFiles().Buffer(0).dropped;
+        const int dropped_before = w.Model().DataFiles().Buffer(0).dropped;
 
         rig.files.write_error.clear();
         NextReading(w);
@@ -374,16 +379,16 @@ TEST(SaveMonitorData, FullBufferGivesUpItsOldestWholeReadings) {
         ASSERT_FALSE(readings.empty());
         // The newest readings, whole and in order; the oldest ones gave way.
         EXPECT_EQ(readings.front().first, 8 + dropped);
-        EXPECT_EQ(readings.back().first, w.LatestReading().index);
-        EXPECT_EQ(static_cast<int>(readings.size()), w.LatestReading().index - 7 - dropped);
+        EXPECT_EQ(readings.back().first, w.Model().LatestReading().index);
+        EXPECT_EQ(static_cast<int>(readings.size()), w.Model().LatestReading().index - 7 - dropped);
         for (std::size_t i = 0; i < readings.size(); ++i) {
             EXPECT_EQ(readings[i].first, readings.front().first + static_cast<int>(i));
             EXPECT_EQ(readings[i].second, 51);
         }
-        EXPECT_EQ(w.DataFiles().Buffer(0).dropped, 0);
-        EXPECT_EQ(w.DataFiles().Buffer(0).pending, 0);
+        EXPECT_EQ(w.Model().DataFiles().Buffer(0).dropped, 0);
+        EXPECT_EQ(w.Model().DataFiles().Buffer(0).pending, 0);
         // Back to its first size once empty.
-        EXPECT_EQ(w.DataFiles().Buffer(0).allocated, kWriteBufferStartBytes);
+        EXPECT_EQ(w.Model().DataFiles().Buffer(0).allocated, kWriteBufferStartBytes);
         EXPECT_EQ(rig.files.at(FileOf(3) + ".partial"),
                   c.begun == 0 ? "" : first.substr(0, c.begun) + "\r\n");
     }
@@ -476,7 +481,7 @@ TEST(SaveMonitorData, FileEndThatCannotBeRepairedKeepsTheLinesWaiting) {
             NextReading(w);
             SavePass(w);
             EXPECT_EQ(rig.files.files[p3], before);  // nothing appended to a broken end
-            EXPECT_EQ(w.Messages().Next(), c.text);
+            EXPECT_EQ(w.Model().Messages().Next(), c.text);
         }
         EXPECT_EQ(Logged(rig).back(), "M3: " + c.text);
         // Once the end can be repaired, the waiting readings follow the last whole line.
@@ -500,8 +505,8 @@ TEST(SaveMonitorData, FolderReplacedByAFileDoesNotFillTheLog) {
     Rig rig;
     Prepare(rig, {0});
     MainWindow& w = *rig.w;
-    w.EditSettings().MonitorMin = 1;
-    w.EditSettings().MonitorMax = 32;
+    w.Model().EditSettings().MonitorMin = 1;
+    w.Model().EditSettings().MonitorMax = 32;
     rig.files.folders.erase(kFolder);
     rig.files.create_folder_fails = true;
     const std::size_t before = Logged(rig).size();
@@ -538,7 +543,7 @@ TEST(SaveMonitorData, EverySaveIsPutOnTheDisk) {
     NextReading(w);
     SavePass(w);
     EXPECT_EQ(Logged(rig).back(), "M3: File write error: Input/output error");
-    EXPECT_GT(w.DataFiles().Buffer(0).pending, 0);  // kept until the file's end shows them
+    EXPECT_GT(w.Model().DataFiles().Buffer(0).pending, 0);  // kept until the file's end shows them
     rig.files.sync_error.clear();
     NextReading(w);
     SavePass(w);
@@ -587,7 +592,7 @@ TEST(SaveMonitorData, FailedFlushOrCloseNeitherLosesNorRepeatsALine) {
                 rig.files.close_error_keeps[PathOf(3)] = readings * reading_bytes + bytes;
             both();
             EXPECT_EQ(Logged(rig).back().substr(0, 4), "M3: ");
-            EXPECT_GT(w.DataFiles().Buffer(0).pending, 0);
+            EXPECT_GT(w.Model().DataFiles().Buffer(0).pending, 0);
         }
         rig.files.sync_error.clear();
         rig.files.close_error.clear();
@@ -595,7 +600,7 @@ TEST(SaveMonitorData, FailedFlushOrCloseNeitherLosesNorRepeatsALine) {
         EXPECT_EQ(rig.files.at(FileOf(3)), reference.files.at(FileOf(3)));
         EXPECT_EQ(ReadingsOf(rig, 3),
                   (std::vector<std::pair<int, int>>{{8, 51}, {9, 51}, {10, 51}, {11, 51}}));
-        EXPECT_EQ(w.DataFiles().Buffer(0).pending, 0);
+        EXPECT_EQ(w.Model().DataFiles().Buffer(0).pending, 0);
     }
 }
 
@@ -603,15 +608,15 @@ TEST(SaveMonitorData, AnyOtherErrorEndsThePassWithoutPrefix) {
     Rig rig;
     Prepare(rig);
     MainWindow& w = *rig.w;
-    w.Messages().Say("before");
+    w.Model().Messages().Say("before");
     rig.files.exists_raises = true;
-    w.BeginSavingPass();
-    w.SetSavingMonitor(3);
-    w.SaveMonitorData();
+    w.Model().BeginSavingPass();
+    w.Model().SetSavingMonitor(3);
+    w.Model().SaveMonitorData();
     EXPECT_EQ(Logged(rig).back(), "Write Data Exception");
-    EXPECT_EQ(w.Messages().Next(), "before");
-    EXPECT_EQ(w.SavingMonitor(), 0);
-    EXPECT_EQ(w.DataFiles().Buffer(0).pending, 0);
+    EXPECT_EQ(w.Model().Messages().Next(), "before");
+    EXPECT_EQ(w.Model().SavingMonitor(), 0);
+    EXPECT_EQ(w.Model().DataFiles().Buffer(0).pending, 0);
     rig.files.exists_raises = false;
     NextReading(w);
     SavePass(w);
@@ -624,21 +629,21 @@ TEST(SaveMonitorData, MissingDataFolderIsCreatedAndLogged) {
     Prepare(rig, {0});
     MainWindow& w = *rig.w;
     rig.files.folders.erase(kFolder);
-    w.BeginSavingPass();
-    w.SetSavingMonitor(3);
-    w.SaveMonitorData();
+    w.Model().BeginSavingPass();
+    w.Model().SetSavingMonitor(3);
+    w.Model().SaveMonitorData();
     EXPECT_EQ(Logged(rig).back(), "Create data folder");
-    EXPECT_EQ(w.Messages().Next(), "New data folder");
+    EXPECT_EQ(w.Model().Messages().Next(), "New data folder");
     EXPECT_EQ(rig.files.lines(FileOf(3)).size(), 1u);
     // Removed while the program runs: made again, and the file starts afresh.
     rig.files.folders.erase(kFolder);
     rig.files.files.erase(PathOf(3));
-    w.Messages().Say("");
+    w.Model().Messages().Say("");
     NextReading(w);
-    w.BeginSavingPass();
-    w.SetSavingMonitor(3);
-    w.SaveMonitorData();
-    EXPECT_EQ(w.Messages().Next(), "New data folder");
+    w.Model().BeginSavingPass();
+    w.Model().SetSavingMonitor(3);
+    w.Model().SaveMonitorData();
+    EXPECT_EQ(w.Model().Messages().Next(), "New data folder");
     EXPECT_EQ(rig.files.lines(FileOf(3)).size(), 1u);
 }
 
@@ -659,14 +664,15 @@ TEST(SaveMonitorData, RangeChangedDuringThePassWritesTheFrozenMonitorsOnce) {
         Rig rig;
         Prepare(rig, {0});
         MainWindow& w = *rig.w;
-        w.EditSettings().MonitorMin = 3;
-        w.EditSettings().MonitorMax = 6;
-        w.BeginSavingPass();
-        w.SaveMonitorData();  // monitor 3
-        w.EditSettings().MonitorMin = c.new_min;
-        w.EditSettings().MonitorMax = c.new_max;
-        for (int calls = 0; w.SavingMonitor() > 0 && calls < 40; ++calls) w.SaveMonitorData();
-        EXPECT_EQ(w.SavingMonitor(), 0);
+        w.Model().EditSettings().MonitorMin = 3;
+        w.Model().EditSettings().MonitorMax = 6;
+        w.Model().BeginSavingPass();
+        w.Model().SaveMonitorData();  // monitor 3
+        w.Model().EditSettings().MonitorMin = c.new_min;
+        w.Model().EditSettings().MonitorMax = c.new_max;
+        for (int calls = 0; w.Model().SavingMonitor() > 0 && calls < 40; ++calls)
+            w.Model().SaveMonitorData();
+        EXPECT_EQ(w.Model().SavingMonitor(), 0);
         for (int m = 1; m <= 12; ++m) {
             EXPECT_EQ(rig.files.lines(FileOf(m)).size(), m >= 3 && m <= 6 ? 1u : 0u) << m;
         }
@@ -684,12 +690,12 @@ TEST(SaveMonitorData, IndexOutsideThePassIsClampedAndEndsIt) {
         Rig rig;
         Prepare(rig, {0});
         MainWindow& w = *rig.w;
-        w.EditSettings().MonitorMin = c.min;
-        w.EditSettings().MonitorMax = c.max;
-        w.BeginSavingPass();
-        w.SetSavingMonitor(c.index);
-        w.SaveMonitorData();
-        EXPECT_EQ(w.SavingMonitor(), c.next);
+        w.Model().EditSettings().MonitorMin = c.min;
+        w.Model().EditSettings().MonitorMax = c.max;
+        w.Model().BeginSavingPass();
+        w.Model().SetSavingMonitor(c.index);
+        w.Model().SaveMonitorData();
+        EXPECT_EQ(w.Model().SavingMonitor(), c.next);
         EXPECT_EQ(rig.files.lines(FileOf(c.saved)).size(), 1u);
     }
 }
@@ -707,14 +713,14 @@ TEST(SaveMonitorData, PendingLinesStayWithTheirMonitorWhenTheRangeMoves) {
         Rig rig;
         Prepare(rig, {0});
         MainWindow& w = *rig.w;
-        w.EditSettings().MonitorMin = 1;
-        w.EditSettings().MonitorMax = 4;
+        w.Model().EditSettings().MonitorMin = 1;
+        w.Model().EditSettings().MonitorMax = 4;
         rig.files.write_error.insert(PathOf(2));
         NextReading(w);
         SavePass(w);
         rig.files.write_error.clear();
-        w.EditSettings().MonitorMin = c.new_min;
-        w.EditSettings().MonitorMax = c.new_max;
+        w.Model().EditSettings().MonitorMin = c.new_min;
+        w.Model().EditSettings().MonitorMax = c.new_max;
         NextReading(w);
         SavePass(w);
         for (int m = 1; m <= 6; ++m) {
@@ -727,7 +733,7 @@ TEST(SaveMonitorData, PendingLinesStayWithTheirMonitorWhenTheRangeMoves) {
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(Fields(lines[0])[0], "8");
         EXPECT_EQ(lines.size(), c.new_min <= 2 ? 2u : 1u);
-        for (int s = 0; s < 33; ++s) EXPECT_EQ(w.DataFiles().Buffer(s).pending, 0);
+        for (int s = 0; s < 33; ++s) EXPECT_EQ(w.Model().DataFiles().Buffer(s).pending, 0);
     }
 }
 
@@ -735,20 +741,20 @@ TEST(SaveMonitorData, QuitFinishesThePassAndRetriesPendingLines) {
     Rig rig;
     Prepare(rig, {0});
     MainWindow& w = *rig.w;
-    w.EditSettings().MonitorMin = 1;
-    w.EditSettings().MonitorMax = 4;
+    w.Model().EditSettings().MonitorMin = 1;
+    w.Model().EditSettings().MonitorMax = 4;
     rig.files.write_error.insert(PathOf(3));
     rig.files.write_error.insert(PathOf(4));
     NextReading(w);
     SavePass(w);
     rig.files.write_error.erase(PathOf(3));  // monitor 3 recovers, monitor 4 does not
     NextReading(w);
-    w.BeginSavingPass();
-    w.SetSavingMonitor(1);
-    w.SaveMonitorData();  // only monitor 1 of the second reading is written before the quit
-    ASSERT_EQ(w.SavingMonitor(), 2);
+    w.Model().BeginSavingPass();
+    w.Model().SetSavingMonitor(1);
+    w.Model().SaveMonitorData();  // only monitor 1 of the second reading is written before the quit
+    ASSERT_EQ(w.Model().SavingMonitor(), 2);
     w.Event_Close();
-    EXPECT_EQ(w.SavingMonitor(), 0);
+    EXPECT_EQ(w.Model().SavingMonitor(), 0);
     for (int m : {1, 2, 3}) {
         const auto lines = rig.files.lines(FileOf(m));
         ASSERT_EQ(lines.size(), 2u) << m;
@@ -778,11 +784,11 @@ TEST(SaveMonitorData, FullDiskTakesABacklogInWholeReadings) {
             SavePass(w);
         }
         ASSERT_EQ(rig.files.at(FileOf(3)), "");
-        rig.files.room[PathOf(3)] = w.DataFiles().LastLines().size() * 3 / 2;
+        rig.files.room[PathOf(3)] = w.Model().DataFiles().LastLines().size() * 3 / 2;
         NextReading(w);
         SavePass(w);
         EXPECT_EQ(ReadingsOf(rig, 3), (std::vector<std::pair<int, int>>{{8, 51}}));
-        EXPECT_EQ(w.Messages().Next(), "File write error");
+        EXPECT_EQ(w.Model().Messages().Next(), "File write error");
     };
     {
         SCOPED_TRACE("stopped while the disk is full");
@@ -804,7 +810,7 @@ TEST(SaveMonitorData, FullDiskTakesABacklogInWholeReadings) {
         SavePass(*rig.w);
         EXPECT_EQ(ReadingsOf(rig, 3), (std::vector<std::pair<int, int>>{
                                           {8, 51}, {9, 51}, {10, 51}, {11, 51}, {12, 51}}));
-        EXPECT_EQ(rig.w->DataFiles().Buffer(0).pending, 0);
+        EXPECT_EQ(rig.w->Model().DataFiles().Buffer(0).pending, 0);
     }
 }
 

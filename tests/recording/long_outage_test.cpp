@@ -47,21 +47,21 @@ int ReadingsIn(const Rig& rig, int m, int lines_per_reading) {
 void Prepare(Rig& rig, std::vector<int> kinds) {
     rig.files.folders.insert(kFolder);
     MainWindow& w = *rig.w;
-    w.EditSettings().MonitorMin = 1;
-    w.EditSettings().MonitorMax = 32;
-    w.EditSettings().OutputKinds.fill(false);
-    for (int k : kinds) w.EditSettings().OutputKinds[k] = true;
-    w.LatestReading().date = "5 Mar 10";
-    w.LatestReading().time = "07:04:09";
+    w.Model().EditSettings().MonitorMin = 1;
+    w.Model().EditSettings().MonitorMax = 32;
+    w.Model().EditSettings().OutputKinds.fill(false);
+    for (int k : kinds) w.Model().EditSettings().OutputKinds[k] = true;
+    w.Model().LatestReading().date = "5 Mar 10";
+    w.Model().LatestReading().time = "07:04:09";
     for (int m = 1; m <= 32; ++m) {
-        w.Passes().Of(m).frozen_status = 1;
+        w.Model().Passes().Of(m).frozen_status = 1;
         for (int t = 1; t <= 16; ++t) {
-            w.Values().Frozen(m).position[t] = t;
-            w.Values().Frozen(m).move_position[t] = t;
-            w.Values().Frozen(m).rest[t] = kCap;
-            w.Values().Frozen(m).counts[t].fill(kCap);
-            w.Values().Frozen(m).moves[t].fill(kCap);
-            w.Values().Frozen(m).dwell[t].fill(kCap);
+            w.Model().Values().Frozen(m).position[t] = t;
+            w.Model().Values().Frozen(m).move_position[t] = t;
+            w.Model().Values().Frozen(m).rest[t] = kCap;
+            w.Model().Values().Frozen(m).counts[t].fill(kCap);
+            w.Model().Values().Frozen(m).moves[t].fill(kCap);
+            w.Model().Values().Frozen(m).dwell[t].fill(kCap);
         }
     }
 }
@@ -70,15 +70,15 @@ void Prepare(Rig& rig, std::vector<int> kinds) {
 // interval.
 void Reading(Rig& rig, int interval) {
     MainWindow& w = *rig.w;
-    ++w.LatestReading().index;
-    w.BeginSavingPass();
+    ++w.Model().LatestReading().index;
+    w.Model().BeginSavingPass();
     std::int64_t ms = 0;
-    for (int calls = 0; w.SavingMonitor() > 0 && calls < 40; ++calls) {
-        w.SaveMonitorData();
+    for (int calls = 0; w.Model().SavingMonitor() > 0 && calls < 40; ++calls) {
+        w.Model().SaveMonitorData();
         rig.clock.Advance(40);
         ms += 40;
     }
-    ASSERT_EQ(w.SavingMonitor(), 0);
+    ASSERT_EQ(w.Model().SavingMonitor(), 0);
     rig.clock.Advance(std::max<std::int64_t>(0, interval * 1000LL - ms));
 }
 
@@ -119,11 +119,13 @@ TEST(LongOutage, FullDiskForFortyHoursEndsWithItsLossesInTheLog) {
     Rig rig;
     Prepare(rig, {0, 1, 2, 3, 4, 5});
     MainWindow& w = *rig.w;
-    w.LatestReading().index = 1000;  // numbers of four digits throughout: readings of one size
+    w.Model().LatestReading().index =
+        1000;  // numbers of four digits throughout: readings of one size
     DiskFull(rig, true);
     Reading(rig, 0);
     // As many readings in 40 hours as fill a buffer, and three more.
-    const std::size_t reading_bytes = static_cast<std::size_t>(w.DataFiles().Buffer(0).pending);
+    const std::size_t reading_bytes =
+        static_cast<std::size_t>(w.Model().DataFiles().Buffer(0).pending);
     ASSERT_GT(reading_bytes, 5000u);
     const int outage = static_cast<int>(kWriteBufferBytes / reading_bytes) + 3;
     const int interval = (40 * 3600 + outage - 1) / outage;
@@ -157,7 +159,7 @@ TEST(LongOutage, FullDiskForFortyHoursEndsWithItsLossesInTheLog) {
         EXPECT_EQ(*entry, loss + std::to_string(dropped) + " readings dropped");
         EXPECT_GT(dropped, 0);
         EXPECT_EQ(ReadingsIn(rig, m, 51) + dropped, outage + 1);
-        EXPECT_EQ(w.DataFiles().Buffer(m - 1).pending, 0);
+        EXPECT_EQ(w.Model().DataFiles().Buffer(m - 1).pending, 0);
     }
 }
 

@@ -24,7 +24,7 @@ const std::string kDefaults =
 
 std::string Boxes(const MainWindow& w) {
     std::string out;
-    for (const bool kind : w.CurrentSettings().OutputKinds) out += kind ? "1" : "0";
+    for (const bool kind : w.Model().CurrentSettings().OutputKinds) out += kind ? "1" : "0";
     return out;
 }
 
@@ -188,17 +188,17 @@ TEST(SettingsFile, ReadingAtStartUp) {
         if (c.file) rig.files.files[kPath] = *c.file;
         rig.Open();
         const MainWindow& w = *rig.w;
-        EXPECT_EQ(w.CurrentSettings().UpdateInt, c.update);
-        EXPECT_EQ(w.CurrentSettings().MonitorMin, c.min);
-        EXPECT_EQ(w.CurrentSettings().MonitorMax, c.max);
-        EXPECT_EQ(w.CurrentSettings().CommPort, c.port);
+        EXPECT_EQ(w.Model().CurrentSettings().UpdateInt, c.update);
+        EXPECT_EQ(w.Model().CurrentSettings().MonitorMin, c.min);
+        EXPECT_EQ(w.Model().CurrentSettings().MonitorMax, c.max);
+        EXPECT_EQ(w.Model().CurrentSettings().CommPort, c.port);
         EXPECT_EQ(Boxes(w), c.boxes);
-        EXPECT_EQ(w.CurrentSettings().TimeStampsStandard, c.standard);
+        EXPECT_EQ(w.Model().CurrentSettings().TimeStampsStandard, c.standard);
         EXPECT_EQ(Joined(PrefsEntries(rig)), c.logged);
         // The operator at the window is told to look.
-        EXPECT_EQ(w.Messages().Next(), !c.file            ? "Settings file not found"
-                                       : c.logged.empty() ? ""
-                                                          : kSeeTheLog);
+        EXPECT_EQ(w.Model().Messages().Next(), !c.file            ? "Settings file not found"
+                                               : c.logged.empty() ? ""
+                                                                  : kSeeTheLog);
     }
 }
 
@@ -217,7 +217,7 @@ TEST(SettingsFile, EntriesOfOneFileAreFew) {
     // Lines 11 to 15, and the line after them that is no longer read.
     expected.push_back("Prefs: 6 more lines not understood");
     EXPECT_EQ(PrefsEntries(rig), expected);
-    EXPECT_EQ(rig.w->CurrentSettings().UpdateInt, 1800);
+    EXPECT_EQ(rig.w->Model().CurrentSettings().UpdateInt, 1800);
 }
 
 TEST(SettingsFile, ReadFailuresOfThePlatform) {
@@ -238,8 +238,8 @@ TEST(SettingsFile, ReadFailuresOfThePlatform) {
         rig.files.files[kPath] = "Update Interval: 60\r\n";
         c.make(rig);
         rig.Open();
-        EXPECT_EQ(rig.w->CurrentSettings().UpdateInt, 1800);
-        EXPECT_EQ(rig.w->Messages().Next(), c.failure);
+        EXPECT_EQ(rig.w->Model().CurrentSettings().UpdateInt, 1800);
+        EXPECT_EQ(rig.w->Model().Messages().Next(), c.failure);
     }
 }
 
@@ -247,14 +247,14 @@ TEST(SettingsFile, ReadFailuresOfThePlatform) {
 // next start keeps.
 TEST(SettingsFile, FirstFileOfANewLabHoldsTheDefaultsAndStandardTime) {
     Rig rig;
-    rig.w->ReadWriteSettingFile(true);
+    rig.w->Model().ReadWriteSettingFile(true);
     EXPECT_EQ(rig.files.files[kPath], kDefaults.substr(0, kDefaults.size() - 13) +
                                           "Time Stamps: Standard\r\nEnd of File\r\n");
     EXPECT_EQ(rig.files.files.count(kTemporary), 0u);
     Rig again(false);
     again.files.files[kPath] = rig.files.files[kPath];
     again.Open();
-    EXPECT_TRUE(again.w->CurrentSettings().TimeStampsStandard);
+    EXPECT_TRUE(again.w->Model().CurrentSettings().TimeStampsStandard);
     EXPECT_TRUE(PrefsEntries(again).empty());
 }
 
@@ -287,31 +287,31 @@ TEST(SettingsFile, RoundTripOfTheProgramsOwnFiles) {
         SCOPED_TRACE(std::to_string(interval) + (standard ? " standard" : " local"));
         Rig rig;
         MainWindow& w = *rig.w;
-        w.EditSettings().UpdateInt = interval;
-        w.EditSettings().MonitorMin = s.min;
-        w.EditSettings().MonitorMax = s.max;
-        w.EditSettings().CommPort = s.port;
-        w.EditSettings().TimeStampsStandard = standard;
+        w.Model().EditSettings().UpdateInt = interval;
+        w.Model().EditSettings().MonitorMin = s.min;
+        w.Model().EditSettings().MonitorMax = s.max;
+        w.Model().EditSettings().CommPort = s.port;
+        w.Model().EditSettings().TimeStampsStandard = standard;
         for (int k = 0; k < 6; ++k) {
-            w.EditSettings().OutputKinds[k] = s.boxes[k] == '1';
+            w.Model().EditSettings().OutputKinds[k] = s.boxes[k] == '1';
         }
-        w.ReadWriteSettingFile(true);
+        w.Model().ReadWriteSettingFile(true);
 
         Rig again(false);
         again.files.files[kPath] = rig.files.files[kPath];
         again.Open();
-        EXPECT_EQ(again.w->CurrentSettings().UpdateInt, interval);
-        EXPECT_EQ(again.w->CurrentSettings().MonitorMin, s.min);
-        EXPECT_EQ(again.w->CurrentSettings().MonitorMax, s.max);
-        EXPECT_EQ(again.w->CurrentSettings().CommPort, s.port);
+        EXPECT_EQ(again.w->Model().CurrentSettings().UpdateInt, interval);
+        EXPECT_EQ(again.w->Model().CurrentSettings().MonitorMin, s.min);
+        EXPECT_EQ(again.w->Model().CurrentSettings().MonitorMax, s.max);
+        EXPECT_EQ(again.w->Model().CurrentSettings().CommPort, s.port);
         EXPECT_EQ(Boxes(*again.w), s.boxes);
-        EXPECT_EQ(again.w->CurrentSettings().TimeStampsStandard, standard);
+        EXPECT_EQ(again.w->Model().CurrentSettings().TimeStampsStandard, standard);
         EXPECT_TRUE(PrefsEntries(again).empty());
-        EXPECT_EQ(again.w->Messages().Next(), "");
+        EXPECT_EQ(again.w->Model().Messages().Next(), "");
 
         // What was read, written again, is the same file byte for byte.
         again.files.files.erase(kPath);
-        again.w->ReadWriteSettingFile(true);
+        again.w->Model().ReadWriteSettingFile(true);
         EXPECT_EQ(again.files.files[kPath], rig.files.files[kPath]);
     }
     EXPECT_EQ(combinations.size(), 12u);
@@ -353,15 +353,15 @@ TEST(SettingsFile, CommentedExampleReadsBackToItsDefaults) {
     Rig rig(false);
     rig.files.files[kPath] = example;
     rig.Open();
-    EXPECT_EQ(rig.w->CurrentSettings().UpdateInt, 1800);
-    EXPECT_EQ(rig.w->CurrentSettings().MonitorMin, 1);
-    EXPECT_EQ(rig.w->CurrentSettings().MonitorMax, 1);
-    EXPECT_EQ(rig.w->CurrentSettings().CommPort, "");
+    EXPECT_EQ(rig.w->Model().CurrentSettings().UpdateInt, 1800);
+    EXPECT_EQ(rig.w->Model().CurrentSettings().MonitorMin, 1);
+    EXPECT_EQ(rig.w->Model().CurrentSettings().MonitorMax, 1);
+    EXPECT_EQ(rig.w->Model().CurrentSettings().CommPort, "");
     EXPECT_EQ(Boxes(*rig.w), "100000");
-    EXPECT_TRUE(rig.w->CurrentSettings().TimeStampsStandard);
+    EXPECT_TRUE(rig.w->Model().CurrentSettings().TimeStampsStandard);
     EXPECT_TRUE(PrefsEntries(rig).empty());
-    EXPECT_EQ(rig.w->Messages().Next(), "");
-    rig.w->ReadWriteSettingFile(true);
+    EXPECT_EQ(rig.w->Model().Messages().Next(), "");
+    rig.w->Model().ReadWriteSettingFile(true);
     EXPECT_EQ(rig.files.files[kPath], kDefaults.substr(0, kDefaults.size() - 13) +
                                           "Time Stamps: Standard\r\nEnd of File\r\n");
 
@@ -380,12 +380,12 @@ TEST(SettingsFile, CommentedExampleReadsBackToItsDefaults) {
     Rig lab(false);
     lab.files.files[kPath] = edited;
     lab.Open();
-    EXPECT_EQ(lab.w->CurrentSettings().UpdateInt, 60);
-    EXPECT_EQ(lab.w->CurrentSettings().MonitorMin, 9);
-    EXPECT_EQ(lab.w->CurrentSettings().MonitorMax, 40);
-    EXPECT_EQ(lab.w->CurrentSettings().CommPort, "OrbelanHBOX");
+    EXPECT_EQ(lab.w->Model().CurrentSettings().UpdateInt, 60);
+    EXPECT_EQ(lab.w->Model().CurrentSettings().MonitorMin, 9);
+    EXPECT_EQ(lab.w->Model().CurrentSettings().MonitorMax, 40);
+    EXPECT_EQ(lab.w->Model().CurrentSettings().CommPort, "OrbelanHBOX");
     EXPECT_EQ(Boxes(*lab.w), "011111");
-    EXPECT_FALSE(lab.w->CurrentSettings().TimeStampsStandard);
+    EXPECT_FALSE(lab.w->Model().CurrentSettings().TimeStampsStandard);
     EXPECT_TRUE(PrefsEntries(lab).empty());
 }
 
@@ -410,12 +410,13 @@ TEST(SettingsFile, TimeStampsInStandardTime) {
         rig.files.files[kPath] =
             kDefaults.substr(0, kDefaults.size() - 13) + c.line + "End of File\r\n";
         rig.Open();
-        EXPECT_EQ(rig.w->CurrentSettings().TimeStampsStandard, c.standard);
-        EXPECT_EQ(rig.w->CurrentSettings().UpdateInt, 1800);  // the other lines are read as before
+        EXPECT_EQ(rig.w->Model().CurrentSettings().TimeStampsStandard, c.standard);
+        EXPECT_EQ(rig.w->Model().CurrentSettings().UpdateInt,
+                  1800);  // the other lines are read as before
         EXPECT_EQ(PrefsEntries(rig),
                   *c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{});
         // Written back, the choice survives, and a file without it keeps its seven lines.
-        rig.w->ReadWriteSettingFile(true);
+        rig.w->Model().ReadWriteSettingFile(true);
         const std::string written = rig.files.files[kPath];
         EXPECT_EQ(written.find("Time Stamps: Standard\r\nEnd of File\r\n") != std::string::npos,
                   c.standard);
@@ -456,19 +457,19 @@ TEST(SettingsFile, FailedWriteLeavesTheOldFileWhole) {
         Rig rig(false);
         rig.files.files[kPath] = kDefaults;
         rig.Open();
-        rig.w->EditSettings().UpdateInt = 60;
+        rig.w->Model().EditSettings().UpdateInt = 60;
         c.make(rig);
-        rig.w->ReadWriteSettingFile(true);
+        rig.w->Model().ReadWriteSettingFile(true);
         EXPECT_EQ(rig.files.files[kPath], kDefaults);
         EXPECT_EQ(rig.files.files.count(kTemporary), 0u);
         EXPECT_EQ(PrefsEntries(rig), std::vector<std::string>{std::string("Prefs: ") + c.failure});
-        EXPECT_EQ(rig.w->Messages().Next(), c.failure);
+        EXPECT_EQ(rig.w->Model().Messages().Next(), c.failure);
     }
 }
 
 TEST(SettingsFile, NewFileIsOnTheDiskBeforeAndAfterItReplacesTheOld) {
     Rig rig;
-    rig.w->ReadWriteSettingFile(true);
+    rig.w->Model().ReadWriteSettingFile(true);
     EXPECT_EQ(rig.files.journal,
               (std::vector<std::string>{"sync " + kTemporary, "rename " + kTemporary + " " + kPath,
                                         "sync folder /prog"}));
@@ -495,15 +496,14 @@ TEST(SettingsFile, FailedWriteIsTriedAgainAtTheNextOccasion) {
         SCOPED_TRACE(c.name);
         Rig rig;
         MainWindow& w = *rig.w;
-        w.EditSettings().UpdateInt = 60;
-        w.SaveChanges = true;
+        w.Model().EditSettings().UpdateInt = 60;  // a change the file does not hold yet
         c.make(rig);
         c.occasion(w);
         c.occasion(w);
-        EXPECT_TRUE(w.SaveChanges);
+        EXPECT_TRUE(w.Model().SettingsUnsaved());
         c.clear(rig);
         c.occasion(w);
-        EXPECT_FALSE(w.SaveChanges);
+        EXPECT_FALSE(w.Model().SettingsUnsaved());
         EXPECT_NE(rig.files.files[kPath].find("Update Interval: 60\r\n"), std::string::npos);
         const std::string entry = std::string("Prefs: ") + c.failure;
         std::vector<std::string> expected{"Prefs: Settings file not found", entry};
@@ -517,14 +517,13 @@ TEST(SettingsFile, FailedWriteIsTriedAgainAtTheNextOccasion) {
 TEST(SettingsFile, CloseWritesTheFileOnlyWhenASettingChanged) {
     for (bool changed : {false, true}) {
         Rig rig;
-        rig.w->EditSettings().UpdateInt = 120;
-        rig.w->SaveChanges = changed;
+        if (changed) rig.w->Model().EditSettings().UpdateInt = 120;
         rig.w->Event_Close();
         EXPECT_EQ(rig.files.files.count(kPath), changed ? 1u : 0u);
         if (changed) {
             EXPECT_NE(rig.files.files[kPath].find("Update Interval: 120\r\n"), std::string::npos);
         }
-        EXPECT_FALSE(rig.w->SaveChanges);
+        EXPECT_FALSE(rig.w->Model().SettingsUnsaved());
     }
 }
 

@@ -51,7 +51,7 @@ TEST(TimeBase, StartAndOperatorChangeAreLogged) {
     rig.files.files["/prog/VIGSystem4 Settings.txt"] =
         "VIGSystem4 Settings File\r\nUpdate Interval: 60\r\nEnd of File\r\n";
     rig.Open();
-    EXPECT_FALSE(rig.w->CurrentSettings().TimeStampsStandard);
+    EXPECT_FALSE(rig.w->Model().CurrentSettings().TimeStampsStandard);
     EXPECT_EQ(StampEntries(rig),
               std::vector<std::string>{"Time stamps: local time, Europe/London, daylight saving"});
     EXPECT_EQ(rig.w->TimeStampsText->Text(), "Local time");
@@ -59,11 +59,11 @@ TEST(TimeBase, StartAndOperatorChangeAreLogged) {
     auto* text = dynamic_cast<fake::FakeLabel*>(rig.w->TimeStampsText);
     ASSERT_TRUE(text && text->down);
     text->down(10, 5);
-    EXPECT_TRUE(rig.w->CurrentSettings().TimeStampsStandard);
-    EXPECT_TRUE(rig.w->SaveChanges);
+    EXPECT_TRUE(rig.w->Model().CurrentSettings().TimeStampsStandard);
+    EXPECT_TRUE(rig.w->Model().SettingsUnsaved());
     EXPECT_EQ(rig.w->TimeStampsText->Text(), "Standard time");
     EXPECT_EQ(StampEntries(rig).back(), "Time stamps: standard time, UTC+0");
-    rig.w->ReadWriteSettingFile(true);
+    rig.w->Model().ReadWriteSettingFile(true);
 
     fake::Rig again(false);
     again.files.files["/prog/VIGSystem4 Settings.txt"] =

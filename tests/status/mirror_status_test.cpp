@@ -143,7 +143,7 @@ TEST(MirrorStatus, TheBoardReadsTheFileBesideTheProgram) {
     options.SetAnswering(1, 1);
     SimRig rig(options);
     rig.Open(1, 1, 60);
-    status::StatusBoard board{*rig.w, "9.9", "rig-A"};
+    status::StatusBoard board{rig.w->Model(), "9.9", "rig-A"};
     const std::string path = "/prog/VIGSystem4 Mirror.txt";
     const auto later = [&] { rig.Ticks(3 * 25); };  // 3 s of 40 ms ticks
     constexpr std::int64_t kUnix2000 = 946684800;

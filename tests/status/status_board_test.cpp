@@ -86,7 +86,7 @@ class StatusBoardRig : public ::testing::Test {
 
     SimRig rig{TwoOfThree()};
     std::optional<std::uint64_t> free_bytes = 123456789000;
-    status::StatusBoard board{*rig.w, "9.9", "rig-A",
+    status::StatusBoard board{rig.w->Model(), "9.9", "rig-A",
                               [this](const std::string&) { return free_bytes; }};
 };
 
@@ -99,12 +99,13 @@ TEST_F(StatusBoardRig, AgreesWithTheModelTheFilesAndTheLog) {
     EXPECT_EQ(s.rig_name, "rig-A");
     EXPECT_TRUE(s.link_open);
     EXPECT_EQ(s.port_name, "OrbelanHBOX");
-    EXPECT_EQ(s.reading_index, rig.w->LatestReading().index);
+    EXPECT_EQ(s.reading_index, rig.w->Model().LatestReading().index);
     EXPECT_GE(s.reading_index, 3);
-    EXPECT_EQ(s.reading_stamp, rig.w->LatestReading().date + " " + rig.w->LatestReading().time);
+    EXPECT_EQ(s.reading_stamp,
+              rig.w->Model().LatestReading().date + " " + rig.w->Model().LatestReading().time);
     ASSERT_TRUE(s.reading_wall_time.has_value());
     EXPECT_EQ(*s.reading_wall_time,
-              rig.w->LatestReading().seconds + kUnix2000);  // the fake zone is UTC
+              rig.w->Model().LatestReading().seconds + kUnix2000);  // the fake zone is UTC
     EXPECT_EQ(s.data_folder_free_bytes, std::optional<std::uint64_t>(123456789000));
 
     for (int m = 1; m <= 2; ++m) {
@@ -120,7 +121,7 @@ TEST_F(StatusBoardRig, AgreesWithTheModelTheFilesAndTheLog) {
         std::uint64_t all = 0;
         for (int t = 0; t < 16; ++t) {
             EXPECT_EQ(mon.crossings_total[t], sums[t]) << "tube " << t + 1;
-            EXPECT_EQ(mon.counts[t], rig.w->Values().Frozen(m).counts[t + 1][0]);
+            EXPECT_EQ(mon.counts[t], rig.w->Model().Values().Frozen(m).counts[t + 1][0]);
             all += sums[t];
         }
         EXPECT_GT(all, 0u);
@@ -151,7 +152,7 @@ TEST_F(StatusBoardRig, AgreesWithTheModelTheFilesAndTheLog) {
         std::uint64_t taken = 0;
         for (int t = 0; t < 16; ++t) {
             taken += mon.crossings_total[t] +
-                     static_cast<std::uint64_t>(rig.w->Values().Live(m).counts[t + 1][0]);
+                     static_cast<std::uint64_t>(rig.w->Model().Values().Live(m).counts[t + 1][0]);
         }
         EXPECT_EQ(mon.crossings_per_hour.back(), taken);
         for (int h = 0; h + 1 < status::kHistoryHours; ++h) {
@@ -267,7 +268,7 @@ TEST_F(StatusBoardRig, FullDiskClockSetBackAndPulledPlug) {
     Seconds(60);
     s = board.Snapshot();
     EXPECT_LT(*s.reading_wall_time, before);
-    EXPECT_EQ(*s.reading_wall_time, rig.w->LatestReading().seconds + kUnix2000);
+    EXPECT_EQ(*s.reading_wall_time, rig.w->Model().LatestReading().seconds + kUnix2000);
 
     // The plug pulled: the link goes down within the search's 10 s and the monitors fall silent.
     rig.unit.ForcePlug(false);
@@ -305,7 +306,7 @@ TEST(StatusBoardStates, AFlakyMonitorMissesPassesAndIsNotSilent) {
     o.flaky[2] = 0.05;
     o.seed = 5;
     SimRig rig{o};
-    status::StatusBoard board{*rig.w, "9.9", "rig-B"};
+    status::StatusBoard board{rig.w->Model(), "9.9", "rig-B"};
     rig.output_boxes = "100000";
     rig.Open(1, 3, 60);
     rig.Ticks(150 * kTicksPerSecond);
@@ -335,7 +336,7 @@ TEST(StatusBoardStates, CrossingsPerHourRollOverOnTheFullHour) {
     o.seed = 3;
     SimRig rig{o};
     rig.clock.seconds = fake::At(2010, 3, 5, 7, 59, 0);
-    status::StatusBoard board{*rig.w, "9.9", "rig-C"};
+    status::StatusBoard board{rig.w->Model(), "9.9", "rig-C"};
     rig.output_boxes = "100000";
     rig.Open(1, 1, 60);
     rig.Ticks(120 * kTicksPerSecond);  // to 08:01:00
@@ -346,7 +347,7 @@ TEST(StatusBoardStates, CrossingsPerHourRollOverOnTheFullHour) {
     std::uint64_t taken = 0;
     for (int t = 1; t <= 16; ++t) {
         taken += s.monitors[0].crossings_total[t - 1] +
-                 static_cast<std::uint64_t>(rig.w->Values().Live(1).counts[t][0]);
+                 static_cast<std::uint64_t>(rig.w->Model().Values().Live(1).counts[t][0]);
     }
     EXPECT_GT(hours[22], 0u);  // 07:59 to 08:00
     EXPECT_GT(hours[23], 0u);  // since 08:00

@@ -99,14 +99,15 @@ void SimRig::Open(int monitor_min, int monitor_max, int update_interval, const s
         }
     }
     w->Event_Open();
-    if (w->CurrentSettings().MonitorMin != monitor_min ||
-        w->CurrentSettings().MonitorMax != monitor_max || w->CurrentSettings().CommPort != port ||
-        w->CurrentSettings().UpdateInt != update_interval) {
-        w->EditSettings().MonitorMin = monitor_min;
-        w->EditSettings().MonitorMax = monitor_max;
-        w->MonitorShow = monitor_min;
-        w->EditSettings().CommPort = port;
-        w->EditSettings().UpdateInt = update_interval;
+    if (w->Model().CurrentSettings().MonitorMin != monitor_min ||
+        w->Model().CurrentSettings().MonitorMax != monitor_max ||
+        w->Model().CurrentSettings().CommPort != port ||
+        w->Model().CurrentSettings().UpdateInt != update_interval) {
+        w->Model().EditSettings().MonitorMin = monitor_min;
+        w->Model().EditSettings().MonitorMax = monitor_max;
+        w->Model().ShowMonitor(monitor_min);
+        w->Model().EditSettings().CommPort = port;
+        w->Model().EditSettings().UpdateInt = update_interval;
         w->ShowStatusBoxes();
     }
 }
