@@ -53,7 +53,9 @@ void Acquisition::DispatchFrame(const FrameBytes& frame) {
 void Acquisition::ClosePollingPass(bool unit_frame) {
     if (unit_frame) watch_.PassEnded();
     const PassTracker::Monitors missed = passes_.Close(settings_.MonitorMin, settings_.MonitorMax);
-    for (int m = 1; m <= 254; ++m) {
+    // Only monitors of the range can have missed the pass.
+    const int last = std::min(settings_.MonitorMax, 254);
+    for (int m = std::max(settings_.MonitorMin, 1); m <= last; ++m) {
         if (missed.test(static_cast<std::size_t>(m))) status_.Count(m, cells::kPassesMissed);
     }
     // A reading that waited for this pass to end takes it whole; the frames that follow belong

@@ -18,6 +18,11 @@ using Array3 = std::array<std::array<std::array<T, C>, B>, A>;
 constexpr std::size_t kAddresses = 255;
 constexpr std::size_t kTubes = 17;
 constexpr std::size_t kBeams = 18;
+// The slot of a monitor's address in the per-monitor arrays: an address from outside that lies
+// past either end takes the nearest slot, never one outside the array.
+constexpr std::size_t AddressSlot(int m) {
+    return m < 0 ? 0 : m > 254 ? 254 : static_cast<std::size_t>(m);
+}
 // An answer frame's bytes 0..63, as the scan cut it from the stream (the rest unused).
 using FrameBytes = Array1<int, 101>;
 

@@ -93,7 +93,7 @@ void Accumulators::Freeze(int m) {
 
 void Accumulators::Clear(int m) {
     Live(m) = {};
-    motion_[Index(m)] = {};
+    motion_[AddressSlot(m)] = {};
 }
 
 }  // namespace vig

@@ -34,18 +34,15 @@ class Accumulators {
     // A monitor entering the range starts afresh (its frozen values stay until it is frozen).
     void Clear(int m);
 
-    const MonitorValues& Live(int m) const { return live_[Index(m)]; }
-    const MonitorValues& Frozen(int m) const { return frozen_[Index(m)]; }
-    const TubeMotion& Motion(int m, int t) const { return motion_[Index(m)][Tube(t)]; }
+    const MonitorValues& Live(int m) const { return live_[AddressSlot(m)]; }
+    const MonitorValues& Frozen(int m) const { return frozen_[AddressSlot(m)]; }
+    const TubeMotion& Motion(int m, int t) const { return motion_[AddressSlot(m)][Tube(t)]; }
     // Values set from outside: a test seeds the state it starts from.
-    MonitorValues& Live(int m) { return live_[Index(m)]; }
-    MonitorValues& Frozen(int m) { return frozen_[Index(m)]; }
-    TubeMotion& Motion(int m, int t) { return motion_[Index(m)][Tube(t)]; }
+    MonitorValues& Live(int m) { return live_[AddressSlot(m)]; }
+    MonitorValues& Frozen(int m) { return frozen_[AddressSlot(m)]; }
+    TubeMotion& Motion(int m, int t) { return motion_[AddressSlot(m)][Tube(t)]; }
 
   private:
-    static std::size_t Index(int m) {
-        return m < 0 ? 0 : m > 254 ? 254 : static_cast<std::size_t>(m);
-    }
     static std::size_t Tube(int t) { return t < 0 ? 0 : t > 16 ? 16 : static_cast<std::size_t>(t); }
 
     Array1<MonitorValues, kAddresses> live_{};

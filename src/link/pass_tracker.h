@@ -56,14 +56,11 @@ class PassTracker {
     void Clear(int m);
     void Start();
 
-    const MonitorPass& Of(int m) const { return monitors_[Index(m)]; }
+    const MonitorPass& Of(int m) const { return monitors_[AddressSlot(m)]; }
     // Values set from outside: a test seeds the state it starts from.
-    MonitorPass& Of(int m) { return monitors_[Index(m)]; }
+    MonitorPass& Of(int m) { return monitors_[AddressSlot(m)]; }
 
   private:
-    static std::size_t Index(int m) {
-        return m < 0 ? 0 : m > 254 ? 254 : static_cast<std::size_t>(m);
-    }
     static int First(int first) { return first < 1 ? 1 : first; }
     static int Last(int last) { return last > 254 ? 254 : last; }
 
