@@ -60,17 +60,17 @@ __attribute__((no_sanitize("coverage"))) bool AllWithin(const A& a, int lo, int 
 
 // Checked once per input: the tick checks would cost more than the ticks.
 void CheckState(const MainWindow& w) {
-    Check(w.FramesLogged().Index() >= -356 &&
-          w.FramesLogged().Index() <= 321);  // 321 only as the run set it
+    Check(w.Model().FramesLogged().Index() >= -356 &&
+          w.Model().FramesLogged().Index() <= 321);  // 321 only as the run set it
     for (int m = 0; m <= 254; ++m) {
-        const vig::MonitorValues& v = w.Values().Live(m);
+        const vig::MonitorValues& v = w.Model().Values().Live(m);
         Check(AllWithin(v.position, 0, 17));
         Check(AllWithin(v.move_position, 0, 17));
         Check(AllWithin(v.counts, 0, 99999));
         Check(AllWithin(v.moves, 0, 99999));
     }
     for (int r = 1; r <= 16; ++r)
-        Check(w.Table().At(0, {r, 1}) >= 0 && w.Table().At(0, {r, 1}) <= 99999);
+        Check(w.Model().Table().At(0, {r, 1}) >= 0 && w.Model().Table().At(0, {r, 1}) <= 99999);
 }
 
 // The decoders that turn a frame into values, held alone on the raw bytes: whatever a frame says,
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Rig* rig = [] {
         auto* r = new Rig();
         r->serial.ports = {"ttyUSB0"};
-        r->w->EditSettings().CommPort = "ttyUSB0";
+        r->w->Model().EditSettings().CommPort = "ttyUSB0";
         r->Ticks(3);  // the banner shows "Port Search", then the port opens
         return r;
     }();
@@ -118,20 +118,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 4) return 0;
     const std::uint8_t steer = data[0];
     const int ticks = 1 + data[1] % 8;
-    w.EditSettings().MonitorMin = 1 + data[2] % 200;
-    w.EditSettings().MonitorMax = w.CurrentSettings().MonitorMin + data[3] % 32;
-    w.MonitorShow = w.CurrentSettings().MonitorMin +
-                    data[3] % (w.CurrentSettings().MonitorMax - w.CurrentSettings().MonitorMin + 1);
+    w.Model().EditSettings().MonitorMin = 1 + data[2] % 200;
+    w.Model().EditSettings().MonitorMax = w.Model().CurrentSettings().MonitorMin + data[3] % 32;
+    const vig::Settings& range = w.Model().CurrentSettings();
+    w.Model().ShowMonitor(range.MonitorMin + data[3] % (range.MonitorMax - range.MonitorMin + 1));
     data += 4, size -= 4;
 
     const std::string line =
         (steer & 1) ? Framed(data, size) : std::string(reinterpret_cast<const char*>(data), size);
-    w.Scanner().DropKept();
+    w.Model().Scanner().DropKept();
     // A run that left the port to be searched for again (10 s without a valid frame) has it
     // found again first: the next run's bytes are read from an open port.
     rig->serial.incoming.clear();
-    for (int i = 0; i < 200 && (w.Watch().SearchAsked() || !w.Ports().Open()); ++i) rig->Tick();
-    w.Faults().NewRun();
+    for (int i = 0; i < 200 && (w.Model().Watch().SearchAsked() || !w.Model().Ports().Open()); ++i)
+        rig->Tick();
+    w.Model().Faults().NewRun();
     rig->files.files.clear();
 
     const std::size_t piece = line.size() / ticks + 1;
@@ -139,11 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Screens and the frame log change between ticks, as the operator's clicks would.
         w.ShowSelectNext = kScreens[(steer >> 1) % 8 + k & 7];
         w.ShowCurrentNext = ((steer >> 4) + k) & 1;
-        if (k == 0 || (steer & 0x80)) w.SetFrameLogIndex(kLogIndex[(steer >> 3 ^ k) % 10]);
+        if (k == 0 || (steer & 0x80)) w.Model().SetFrameLogIndex(kLogIndex[(steer >> 3 ^ k) % 10]);
         const std::size_t from = piece * k;
         if (from < line.size()) rig->serial.incoming = line.substr(from, piece);
         rig->Tick();
-        Check(w.Scanner().Kept().size() <= 100);
+        Check(w.Model().Scanner().Kept().size() <= 100);
     }
     CheckState(w);
     return 0;

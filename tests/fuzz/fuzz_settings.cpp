@@ -27,26 +27,26 @@ void Check(bool ok) {
 }
 
 void CheckLimits(const MainWindow& w) {
-    Check(1 <= w.CurrentSettings().MonitorMin &&
-          w.CurrentSettings().MonitorMin <= w.CurrentSettings().MonitorMax &&
-          w.CurrentSettings().MonitorMax <= 254);
-    Check(w.CurrentSettings().MonitorMax - w.CurrentSettings().MonitorMin < 32);
-    Check(std::find(kIntervals.begin(), kIntervals.end(), w.CurrentSettings().UpdateInt) !=
+    Check(1 <= w.Model().CurrentSettings().MonitorMin &&
+          w.Model().CurrentSettings().MonitorMin <= w.Model().CurrentSettings().MonitorMax &&
+          w.Model().CurrentSettings().MonitorMax <= 254);
+    Check(w.Model().CurrentSettings().MonitorMax - w.Model().CurrentSettings().MonitorMin < 32);
+    Check(std::find(kIntervals.begin(), kIntervals.end(), w.Model().CurrentSettings().UpdateInt) !=
           kIntervals.end());
 }
 
 std::string Boxes(const MainWindow& w) {
     std::string out;
-    for (const bool kind : w.CurrentSettings().OutputKinds) out += kind ? "1" : "0";
+    for (const bool kind : w.Model().CurrentSettings().OutputKinds) out += kind ? "1" : "0";
     return out;
 }
 
 void Defaults(MainWindow& w) {
-    w.EditSettings().UpdateInt = 1800;
-    w.EditSettings().MonitorMin = 1;
-    w.EditSettings().MonitorMax = 1;
-    w.EditSettings().CommPort.clear();
-    w.EditSettings().OutputKinds = {true, false, false, false, false, false};
+    w.Model().EditSettings().UpdateInt = 1800;
+    w.Model().EditSettings().MonitorMin = 1;
+    w.Model().EditSettings().MonitorMax = 1;
+    w.Model().EditSettings().CommPort.clear();
+    w.Model().EditSettings().OutputKinds = {true, false, false, false, false, false};
 }
 
 }  // namespace
@@ -56,29 +56,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Rig* rig = new Rig();
     MainWindow& w = *rig->w;
     Defaults(w);
-    w.Faults().NewRun();
+    w.Model().Faults().NewRun();
     rig->files.files.erase(kLog);
     rig->files.files[kSettings] = std::string(reinterpret_cast<const char*>(data), size);
 
-    w.ReadWriteSettingFile(false);
+    w.Model().ReadWriteSettingFile(false);
     CheckLimits(w);
 
-    const int update = w.CurrentSettings().UpdateInt, min = w.CurrentSettings().MonitorMin,
-              max = w.CurrentSettings().MonitorMax;
-    const std::string port = w.CurrentSettings().CommPort, boxes = Boxes(w);
-    w.ReadWriteSettingFile(true);
+    const int update = w.Model().CurrentSettings().UpdateInt,
+              min = w.Model().CurrentSettings().MonitorMin,
+              max = w.Model().CurrentSettings().MonitorMax;
+    const std::string port = w.Model().CurrentSettings().CommPort, boxes = Boxes(w);
+    w.Model().ReadWriteSettingFile(true);
     Defaults(w);
     rig->files.files.erase(kLog);
-    w.Faults().NewRun();
-    w.Messages().Say("");
-    w.ReadWriteSettingFile(false);
+    w.Model().Faults().NewRun();
+    w.Model().Messages().Say("");
+    w.Model().ReadWriteSettingFile(false);
     CheckLimits(w);
     const std::string log = rig->files.files[kLog];
     Check(log.find("Prefs: line ") == std::string::npos);
     Check(log.find(" more lines not understood") == std::string::npos);
-    Check(w.Messages().Next().empty());
-    Check(w.CurrentSettings().UpdateInt == update && w.CurrentSettings().MonitorMin == min &&
-          w.CurrentSettings().MonitorMax == max);
-    Check(w.CurrentSettings().CommPort == port && Boxes(w) == boxes);
+    Check(w.Model().Messages().Next().empty());
+    Check(w.Model().CurrentSettings().UpdateInt == update &&
+          w.Model().CurrentSettings().MonitorMin == min &&
+          w.Model().CurrentSettings().MonitorMax == max);
+    Check(w.Model().CurrentSettings().CommPort == port && Boxes(w) == boxes);
     return 0;
 }
