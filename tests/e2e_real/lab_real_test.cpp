@@ -32,46 +32,19 @@ namespace {
 // One rig: the program headless in a folder of its own, serving its status on a loopback port of
 // its choice under the rig's name, and the simulator of its unit (monitors 1 to 3) at night, when
 // the animals move.
-struct LabRig {
-    Folder folder{"vig_lab_"};
-    std::string name, dir, data, link, sim_out, err;
-    pid_t sim = -1, program = -1;
-    int port = 0;
-
-    explicit LabRig(std::string rig_name) : name(std::move(rig_name)) {
-        dir = folder.path;
+struct LabRig : StatusRig {
+    explicit LabRig(std::string rig_name) : StatusRig(2, 3, std::move(rig_name), "23:00") {
         data = dir + "/VIGSystem4 Data";
-        link = dir + "/VIGSystem4 Ports/SLAB_USBtoUART";
-        sim_out = dir + "/hbox-sim.out";
-        err = dir + "/vigsystem4.err";
-        InstallProgram(dir, SettingsFor(2, 1, 3, "100000"));
     }
     ~LabRig() {
+        // The program first, so that nothing writes to the small disk while it goes.
         if (program > 0) Stop(program, 30);
-        if (sim > 0) Stop(sim, 10);
+        program = -1;
         if (mounted) umount2(data.c_str(), MNT_DETACH);
     }
     LabRig(const LabRig&) = delete;
     LabRig& operator=(const LabRig&) = delete;
 
-    bool Start(const std::vector<std::string>& sim_options = {}) {
-        std::vector<std::string> argv = {VIG_SIM_PROGRAM, "--link",        link,   "--monitors",
-                                         "1-3",           "--time-of-day", "23:00"};
-        argv.insert(argv.end(), sim_options.begin(), sim_options.end());
-        sim = Spawn(argv, sim_out, dir);
-        if (sim <= 0 || !WaitUntil(10, [&] { return fs::is_symlink(link); })) return false;
-        program = Spawn(
-            {dir + "/vigsystem4", "--headless", "--listen", "127.0.0.1:0", "--rig-name", name}, err,
-            dir);
-        static const std::regex page("Status page: http://127\\.0\\.0\\.1:([0-9]+)/\n");
-        return program > 0 && WaitUntil(30, [&] {
-                   std::smatch m;
-                   const std::string text = ReadFile(err);
-                   if (!std::regex_search(text, m, page)) return false;
-                   port = std::stoi(m[1].str());
-                   return true;
-               });
-    }
     // The data folder on a small file system of its own, filled to the last byte.
     bool FillDisk() {
         if (mount("tmpfs", data.c_str(), "tmpfs", 0, "size=64k") != 0) return false;
@@ -83,7 +56,7 @@ struct LabRig {
         filler.close();
         return true;
     }
-    std::string Target() const { return "127.0.0.1:" + std::to_string(port); }
+    std::string data;
     bool mounted = false;
 };
 
@@ -111,45 +84,33 @@ struct Alertmanager {
 
 // Prometheus scraping the rigs every second with the packaged rules, made quick for a test: every
 // `for:` 0 s and the no-crossing alert's 3 hours made 20 s; the expressions otherwise as shipped.
-struct LabPrometheus {
-    pid_t pid = -1;
-    int web = 0;
-    std::string log;
-    LabPrometheus(const std::string& program, const std::string& dir,
-                  const std::vector<std::string>& targets, int alertmanager) {
-        std::string rules = RulesWithoutDelay();
-        const std::string hours = "vigsystem4_monitor_crossing_silence_seconds > 3 * 3600";
-        const std::size_t at = rules.find(hours);
-        if (at != std::string::npos) {
-            rules.replace(at, hours.size(), "vigsystem4_monitor_crossing_silence_seconds > 20");
-        }
-        std::ofstream(dir + "/alerts.yml", std::ios::binary) << rules;
-        // The rigs' list as the example has it: a file_sd file.
-        std::ofstream rigs(dir + "/rigs.yml", std::ios::binary);
-        rigs << "- targets:\n";
-        for (const std::string& t : targets) rigs << "    - " << t << "\n";
-        rigs << "  labels:\n    rig: \"bench\"\n";  // the lab's own label: no exported_ clash
-        rigs.close();
-        std::ofstream(dir + "/prometheus.yml", std::ios::binary)
-            << "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
-            << "rule_files:\n  - " << dir << "/alerts.yml\n"
-            << "alerting:\n  alertmanagers:\n    - static_configs:\n"
-            << "        - targets: ['127.0.0.1:" << alertmanager << "']\n"
-            << "scrape_configs:\n  - job_name: vigsystem4\n    file_sd_configs:\n"
-            << "      - files: [" << dir << "/rigs.yml]\n";
-        log = dir + "/prometheus.out";
-        pid = Spawn({program, "--config.file=" + dir + "/prometheus.yml",
-                     "--storage.tsdb.path=" + dir + "/tsdb", "--web.listen-address=127.0.0.1:0",
-                     "--web.console.templates=" VIG_SOURCE_DIR "/packaging/consoles"},
-                    log, dir);
-        if (pid > 0) WaitUntil(30, [&] { return (web = ListeningPort(pid)) > 0; });
+std::string QuickLabRules() {
+    std::string rules = RulesWithoutDelay();
+    const std::string hours = "vigsystem4_monitor_crossing_silence_seconds > 3 * 3600";
+    const std::size_t at = rules.find(hours);
+    if (at != std::string::npos) {
+        rules.replace(at, hours.size(), "vigsystem4_monitor_crossing_silence_seconds > 20");
     }
-    ~LabPrometheus() {
-        if (pid > 0) Stop(pid, 30);
-    }
-    LabPrometheus(const LabPrometheus&) = delete;
-    LabPrometheus& operator=(const LabPrometheus&) = delete;
-};
+    return rules;
+}
+
+// The rigs' list as the example has it, a file_sd file in `dir`, and Alertmanager at
+// 127.0.0.1:`alertmanager`: the configuration's sections for them.
+std::string LabSections(const std::string& dir, const std::vector<std::string>& targets,
+                        int alertmanager) {
+    std::ofstream rigs(dir + "/rigs.yml", std::ios::binary);
+    rigs << "- targets:\n";
+    for (const std::string& t : targets) rigs << "    - " << t << "\n";
+    rigs << "  labels:\n    rig: \"bench\"\n";  // the lab's own label: no exported_ clash
+    rigs.close();
+    return "alerting:\n  alertmanagers:\n    - static_configs:\n"
+           "        - targets: ['127.0.0.1:" +
+           std::to_string(alertmanager) +
+           "']\n"
+           "scrape_configs:\n  - job_name: vigsystem4\n    file_sd_configs:\n"
+           "      - files: [" +
+           dir + "/rigs.yml]\n";
+}
 
 std::string Label(const QJsonObject& labels, const char* key) {
     return labels[key].toString().toStdString();
@@ -214,8 +175,10 @@ TEST(LabReal, ThreeRigsEachAlertNamesItsRigOneAlertACauseAndTheOverviewShowsThem
     Folder lab("vig_lab_watch_");
     Alertmanager manager(alertmanager, lab.path);
     ASSERT_GT(manager.web, 0) << ReadFile(manager.log);
-    LabPrometheus watcher(prometheus, lab.path, {unplugged.Target(), full.Target(), still.Target()},
-                          manager.web);
+    PrometheusServer watcher(
+        prometheus, lab.path, QuickLabRules(),
+        LabSections(lab.path, {unplugged.Target(), full.Target(), still.Target()}, manager.web),
+        {"--web.console.templates=" VIG_SOURCE_DIR "/packaging/consoles"});
     ASSERT_GT(watcher.web, 0) << ReadFile(watcher.log);
 
     // Every rig recording before anything goes wrong.

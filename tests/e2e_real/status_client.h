@@ -20,6 +20,9 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e_real/real_process.h"
 
@@ -156,17 +159,21 @@ inline std::map<std::string, double> Samples(const std::string& text,
     return out;
 }
 
-// The program, headless and serving its status on a loopback port of its choice, and the
-// simulator on its ports folder.
+// The program, headless and serving its status on a loopback port of its choice under the rig's
+// name, and the simulator on its ports folder.
 struct StatusRig {
     Folder folder{"vig_status_"};
     std::string dir, link, sim_out, err;
     pid_t sim = -1, program = -1;
     int port = 0;
+    std::string name;         // the rig's name, as the program gives it on its page
+    std::string time_of_day;  // the simulator's: at noon the animals rest, at night they move
 
     // A reading every `interval` seconds of monitors 1 to `monitors`, of which the simulator
     // serves 1 to 3.
-    explicit StatusRig(int interval = 2, int monitors = 4) {
+    explicit StatusRig(int interval = 2, int monitors = 4, std::string rig_name = "rig-7",
+                       std::string sim_time_of_day = "12:00")
+        : name(std::move(rig_name)), time_of_day(std::move(sim_time_of_day)) {
         dir = folder.path;
         link = dir + "/VIGSystem4 Ports/SLAB_USBtoUART";
         sim_out = dir + "/hbox-sim.out";
@@ -177,15 +184,17 @@ struct StatusRig {
         if (program > 0) Stop(program, 30);
         if (sim > 0) Stop(sim, 10);
     }
+    StatusRig(const StatusRig&) = delete;
+    StatusRig& operator=(const StatusRig&) = delete;
     // Starts both; true once the program has said on which port it serves.
     bool Start(const std::vector<std::string>& sim_options = {}) {
-        std::vector<std::string> argv = {VIG_SIM_PROGRAM, "--link",        link,   "--monitors",
-                                         "1-3",           "--time-of-day", "12:00"};
+        std::vector<std::string> argv = {VIG_SIM_PROGRAM, "--link",        link,       "--monitors",
+                                         "1-3",           "--time-of-day", time_of_day};
         argv.insert(argv.end(), sim_options.begin(), sim_options.end());
         sim = Spawn(argv, sim_out, dir);
         if (sim <= 0 || !WaitUntil(10, [&] { return fs::is_symlink(link); })) return false;
         program = Spawn({dir + "/vigsystem4", "--headless", "--listen", "127.0.0.1:0", "--rig-name",
-                         "rig-7", "--listen-name", "status.lab.example"},
+                         name, "--listen-name", "status.lab.example"},
                         err, dir);
         static const std::regex page("Status page: http://127\\.0\\.0\\.1:([0-9]+)/\n");
         return program > 0 && WaitUntil(30, [&] {
@@ -196,6 +205,7 @@ struct StatusRig {
                    return true;
                });
     }
+    std::string Target() const { return "127.0.0.1:" + std::to_string(port); }
     QJsonObject Status() const { return Json(Get(port, "/api/status").body); }
     // Waits until the JSON shows at least `index` readings taken.
     bool WaitForReading(int index, int seconds = 60) const {
@@ -262,29 +272,40 @@ inline bool Chromium(const std::string& chromium, const std::string& profile,
     return std::system(command.c_str()) == 0;
 }
 
-// A real Prometheus (Debian's `prometheus`) on a free loopback port, scraping the program at
-// 127.0.0.1:`target` every second and evaluating `rules`, its files in `dir`.
+// A real Prometheus (Debian's `prometheus`) on a free loopback port, its files in `dir`: it
+// evaluates `rules_text` every second, with the scrape (and alerting) sections `sections` of its
+// configuration, and takes `options` besides.
 struct PrometheusServer {
     pid_t pid = -1;
     int web = 0;  // its port, once it listens
     std::string log;
 
-    PrometheusServer(const std::string& program, const std::string& dir, int target,
-                     const std::string& rules_text) {
+    PrometheusServer(const std::string& program, const std::string& dir,
+                     const std::string& rules_text, const std::string& sections,
+                     const std::vector<std::string>& options) {
         const std::string rules = dir + "/alerts.yml";
         std::ofstream(rules, std::ios::binary) << rules_text;
         const std::string config = dir + "/prometheus.yml";
         std::ofstream(config, std::ios::binary)
             << "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
             << "rule_files:\n  - " << rules << "\n"
-            << "scrape_configs:\n  - job_name: vigsystem4\n    static_configs:\n"
-            << "      - targets: ['127.0.0.1:" << target << "']\n";
+            << sections;
         log = dir + "/prometheus.out";
-        pid = Spawn({program, "--config.file=" + config, "--storage.tsdb.path=" + dir + "/tsdb",
-                     "--web.listen-address=127.0.0.1:0"},
-                    log, dir);
+        std::vector<std::string> argv = {program, "--config.file=" + config,
+                                         "--storage.tsdb.path=" + dir + "/tsdb",
+                                         "--web.listen-address=127.0.0.1:0"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        pid = Spawn(argv, log, dir);
         if (pid > 0) WaitUntil(30, [&] { return (web = ListeningPort(pid)) > 0; });
     }
+    // Scraping the program at 127.0.0.1:`target` every second.
+    PrometheusServer(const std::string& program, const std::string& dir, int target,
+                     const std::string& rules_text)
+        : PrometheusServer(program, dir, rules_text,
+                           "scrape_configs:\n  - job_name: vigsystem4\n    static_configs:\n"
+                           "      - targets: ['127.0.0.1:" +
+                               std::to_string(target) + "']\n",
+                           {}) {}
     ~PrometheusServer() {
         if (pid > 0) Stop(pid, 30);
     }
