@@ -30,6 +30,7 @@
 #include "core/tick_hooks.h"
 #include "link/accumulators.h"
 #include "link/frame_log.h"
+#include "link/frame_router.h"
 #include "link/frame_scanner.h"
 #include "link/link_watch.h"
 #include "link/pass_tracker.h"
@@ -231,19 +232,12 @@ class Acquisition {
     void SetFrameLogIndex(int index) { frame_log_.SetIndex(index); }
     // The operator's choice of the dump's sample code (1 to 127) on the Dump screen.
     void SetDataReturn(int code) { request_.SetDataReturn(code); }
-    // Cuts the bytes received (after what an earlier call kept) into frames (FrameScanner) and
-    // dispatches each valid one; stream_ended: no more bytes will follow these. True when a frame
-    // was valid.
+    // Cuts the bytes received (after what an earlier call kept) into frames and dispatches each
+    // valid one; stream_ended: no more bytes will follow these. True when a frame was valid.
     bool ScanInput(const std::string& received, bool stream_ended);
+    // One valid frame through the router (link/frame_router.h), and what it did to the listeners.
     void DispatchFrame(const FrameBytes& frame);
-    // The unit's frame ends a pass; a pass whose closing frame was lost is closed by the next.
-    void ClosePollingPass(bool unit_frame);
-    void FrameStatus(const FrameBytes& frame);
-    void RcvFrameData(const FrameBytes& frame);
-    void RcvCountsData(const FrameBytes& frame);
     void RcvDwell(int seconds);
-    void RcvLevelsData(const FrameBytes& frame);
-    void RcvDumpData(const FrameBytes& frame);
     void StatusReset();
 
     // recording/: data files, settings file, fault log, date and time text.
@@ -294,6 +288,7 @@ class Acquisition {
     LinkWatch watch_;
     Accumulators values_;
     PassTracker passes_;
+    FrameRouter router_{scanner_, status_, frame_log_, passes_, values_};
     Recorder recorder_{host_.files, faults_};
     Clocks clocks_;
     Banner banner_;
@@ -301,6 +296,11 @@ class Acquisition {
     ReadingSchedule schedule_;
     TickHooks no_hooks_;
     TickHooks* hooks_ = &no_hooks_;
+
+    // What a routed frame did, for the listeners and the reading due.
+    void PassClosed(bool unit_frame);
+    void TellTubes(const FrameRouter::TubesAdded& added);
+    void TellLogged(const FrameLog::Outcome& out, const FrameBytes& frame);
 };
 
 // Builds the model on the heap (its arrays are megabytes).

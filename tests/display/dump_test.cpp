@@ -29,6 +29,7 @@ struct Dump : ::testing::Test {
         auto& w = *rig.w;
         FrameBytes frame{};
         frame[0] = 255;
+        frame[1] = 1;  // a monitor's frame: the unit's own would end the pass instead
         frame[3] = 5;
         int marks = 0;
         for (int k = 1; k <= 5; ++k) {
@@ -39,7 +40,7 @@ struct Dump : ::testing::Test {
         frame[19] = byte19 >= 0 ? byte19 : marks;
         frame[20] = byte20;
         canvas->lines.clear();
-        w.Model().RcvDumpData(frame);
+        w.Model().DispatchFrame(frame);
         return canvas->lines;
     }
     Colour C(int k) { return rig.w->DumpColorVector[k]; }
@@ -48,10 +49,12 @@ struct Dump : ::testing::Test {
 TEST_F(Dump, SampleMathsAndTheFirstSegment) {
     auto& w = *rig.w;
     FrameBytes frame{};
+    frame[1] = 1;  // monitor 1's dump frame of sample code 5
+    frame[3] = 5;
     frame[9] = 100;
     frame[10] = 3 | 64 | 128;  // only the low four bits belong to the sample
     canvas->lines.clear();
-    w.Model().RcvDumpData(frame);
+    w.Model().DispatchFrame(frame);
     EXPECT_EQ(w.ShowDumpData[1], 484);
     ASSERT_GE(canvas->lines.size(), 2u);
     // The first plot starts every trace from the top row.

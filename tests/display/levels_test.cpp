@@ -26,7 +26,7 @@ struct Levels : ::testing::Test {
             frame[9 + 2 * i] = levels[i] / 16;
             frame[10 + 2 * i] = levels[i] % 16;
         }
-        w.Model().RcvLevelsData(frame);
+        w.Model().DispatchFrame(frame);
     }
     std::string Row(int t) {
         std::string s;
@@ -42,7 +42,8 @@ TEST_F(Levels, LevelFromItsTwoBytes) {
     frame[10] = 7;
     frame[1] = 3;
     frame[2] = 0;
-    w.Model().RcvLevelsData(frame);
+    frame[3] = 131;
+    w.Model().DispatchFrame(frame);
     EXPECT_EQ(Cell(rig, 1, 3).text, "55");
     EXPECT_EQ(Cell(rig, 1, 4).text, "0");
 }

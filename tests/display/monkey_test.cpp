@@ -123,8 +123,10 @@ TEST(Monkey, RandomClicksAndKeysBetweenTicks) {
                     if (pick(0, 3)) frame[1] = w.Model().Shown().monitor;
                     frame[2] %= pick(0, 1) ? 16 : 256;
                     rig.controls.window.shift = pick(0, 9) == 0;
-                    w.Model().RcvLevelsData(frame);
-                    w.Model().RcvDumpData(frame);
+                    frame[3] = 131;  // as a levels frame, then as a dump frame
+                    w.Model().DispatchFrame(frame);
+                    frame[3] = pick(1, 127);
+                    w.Model().DispatchFrame(frame);
                     rig.controls.window.shift = false;
                     break;
                 }

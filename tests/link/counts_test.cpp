@@ -22,7 +22,7 @@ using testing::TubeBlock;
 
 // Through the model: the group byte, the polling pass and the listeners.
 void Decode(MainWindow& w, const std::string& frame) {
-    w.Model().RcvCountsData(Load(frame));
+    w.Model().DispatchFrame(Load(frame));
 }
 
 // The accumulators alone, handed each tube block of a counts frame as the model hands them.

@@ -114,41 +114,53 @@ struct RouteCase {
 
 class Routing : public ::testing::TestWithParam<RouteCase> {};
 
+// The router alone: a frame's items reach their columns of its monitor's table and nothing else,
+// and the router hands back each cell it changed.
 TEST_P(Routing, ItemsGoToTheirColumns) {
     const auto& c = GetParam();
-    Rig rig;
-    auto& w = *rig.w;
+    const auto parts = testing::MakeRouterParts();
     // Three "latest" items with rows 1, 2, 3 and values 11, 22, 33 mark where each item lands.
     std::vector<int> payload(58, 0);
-    payload[0] = 0x40, payload[1] = 11;                                    // bytes 5, 6
-    payload[12] = 0x41, payload[21] = 22;                                  // bytes 17, 26
-    payload[30] = 0x42, payload[39] = 33;                                  // bytes 35, 44
-    const auto before = std::make_unique<StatusTable>(w.Model().Table());  // too big for the stack
-    w.Model().FrameStatus(testing::Load(MakeFrame(c.monitor, c.group, c.kind, 1, payload)));
+    payload[0] = 0x40, payload[1] = 11;                                // bytes 5, 6
+    payload[12] = 0x41, payload[21] = 22;                              // bytes 17, 26
+    payload[30] = 0x42, payload[39] = 33;                              // bytes 35, 44
+    const auto before = std::make_unique<StatusTable>(parts->status);  // too big for the stack
+    // The range polled is the frame's monitor alone: no other monitor can miss a pass.
+    const FrameRouter::Routed routed = parts->router.Route(
+        testing::Load(MakeFrame(c.monitor, c.group, c.kind, 1, payload)), c.monitor, c.monitor, 0);
 
     std::set<std::pair<int, int>> changed;  // (row, column) of the frame's monitor
     for (int m = 0; m <= 254; ++m) {
         for (int r = 0; r <= 16; ++r) {
             for (int col = 0; col <= 20; ++col) {
-                if (w.Model().Table().At(m, {r, col}) == before->At(m, {r, col})) continue;
+                if (parts->status.At(m, {r, col}) == before->At(m, {r, col})) continue;
                 ASSERT_EQ(m, c.monitor) << "row " << r << " column " << col;
                 changed.insert({r, col});
             }
         }
     }
     std::set<std::pair<int, int>> expected;
+    std::set<std::pair<int, int>> told;  // the cells the router says it changed
     const int values[] = {11, 22, 33};
     const int rows[] = {1, 2, 3};
     int item = 0;
     for (int col : c.columns) {
         // The third item stands in for the second when the group's half-index is odd.
         const int k = (c.columns.size() == 2 && item == 1) ? 2 : item;
-        EXPECT_EQ(w.Model().Table().At(c.monitor, {rows[k], col}), values[k]) << "column " << col;
+        EXPECT_EQ(parts->status.At(c.monitor, {rows[k], col}), values[k]) << "column " << col;
         expected.insert({rows[k], col});
+        told.insert({rows[k], col});
         expected.insert({16, col});
         ++item;
     }
     EXPECT_EQ(changed, expected);
+    std::set<std::pair<int, int>> said;
+    for (int i = 0; i < routed.changed_count; ++i) {
+        const FrameRouter::Changed& ch = routed.changed[static_cast<std::size_t>(i)];
+        EXPECT_EQ(ch.monitor, c.monitor);
+        said.insert({ch.row, ch.column});
+    }
+    EXPECT_EQ(said, told);
 }
 
 INSTANTIATE_TEST_SUITE_P(

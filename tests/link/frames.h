@@ -2,11 +2,13 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "display/main_window.h"
 #include "link/frame_layout.h"
+#include "link/frame_router.h"
 #include "support/fake_platform.h"
 
 namespace vig::testing {
@@ -53,6 +55,23 @@ inline FrameBytes Load(const std::string& bytes) {
 // A frame handed on as the scan would.
 inline void Dispatch(MainWindow& w, const std::string& bytes) {
     w.Model().DispatchFrame(Load(bytes));
+}
+
+// The parts a frame goes through, wired by a router as the model wires them, without the model.
+// Megabytes of tables: built on the heap (MakeRouterParts).
+struct RouterParts {
+    FrameScanner scanner;
+    StatusTable status;
+    FrameLog log;
+    PassTracker passes;
+    Accumulators values;
+    FrameRouter router{scanner, status, log, passes, values};
+};
+
+inline std::unique_ptr<RouterParts> MakeRouterParts() {
+    auto parts = std::make_unique<RouterParts>();
+    parts->status.Start();
+    return parts;
 }
 
 // The first bytes of the next frame: enough to let the frame before it through the scan.
