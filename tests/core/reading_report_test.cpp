@@ -11,7 +11,7 @@ namespace vig {
 namespace {
 
 using fake::At;
-using fake::Rig;
+using fake::ModelRig;
 
 // A program without a window reports each reading through the hook: once per reading, after its
 // statuses are frozen, naming every monitor of the range with the status its lines carry.
@@ -33,28 +33,27 @@ TEST(ReadingReport, OneLinePerReadingWithTheFrozenStatusOfEachMonitor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        ModelRig rig;
         rig.files.folders.insert("/prog/VIGSystem4 Data");
-        MainWindow& w = *rig.w;
+        Acquisition& model = rig.Model();
         rig.serial.ports = {"ttyUSB0"};
-        w.Model().EditSettings().CommPort = "ttyUSB0";
+        model.EditSettings().CommPort = "ttyUSB0";
         std::vector<std::string> reports;
-        fake::Listen listen(w.Model());
+        fake::Listen listen(model);
         listen.reading = [&](const Reading&) {
             // The reading is saved only after the listeners: the files must not be ahead of the
             // report.
-            reports.push_back(w.Model().ReadingReport());
+            reports.push_back(model.ReadingReport());
         };
-        w.Model().EditSettings().MonitorMin = c.min;
-        w.Model().EditSettings().MonitorMax = c.max;
+        model.EditSettings().MonitorMin = c.min;
+        model.EditSettings().MonitorMax = c.max;
         rig.clock.seconds = At(2010, 3, 5, 10, 17, 5);
         rig.Tick();
         rig.PassTo(At(2010, 3, 5, 10, 29, 59));
         rig.Tick();
         EXPECT_TRUE(reports.empty()) << "no reading is due yet";
         for (int m = c.min; m <= c.max; ++m) {
-            w.Model().Passes().Of(m).reading_status =
-                c.statuses[static_cast<std::size_t>(m - c.min)];
+            model.Passes().Of(m).reading_status = c.statuses[static_cast<std::size_t>(m - c.min)];
         }
         rig.PassTo(At(2010, 3, 5, 10, 30, 0));
         rig.Ticks(30);  // the reading and its saving pass, then more ticks in the same interval
@@ -62,7 +61,7 @@ TEST(ReadingReport, OneLinePerReadingWithTheFrozenStatusOfEachMonitor) {
         EXPECT_EQ(reports[0], c.line);
 
         // The next interval's reading is the second line, with the statuses of its own interval.
-        for (int m = c.min; m <= c.max; ++m) w.Model().Passes().Of(m).reading_status = 1;
+        for (int m = c.min; m <= c.max; ++m) model.Passes().Of(m).reading_status = 1;
         rig.PassTo(At(2010, 3, 5, 11, 0, 0));
         rig.Ticks(30);
         ASSERT_EQ(reports.size(), 2u);
@@ -73,24 +72,24 @@ TEST(ReadingReport, OneLinePerReadingWithTheFrozenStatusOfEachMonitor) {
 
 // The reports of `readings` readings an interval apart, on monitors 1 and 2 that answered; the
 // rig's data folder exists.
-std::vector<std::string> Reports(Rig& rig, int readings,
-                                 const std::function<void(Rig&, int)>& before = {}) {
+std::vector<std::string> Reports(ModelRig& rig, int readings,
+                                 const std::function<void(ModelRig&, int)>& before = {}) {
     rig.files.folders.insert("/prog/VIGSystem4 Data");
-    MainWindow& w = *rig.w;
+    Acquisition& model = rig.Model();
     std::vector<std::string> reports;
-    fake::Listen listen(w.Model());
-    listen.reading = [&](const Reading&) { reports.push_back(w.Model().ReadingReport()); };
-    w.Model().EditSettings().MonitorMin = 1;
-    w.Model().EditSettings().MonitorMax = 2;
+    fake::Listen listen(model);
+    listen.reading = [&](const Reading&) { reports.push_back(model.ReadingReport()); };
+    model.EditSettings().MonitorMin = 1;
+    model.EditSettings().MonitorMax = 2;
     rig.clock.seconds = At(2010, 3, 5, 10, 17, 5);
     rig.Tick();
     for (int r = 1; r <= readings; ++r) {
         if (before) before(rig, r);
         rig.PassTo(At(2010, 3, 5, 10, 29, 59) + (r - 1) * 1800);
         rig.Tick();
-        w.Model().Passes().Of(1).reading_status = 1;
-        w.Model().Passes().Of(2).reading_status = 1;
-        w.Model().Watch().SetTicksWithoutPass(0);  // no silence of the unit falls into the reading
+        model.Passes().Of(1).reading_status = 1;
+        model.Passes().Of(2).reading_status = 1;
+        model.Watch().SetTicksWithoutPass(0);  // no silence of the unit falls into the reading
         rig.clock.Advance(1000 - rig.clock.WallMs());  // to the start of the reading's second
         rig.Ticks(30);
     }
@@ -115,9 +114,9 @@ TEST(ReadingReport, SaysWhenNoPortIsOpen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        ModelRig rig;
         rig.serial.ports = c.ports;
-        rig.w->Model().EditSettings().CommPort = c.chosen;
+        rig.Model().EditSettings().CommPort = c.chosen;
         const auto reports = Reports(rig, 1);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0], "Reading 1 5 Mar 10 10:30:00 M1 1 " + std::string(c.end));
@@ -131,29 +130,29 @@ TEST(ReadingReport, SaysWhichLinesWaitForTheirFilesAndWhy) {
     const std::string m2 = "/prog/VIGSystem4 Data/Monitor2.txt";
     const struct {
         const char* name;
-        std::function<void(Rig&)> make;  // before the first reading; M2 fails from the second
-        std::function<void(Rig&)> clear;
+        std::function<void(ModelRig&)> make;  // before the first reading; M2 fails from the second
+        std::function<void(ModelRig&)> clear;
         const char* reason;
         const char* logged;  // what failed, as the log names it
     } cases[] = {
-        {"full disk", [](Rig& r) { r.files.room["/prog/VIGSystem4 Data/Monitor1.txt"] = 0; },
-         [](Rig& r) { r.files.room.clear(); }, "No space left on device",
+        {"full disk", [](ModelRig& r) { r.files.room["/prog/VIGSystem4 Data/Monitor1.txt"] = 0; },
+         [](ModelRig& r) { r.files.room.clear(); }, "No space left on device",
          "File write error: No space left on device"},
         {"failing disk",
-         [](Rig& r) { r.files.write_error.insert("/prog/VIGSystem4 Data/Monitor1.txt"); },
-         [](Rig& r) { r.files.write_error.clear(); }, "Input/output error",
+         [](ModelRig& r) { r.files.write_error.insert("/prog/VIGSystem4 Data/Monitor1.txt"); },
+         [](ModelRig& r) { r.files.write_error.clear(); }, "Input/output error",
          "File write error: Input/output error"},
         {"quota refused at close",
-         [](Rig& r) { r.files.close_error.insert("/prog/VIGSystem4 Data/Monitor1.txt"); },
-         [](Rig& r) { r.files.close_error.clear(); }, "Disk quota exceeded",
+         [](ModelRig& r) { r.files.close_error.insert("/prog/VIGSystem4 Data/Monitor1.txt"); },
+         [](ModelRig& r) { r.files.close_error.clear(); }, "Disk quota exceeded",
          "File stream exception: Disk quota exceeded"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        ModelRig rig;
         rig.serial.ports = {"ttyUSB0"};
-        rig.w->Model().EditSettings().CommPort = "ttyUSB0";
-        const auto reports = Reports(rig, 5, [&](Rig& r, int reading) {
+        rig.Model().EditSettings().CommPort = "ttyUSB0";
+        const auto reports = Reports(rig, 5, [&](ModelRig& r, int reading) {
             if (reading == 1) c.make(r);
             if (reading == 2) {
                 // Monitor 2's file fails the same way.
@@ -179,7 +178,7 @@ TEST(ReadingReport, SaysWhichLinesWaitForTheirFilesAndWhy) {
                   "Reading 4 5 Mar 10 12:00:00 M1 1 M2 1; files: M1-M2 waiting, 3 readings, " +
                       std::string(c.reason));
         // The disk took everything at the fifth reading: the sixth would say nothing of files.
-        EXPECT_EQ(rig.w->Model().FilesWaiting(), "");
+        EXPECT_EQ(rig.Model().FilesWaiting(), "");
         const auto log = rig.files.lines("VIGSystem4 Log.txt");
         const auto has = [&](const std::string& entry) {
             return std::count_if(log.begin(), log.end(), [&](const std::string& line) {
@@ -196,11 +195,11 @@ TEST(ReadingReport, SaysWhichLinesWaitForTheirFilesAndWhy) {
 }
 
 TEST(ReadingReport, StartupNoteFollowsTheStartupEntry) {
-    Rig rig(false);
+    ModelRig rig(false);
     rig.files.files["/prog/VIGSystem4 Settings.txt"] =
         "VIGSystem4 Settings File\r\nUpdate Interval: 1800\r\nMonitor Min: 1\r\n"
         "Monitor Max: 1\r\nComm Port: \r\nOutput File Checkboxes: 100000\r\nEnd of File\r\n";
-    rig.w->Model().SetStartup("Folder: /home/lab/VIGSystem4", {});
+    rig.Model().SetStartup("Folder: /home/lab/VIGSystem4", {});
     rig.Open();
     const auto lines = rig.files.lines("VIGSystem4 Log.txt");
     ASSERT_EQ(lines.size(), 3u);

@@ -88,11 +88,13 @@ inline std::vector<int> Bytes(const std::string& s) {
 
 // Opens the fake port through the cycle (the banner first shows "Port Search", the search comes
 // at the next tick) and leaves the cycle ready to read.
-inline void OpenPort(fake::Rig& rig, const std::string& name = "ttyUSB0") {
+// Either rig: with the window (fake::Rig) or the model alone (fake::ModelRig).
+template <class AnyRig>
+void OpenPort(AnyRig& rig, const std::string& name = "ttyUSB0") {
     rig.serial.ports = {name};
-    rig.w->Model().EditSettings().CommPort = name;
-    rig.w->Model().SearchPortAgain();
-    for (int i = 0; i < 200 && !rig.w->Model().Ports().Open(); ++i) rig.Tick();
+    rig.Model().EditSettings().CommPort = name;
+    rig.Model().SearchPortAgain();
+    for (int i = 0; i < 200 && !rig.Model().Ports().Open(); ++i) rig.Tick();
 }
 
 }  // namespace vig::testing

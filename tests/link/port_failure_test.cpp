@@ -13,7 +13,7 @@ namespace vig {
 namespace {
 
 using fake::MakeFrame;
-using fake::Rig;
+using fake::ModelRig;
 using testing::CountsFrame;
 using testing::OpenPort;
 using testing::TubeBlock;
@@ -32,12 +32,12 @@ class HeldBytes : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(HeldBytes, ReachTheDecodersBeforeThePortCloses) {
     const FailureCase& c = GetParam();
-    Rig rig;
+    ModelRig rig;
     OpenPort(rig);
-    auto& w = *rig.w;
-    ASSERT_TRUE(w.Model().Ports().Open());
-    w.Model().EditSettings().MonitorMin = 1;
-    w.Model().EditSettings().MonitorMax = 2;
+    Acquisition& model = rig.Model();
+    ASSERT_TRUE(model.Ports().Open());
+    model.EditSettings().MonitorMin = 1;
+    model.EditSettings().MonitorMax = 2;
     TubeBlock one;
     one.inc.fill(1);
     one.position = 3;
@@ -51,31 +51,31 @@ TEST_P(HeldBytes, ReachTheDecodersBeforeThePortCloses) {
     rig.serial.incoming = pass + MakeFrame(0, 0, 0, ++sequence) + c.torn;
     rig.serial.failed = c.failed;
     if (c.when == When::SearchFirst) {
-        w.Model().SearchPortAgain();
-        w.Model().Messages().ShowNow("Port Search",
-                                     w.Model().Time().Ticks());  // the search runs on this tick
+        model.SearchPortAgain();
+        model.Messages().ShowNow("Port Search",
+                                 model.Time().Ticks());  // the search runs on this tick
     }
     const int closes = rig.serial.closes;
     rig.Tick();
 
     for (int m = 1; m <= 2; ++m) {
         for (int t = 1; t <= 16; ++t)
-            EXPECT_EQ(w.Model().Values().Live(m).counts[t][0], 17) << m << " tube " << t;
+            EXPECT_EQ(model.Values().Live(m).counts[t][0], 17) << m << " tube " << t;
     }
     const int status = c.pass_closed ? 1 : 0;
-    EXPECT_EQ(w.Model().Passes().Of(1).status, status);
-    EXPECT_EQ(w.Model().Passes().Of(2).status, status);
+    EXPECT_EQ(model.Passes().Of(1).status, status);
+    EXPECT_EQ(model.Passes().Of(2).status, status);
     if (c.failed) {
         // Nothing of a finished stream is kept to be joined to the bytes of another port.
-        EXPECT_EQ(w.Model().Scanner().Kept(), "");
-        EXPECT_EQ(w.Model().Table().At(0, cells::kChecksumWrong), 0) << "no frame was cut wrongly";
+        EXPECT_EQ(model.Scanner().Kept(), "");
+        EXPECT_EQ(model.Table().At(0, cells::kChecksumWrong), 0) << "no frame was cut wrongly";
     } else {
         // A live port keeps the last frame until the next frame start shows where it ends.
-        EXPECT_EQ(w.Model().Scanner().Kept().size(), 64 + c.torn.size());
+        EXPECT_EQ(model.Scanner().Kept().size(), 64 + c.torn.size());
     }
     if (c.when == When::SearchFirst) {
         EXPECT_EQ(rig.serial.closes, closes + 1);
-        EXPECT_FALSE(w.Model().Watch().SearchAsked());
+        EXPECT_FALSE(model.Watch().SearchAsked());
     }
 }
 
@@ -91,23 +91,23 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"live port: the last frame waits", false, When::NextTick, "", false}));
 
 TEST(HeldBytes, FailedPortIsReadEveryTickUntilTheSilenceSearchClosesIt) {
-    Rig rig;
+    ModelRig rig;
     OpenPort(rig);
-    auto& w = *rig.w;
+    Acquisition& model = rig.Model();
     rig.serial.incoming = MakeFrame(0, 0, 0, 1);
     rig.serial.failed = true;
     const std::size_t sent = rig.serial.sent.size();
     rig.Tick();
-    EXPECT_EQ(w.Model().Watch().TicksWithoutFrame(), 0) << "the last frame counts as received";
-    EXPECT_EQ(w.Model().Passes().Of(1).status, 51);
+    EXPECT_EQ(model.Watch().TicksWithoutFrame(), 0) << "the last frame counts as received";
+    EXPECT_EQ(model.Passes().Of(1).status, 51);
     EXPECT_EQ(rig.serial.sent.size(), sent) << "a failed port sends nothing";
     // The port stays silent; the usual silence rule searches for it again.
-    for (int i = 0; i < 260 && !w.Model().Watch().SearchAsked(); ++i) rig.Tick();
-    EXPECT_TRUE(w.Model().Watch().SearchAsked());
+    for (int i = 0; i < 260 && !model.Watch().SearchAsked(); ++i) rig.Tick();
+    EXPECT_TRUE(model.Watch().SearchAsked());
 }
 
 // Fault-log entries that name `text`, without their stamps.
-std::vector<std::string> EntriesAbout(const Rig& rig, const std::string& text) {
+std::vector<std::string> EntriesAbout(const ModelRig& rig, const std::string& text) {
     std::vector<std::string> out;
     for (const std::string& line : rig.files.lines("VIGSystem4 Log.txt")) {
         const auto at = line.find(text);
@@ -120,10 +120,10 @@ std::vector<std::string> EntriesAbout(const Rig& rig, const std::string& text) {
 // and every third search finds the list of ports shrinking under it. The fault log gets a few
 // entries an hour of each fault, not one each time.
 TEST(PortFailure, StormOfPortErrorsStaysWithinTheRateLimit) {
-    Rig rig;
+    ModelRig rig;
     OpenPort(rig);
-    auto& w = *rig.w;
-    ASSERT_TRUE(w.Model().Ports().Open());
+    Acquisition& model = rig.Model();
+    ASSERT_TRUE(model.Ports().Open());
     int failures = 0, shrunk = 0;
     for (int minute = 0; minute < 12 * 60; ++minute) {
         rig.clock.Advance(60 * 1000);
@@ -132,16 +132,16 @@ TEST(PortFailure, StormOfPortErrorsStaysWithinTheRateLimit) {
         if (minute % 3 == 0) {
             // The list shrinks while it is read: the port is not found this time.
             rig.serial.shrink_after_count = 0;
-            w.Model().SetSerialPort();
+            model.SetSerialPort();
             ++shrunk;
-            ASSERT_FALSE(w.Model().Ports().Open());
+            ASSERT_FALSE(model.Ports().Open());
             rig.serial.shrink_after_count = -1;
             rig.clock.Advance(10 * 1000);
         }
-        w.Model().SetSerialPort();
-        ASSERT_TRUE(w.Model().Ports().Open());
+        model.SetSerialPort();
+        ASSERT_TRUE(model.Ports().Open());
     }
-    w.Event_Close();
+    model.Close();
     const std::size_t hours = static_cast<std::size_t>(rig.clock.elapsed_ms / 3600000 + 1);
     const struct {
         std::string text;

@@ -10,7 +10,7 @@
 namespace vig {
 namespace {
 
-using fake::Rig;
+using fake::ModelRig;
 using testing::Bytes;
 
 struct RequestCase {
@@ -66,30 +66,30 @@ TEST(Transmit, FrameScreenKeepsSendingThePreviousRequest) {
 }
 
 TEST(Transmit, BusyPortDropsTheRequestAndCountsIt) {
-    Rig rig;
-    auto& w = *rig.w;
+    ModelRig rig;
+    Acquisition& model = rig.Model();
     rig.serial.bytes_left_to_send = 12;
-    w.Model().Transmit();
-    w.Model().Transmit();
+    model.Transmit();
+    model.Transmit();
     EXPECT_TRUE(rig.serial.sent.empty());
-    EXPECT_EQ(w.Model().Table().At(0, cells::kRequestDropped), 2);
-    w.Model().Table().Set(0, cells::kRequestDropped, 99999);
-    w.Model().Transmit();
-    EXPECT_EQ(w.Model().Table().At(0, cells::kRequestDropped), 99999);
+    EXPECT_EQ(model.Table().At(0, cells::kRequestDropped), 2);
+    model.Table().Set(0, cells::kRequestDropped, 99999);
+    model.Transmit();
+    EXPECT_EQ(model.Table().At(0, cells::kRequestDropped), 99999);
     // Nothing was queued: once the port is free exactly one request goes out.
     rig.serial.bytes_left_to_send = 0;
-    w.Model().Transmit();
+    model.Transmit();
     EXPECT_EQ(rig.serial.sent.size(), 1u);
 }
 
 TEST(Transmit, FirstDumpRequestAsksForCodeOneOfTubeOne) {
-    Rig rig;
-    auto& w = *rig.w;
-    w.Model().ShowMonitor(4);
-    w.Model().ShowTube(1);  // what entering the Dump screen sets
-    w.Model().SetDataReturn(1);
-    w.Model().ShowScreen(kScreenDump);
-    w.Model().Transmit();
+    ModelRig rig;
+    Acquisition& model = rig.Model();
+    model.ShowMonitor(4);
+    model.ShowTube(1);  // what entering the Dump screen sets
+    model.SetDataReturn(1);
+    model.ShowScreen(kScreenDump);
+    model.Transmit();
     EXPECT_EQ(Bytes(rig.serial.sent.at(0)), Req(4, 1, 1, (255 + 4 + 1 + 1) % 256));
 }
 

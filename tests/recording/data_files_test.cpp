@@ -11,7 +11,7 @@
 namespace vig {
 namespace {
 
-using fake::Rig;
+using fake::ModelRig;
 
 const std::string kFolder = "/prog/VIGSystem4 Data";
 const std::string kStamp = "5 Mar 10 07:04:09 ";  // the rig's clock stands still in these tests
@@ -35,7 +35,7 @@ std::vector<std::string> Fields(const std::string& line) {
 }
 
 // Fault-log entries without their time stamp.
-std::vector<std::string> Logged(const Rig& rig) {
+std::vector<std::string> Logged(const ModelRig& rig) {
     std::vector<std::string> out;
     for (const auto& line : rig.files.lines("VIGSystem4 Log.txt")) {
         out.push_back(line.rfind(kStamp, 0) == 0 ? line.substr(kStamp.size()) : line);
@@ -43,66 +43,64 @@ std::vector<std::string> Logged(const Rig& rig) {
     return out;
 }
 
-void TickBoxes(MainWindow& w, std::vector<int> ticked) {
-    w.Model().EditSettings().OutputKinds.fill(false);
-    for (int k : ticked) w.Model().EditSettings().OutputKinds[k] = true;
+void TickBoxes(Acquisition& model, std::vector<int> ticked) {
+    model.EditSettings().OutputKinds.fill(false);
+    for (int k : ticked) model.EditSettings().OutputKinds[k] = true;
 }
 
 // Frozen values that tell every field apart.
-void FillReading(MainWindow& w, int m) {
-    w.Model().Passes().Of(m).frozen_status = 1;
+void FillReading(Acquisition& model, int m) {
+    model.Passes().Of(m).frozen_status = 1;
     for (int t = 1; t <= 16; ++t) {
-        w.Model().Values().Frozen(m).position[t] = t;
-        w.Model().Values().Frozen(m).move_position[t] = 17 - t;
-        w.Model().Values().Frozen(m).rest[t] = 40000 + t;
+        model.Values().Frozen(m).position[t] = t;
+        model.Values().Frozen(m).move_position[t] = 17 - t;
+        model.Values().Frozen(m).rest[t] = 40000 + t;
         for (int j = 0; j <= 17; ++j) {
-            w.Model().Values().Frozen(m).counts[t][j] = 10 * t + j;
-            w.Model().Values().Frozen(m).moves[t][j] = 500 + 10 * t + j;
-            w.Model().Values().Frozen(m).dwell[t][j] = 9000 + 10 * t + j;
+            model.Values().Frozen(m).counts[t][j] = 10 * t + j;
+            model.Values().Frozen(m).moves[t][j] = 500 + 10 * t + j;
+            model.Values().Frozen(m).dwell[t][j] = 9000 + 10 * t + j;
         }
     }
 }
 
 // A rig with the data folder in place, the range 3..4 and a reading stamped like reading 7.
-void Prepare(Rig& rig, std::vector<int> ticked = {0, 1, 2, 3, 4, 5}) {
+void Prepare(ModelRig& rig, std::vector<int> ticked = {0, 1, 2, 3, 4, 5}) {
     rig.files.folders.insert(kFolder);
-    MainWindow& w = *rig.w;
-    w.Model().EditSettings().MonitorMin = 3;
-    w.Model().EditSettings().MonitorMax = 4;
-    w.Model().LatestReading().index = 7;
-    w.Model().LatestReading().date = "5 Mar 10";
-    w.Model().LatestReading().time = "07:04:09";
-    for (int m = 1; m <= 6; ++m) FillReading(w, m);
-    TickBoxes(w, std::move(ticked));
+    Acquisition& model = rig.Model();
+    model.EditSettings().MonitorMin = 3;
+    model.EditSettings().MonitorMax = 4;
+    model.LatestReading().index = 7;
+    model.LatestReading().date = "5 Mar 10";
+    model.LatestReading().time = "07:04:09";
+    for (int m = 1; m <= 6; ++m) FillReading(model, m);
+    TickBoxes(model, std::move(ticked));
 }
 
 // The same with monitor 3 alone in the range.
-void PrepareMonitor3(Rig& rig, std::vector<int> ticked = {0, 1, 2, 3, 4, 5}) {
+void PrepareMonitor3(ModelRig& rig, std::vector<int> ticked = {0, 1, 2, 3, 4, 5}) {
     Prepare(rig, std::move(ticked));
-    rig.w->Model().EditSettings().MonitorMax = 3;
+    rig.Model().EditSettings().MonitorMax = 3;
 }
 
 // One saving pass over the range, one monitor per call as the cycle makes them.
-void SavePass(MainWindow& w) {
-    w.Model().BeginSavingPass();
-    for (int calls = 0; w.Model().SavingMonitor() > 0 && calls < 40; ++calls)
-        w.Model().SaveMonitorData();
-    ASSERT_EQ(w.Model().SavingMonitor(), 0);
+void SavePass(Acquisition& model) {
+    model.BeginSavingPass();
+    for (int calls = 0; model.SavingMonitor() > 0 && calls < 40; ++calls) model.SaveMonitorData();
+    ASSERT_EQ(model.SavingMonitor(), 0);
 }
 
-void NextReading(MainWindow& w) {
-    ++w.Model().LatestReading().index;
-    w.Model().LatestReading().time =
-        "07:" + std::to_string(10 + w.Model().LatestReading().index) + ":00";
+void NextReading(Acquisition& model) {
+    ++model.LatestReading().index;
+    model.LatestReading().time = "07:" + std::to_string(10 + model.LatestReading().index) + ":00";
 }
 
 TEST(SaveMonitorData, SixKindsExactBytesInTheirOrder) {
-    Rig rig;
+    ModelRig rig;
     Prepare(rig);
-    rig.w->Model().BeginSavingPass();
-    rig.w->Model().SetSavingMonitor(3);
-    rig.w->Model().SaveMonitorData();
-    EXPECT_EQ(rig.w->Model().SavingMonitor(), 4);
+    rig.Model().BeginSavingPass();
+    rig.Model().SetSavingMonitor(3);
+    rig.Model().SaveMonitorData();
+    EXPECT_EQ(rig.Model().SavingMonitor(), 4);
 
     const std::string text = rig.files.at(FileOf(3));
     ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
@@ -163,9 +161,9 @@ TEST(SaveMonitorData, TickedKindsChooseTheLines) {
         {{0}, {"Ct"}, 1}, {{5}, {"Dw"}, 16}, {{4, 1}, {"Ct", "Pn"}, 17}, {{3, 2}, {"Mv"}, 17},
     };
     for (const auto& c : cases) {
-        Rig rig;
+        ModelRig rig;
         Prepare(rig, c.ticked);
-        SavePass(*rig.w);
+        SavePass(rig.Model());
         for (int m : {3, 4}) {
             ASSERT_EQ(rig.files.files.count(PathOf(m)), 1u);
             const auto lines = rig.files.lines(FileOf(m));
@@ -182,16 +180,16 @@ TEST(SaveMonitorData, TickedKindsChooseTheLines) {
 }
 
 TEST(SaveMonitorData, MonitorThatMissedAPassRecordsItsStatusAndWhatArrived) {
-    Rig rig;
+    ModelRig rig;
     Prepare(rig, {0, 5});
-    MainWindow& w = *rig.w;
-    w.Model().Passes().Of(3).reading_status = 51;
-    w.Model().Values().Live(3).counts[1][0] = 12;
-    w.Model().Values().Live(3).dwell[1][0] = 34;
-    w.Model().FreezeMonitorData();
-    w.Model().BeginSavingPass();
-    w.Model().SetSavingMonitor(3);
-    w.Model().SaveMonitorData();
+    Acquisition& model = rig.Model();
+    model.Passes().Of(3).reading_status = 51;
+    model.Values().Live(3).counts[1][0] = 12;
+    model.Values().Live(3).dwell[1][0] = 34;
+    model.FreezeMonitorData();
+    model.BeginSavingPass();
+    model.SetSavingMonitor(3);
+    model.SaveMonitorData();
     const auto lines = rig.files.lines(FileOf(3));
     ASSERT_EQ(lines.size(), 17u);
     const auto counts = Fields(lines[0]);
@@ -205,7 +203,7 @@ TEST(SaveMonitorData, MonitorThatMissedAPassRecordsItsStatusAndWhatArrived) {
 // Every failure of a save, made by the fake file layer and then cleared.
 struct Fault {
     const char* name;
-    std::function<void(Rig&)> make, clear;
+    std::function<void(ModelRig&)> make, clear;
     const char* text;          // on the banner
     bool both_monitors;        // the fault hits every file, not only monitor 3's
     std::size_t fragment = 0;  // bytes of a line that each failed write leaves in the file
@@ -216,39 +214,40 @@ std::vector<Fault> Faults() {
     const std::string p3 = PathOf(3);
     return {
         {"no data folder reference",
-         [](Rig& r) { r.w->Model().DataFiles().SetFolder(std::nullopt); },
-         [](Rig& r) { r.w->Model().DataFiles().SetFolder(kFolder); },
+         [](ModelRig& r) { r.Model().DataFiles().SetFolder(std::nullopt); },
+         [](ModelRig& r) { r.Model().DataFiles().SetFolder(kFolder); },
          "Unable to access data folder", true},
         {"data folder cannot be created",
-         [](Rig& r) {
+         [](ModelRig& r) {
              r.files.folders.erase(kFolder);
              r.files.create_folder_fails = true;
          },
-         [](Rig& r) { r.files.create_folder_fails = false; }, "Unable to create data folder", true},
-        {"no stream, no reason known", [p3](Rig& r) { r.files.no_stream.insert(p3); },
-         [](Rig& r) { r.files.no_stream.clear(); }, "File write error", false},
+         [](ModelRig& r) { r.files.create_folder_fails = false; }, "Unable to create data folder",
+         true},
+        {"no stream, no reason known", [p3](ModelRig& r) { r.files.no_stream.insert(p3); },
+         [](ModelRig& r) { r.files.no_stream.clear(); }, "File write error", false},
         {"no stream on a read-only file system",
-         [p3](Rig& r) {
+         [p3](ModelRig& r) {
              r.files.no_stream.insert(p3);
              r.files.no_stream_error = EROFS;
          },
-         [](Rig& r) { r.files.no_stream.clear(); }, "File write error", false, 0,
+         [](ModelRig& r) { r.files.no_stream.clear(); }, "File write error", false, 0,
          ": Read-only file system"},
-        {"open raises", [p3](Rig& r) { r.files.throw_on_open.insert(p3); },
-         [](Rig& r) { r.files.throw_on_open.clear(); }, "File stream exception", false},
-        {"write error", [p3](Rig& r) { r.files.write_error.insert(p3); },
-         [](Rig& r) { r.files.write_error.clear(); }, "File write error", false, 0,
+        {"open raises", [p3](ModelRig& r) { r.files.throw_on_open.insert(p3); },
+         [](ModelRig& r) { r.files.throw_on_open.clear(); }, "File stream exception", false},
+        {"write error", [p3](ModelRig& r) { r.files.write_error.insert(p3); },
+         [](ModelRig& r) { r.files.write_error.clear(); }, "File write error", false, 0,
          ": Input/output error"},
-        {"write raises", [p3](Rig& r) { r.files.throw_on_write.insert(p3); },
-         [](Rig& r) { r.files.throw_on_write.clear(); }, "File write exception", false},
-        {"partial write of 100 bytes", [p3](Rig& r) { r.files.partial_write[p3] = 100; },
-         [](Rig& r) { r.files.partial_write.clear(); }, "File write error", false, 100,
+        {"write raises", [p3](ModelRig& r) { r.files.throw_on_write.insert(p3); },
+         [](ModelRig& r) { r.files.throw_on_write.clear(); }, "File write exception", false},
+        {"partial write of 100 bytes", [p3](ModelRig& r) { r.files.partial_write[p3] = 100; },
+         [](ModelRig& r) { r.files.partial_write.clear(); }, "File write error", false, 100,
          ": No space left on device"},
-        {"partial write of one byte", [p3](Rig& r) { r.files.partial_write[p3] = 1; },
-         [](Rig& r) { r.files.partial_write.clear(); }, "File write error", false, 1,
+        {"partial write of one byte", [p3](ModelRig& r) { r.files.partial_write[p3] = 1; },
+         [](ModelRig& r) { r.files.partial_write.clear(); }, "File write error", false, 1,
          ": No space left on device"},
-        {"close reports an error", [p3](Rig& r) { r.files.close_error.insert(p3); },
-         [](Rig& r) { r.files.close_error.clear(); }, "File stream exception", false, 0,
+        {"close reports an error", [p3](ModelRig& r) { r.files.close_error.insert(p3); },
+         [](ModelRig& r) { r.files.close_error.clear(); }, "File stream exception", false, 0,
          ": Disk quota exceeded"},
     };
 }
@@ -256,41 +255,41 @@ std::vector<Fault> Faults() {
 TEST(SaveMonitorData, ThreeFailedSavesThenAGoodOneAppendEveryReadingOnce) {
     for (const auto& fault : Faults()) {
         SCOPED_TRACE(fault.name);
-        Rig reference;  // the same four readings without a fault
+        ModelRig reference;  // the same four readings without a fault
         Prepare(reference);
-        Rig rig;
+        ModelRig rig;
         Prepare(rig);
-        MainWindow& w = *rig.w;
+        Acquisition& model = rig.Model();
         fault.make(rig);
         // A fault of both monitors is one entry for both.
         const std::string logged = std::string(fault.text) + fault.reason;
         const std::string entry = std::string(fault.both_monitors ? "M3-M4" : "M3") + ": " + logged;
         const std::string cleared = entry + ": cleared after 3 times";
         for (int reading = 1; reading <= 3; ++reading) {
-            NextReading(w);
-            NextReading(*reference.w);
-            SavePass(*reference.w);
-            SavePass(w);  // the pass goes on after the failure
+            NextReading(model);
+            NextReading(reference.Model());
+            SavePass(reference.Model());
+            SavePass(model);  // the pass goes on after the failure
             // Logged when it starts, not again while it repeats.
             const auto log = Logged(rig);
             EXPECT_EQ(std::count(log.begin(), log.end(), entry), 1);
-            EXPECT_EQ(w.Model().Messages().Next(), fault.text);
-            EXPECT_GT(w.Model().DataFiles().Buffer(0).pending, 0);
+            EXPECT_EQ(model.Messages().Next(), fault.text);
+            EXPECT_GT(model.DataFiles().Buffer(0).pending, 0);
             if (!fault.both_monitors) {
                 EXPECT_EQ(rig.files.at(FileOf(4)), reference.files.at(FileOf(4)));
             }
         }
         fault.clear(rig);
-        NextReading(w);
-        NextReading(*reference.w);
-        SavePass(*reference.w);
-        SavePass(w);
+        NextReading(model);
+        NextReading(reference.Model());
+        SavePass(reference.Model());
+        SavePass(model);
         for (int m : {3, 4}) {
             EXPECT_EQ(rig.files.lines(FileOf(m)).size(), 4u * 51u);
             EXPECT_EQ(rig.files.at(FileOf(m)), reference.files.at(FileOf(m)));
         }
-        EXPECT_EQ(w.Model().DataFiles().Buffer(0).pending, 0);
-        EXPECT_EQ(w.Model().DataFiles().Buffer(1).pending, 0);
+        EXPECT_EQ(model.DataFiles().Buffer(0).pending, 0);
+        EXPECT_EQ(model.DataFiles().Buffer(1).pending, 0);
         const auto log = Logged(rig);
         EXPECT_NE(std::find(log.begin(), log.end(), cleared), log.end());
         // What a partial write began went aside, once per failed reading; the line itself was
@@ -303,7 +302,7 @@ TEST(SaveMonitorData, ThreeFailedSavesThenAGoodOneAppendEveryReadingOnce) {
 }
 
 // Readings of the file in order, each as its number and its count of lines; every line whole.
-std::vector<std::pair<int, int>> ReadingsOf(const Rig& rig, int m) {
+std::vector<std::pair<int, int>> ReadingsOf(const ModelRig& rig, int m) {
     std::vector<std::pair<int, int>> out;
     for (const auto& line : rig.files.lines(FileOf(m))) {
         EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 41) << line;
@@ -321,37 +320,37 @@ TEST(SaveMonitorData, FullBufferGivesUpItsOldestWholeReadings) {
     } cases[] = {{"nothing reached the file", 0}, {"a line begun in the file", 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        ModelRig rig;
         PrepareMonitor3(rig);
-        MainWindow& w = *rig.w;
+        Acquisition& model = rig.Model();
         // Values at their cap make the longest lines, so the buffer fills in fewest readings.
         for (int t = 1; t <= 16; ++t) {
-            w.Model().Values().Frozen(3).rest[t] = kCap;
-            w.Model().Values().Frozen(3).counts[t].fill(kCap);
-            w.Model().Values().Frozen(3).moves[t].fill(kCap);
-            w.Model().Values().Frozen(3).dwell[t].fill(kCap);
+            model.Values().Frozen(3).rest[t] = kCap;
+            model.Values().Frozen(3).counts[t].fill(kCap);
+            model.Values().Frozen(3).moves[t].fill(kCap);
+            model.Values().Frozen(3).dwell[t].fill(kCap);
         }
         if (c.begun > 0) {
             rig.files.partial_write[PathOf(3)] = c.begun;
         } else {
             rig.files.write_error.insert(PathOf(3));
         }
-        NextReading(w);
-        SavePass(w);
-        const std::string first = w.Model().DataFiles().LastLines();
+        NextReading(model);
+        SavePass(model);
+        const std::string first = model.DataFiles().LastLines();
         rig.files.partial_write.clear();
         rig.files.write_error.insert(PathOf(3));
         // A long outage: readings pile up until the buffer is full, and some time beyond.
         int beyond = 0;
         for (int reading = 0; reading < 3000 && beyond < 3; ++reading) {
-            NextReading(w);
-            SavePass(w);
-            ASSERT_LE(static_cast<std::size_t>(w.Model().DataFiles().Buffer(0).pending),
+            NextReading(model);
+            SavePass(model);
+            ASSERT_LE(static_cast<std::size_t>(model.DataFiles().Buffer(0).pending),
                       kWriteBufferBytes);
-            if (w.Model().DataFiles().Buffer(0).dropped > 0) ++beyond;
+            if (model.DataFiles().Buffer(0).dropped > 0) ++beyond;
         }
         ASSERT_EQ(beyond, 3);
-        EXPECT_EQ(w.Model().Messages().Next(), "Write buffer overflow");
+        EXPECT_EQ(model.Messages().Next(), "Write buffer overflow");
         // Nothing more than the first failure of the file is logged while the outage lasts.
         const auto during = Logged(rig);
         EXPECT_EQ(
@@ -361,11 +360,11 @@ TEST(SaveMonitorData, FullBufferGivesUpItsOldestWholeReadings) {
             return entry.rfind("M3: Write buffer overflow", 0) == 0;
         };
         EXPECT_EQ(std::count_if(during.begin(), during.end(), is_loss), 0);
-        const int dropped_before = w.Model().DataFiles().Buffer(0).dropped;
+        const int dropped_before = model.DataFiles().Buffer(0).dropped;
 
         rig.files.write_error.clear();
-        NextReading(w);
-        SavePass(w);
+        NextReading(model);
+        SavePass(model);
         // The loss is logged once, when it ends, with its size.
         const auto log = Logged(rig);
         ASSERT_EQ(std::count_if(log.begin(), log.end(), is_loss), 1);
@@ -379,16 +378,16 @@ TEST(SaveMonitorData, FullBufferGivesUpItsOldestWholeReadings) {
         ASSERT_FALSE(readings.empty());
         // The newest readings, whole and in order; the oldest ones gave way.
         EXPECT_EQ(readings.front().first, 8 + dropped);
-        EXPECT_EQ(readings.back().first, w.Model().LatestReading().index);
-        EXPECT_EQ(static_cast<int>(readings.size()), w.Model().LatestReading().index - 7 - dropped);
+        EXPECT_EQ(readings.back().first, model.LatestReading().index);
+        EXPECT_EQ(static_cast<int>(readings.size()), model.LatestReading().index - 7 - dropped);
         for (std::size_t i = 0; i < readings.size(); ++i) {
             EXPECT_EQ(readings[i].first, readings.front().first + static_cast<int>(i));
             EXPECT_EQ(readings[i].second, 51);
         }
-        EXPECT_EQ(w.Model().DataFiles().Buffer(0).dropped, 0);
-        EXPECT_EQ(w.Model().DataFiles().Buffer(0).pending, 0);
+        EXPECT_EQ(model.DataFiles().Buffer(0).dropped, 0);
+        EXPECT_EQ(model.DataFiles().Buffer(0).pending, 0);
         // Back to its first size once empty.
-        EXPECT_EQ(w.Model().DataFiles().Buffer(0).allocated, kWriteBufferStartBytes);
+        EXPECT_EQ(model.DataFiles().Buffer(0).allocated, kWriteBufferStartBytes);
         EXPECT_EQ(rig.files.at(FileOf(3) + ".partial"),
                   c.begun == 0 ? "" : first.substr(0, c.begun) + "\r\n");
     }
@@ -415,14 +414,14 @@ TEST(SaveMonitorData, FirstSaveOfARunEndsTheFileOnAWholeLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        ModelRig rig;
         PrepareMonitor3(rig, {0});
-        MainWindow& w = *rig.w;
+        Acquisition& model = rig.Model();
         if (!c.before.empty()) rig.files.files[PathOf(3)] = c.before;
         if (!c.side_before.empty()) rig.files.files[PathOf(3) + ".partial"] = c.side_before;
         for (int reading = 1; reading <= 2; ++reading) {
-            NextReading(w);
-            SavePass(w);
+            NextReading(model);
+            SavePass(model);
         }
         const std::string text = rig.files.at(FileOf(3));
         EXPECT_EQ(text.substr(0, c.kept), c.before.substr(0, c.kept));  // whole lines untouched
@@ -452,36 +451,39 @@ TEST(SaveMonitorData, FileEndThatCannotBeRepairedKeepsTheLinesWaiting) {
     const std::string begun = "1\tearlier\r\n3\tear";
     const struct {
         const char* name;
-        std::function<void(Rig&)> make;
+        std::function<void(ModelRig&)> make;
         std::string text;
     } cases[] = {
-        {"end cannot be read", [p3](Rig& r) { r.files.tail_fails.insert(p3); },
+        {"end cannot be read", [p3](ModelRig& r) { r.files.tail_fails.insert(p3); },
          "Unable to read file end"},
-        {"side file cannot be opened", [p3](Rig& r) { r.files.no_stream.insert(p3 + ".partial"); },
+        {"side file cannot be opened",
+         [p3](ModelRig& r) { r.files.no_stream.insert(p3 + ".partial"); },
          "Unable to repair file end"},
-        {"side file write fails", [p3](Rig& r) { r.files.write_error.insert(p3 + ".partial"); },
+        {"side file write fails",
+         [p3](ModelRig& r) { r.files.write_error.insert(p3 + ".partial"); },
          "Unable to repair file end"},
-        {"side file not on the disk", [p3](Rig& r) { r.files.sync_error.insert(p3 + ".partial"); },
+        {"side file not on the disk",
+         [p3](ModelRig& r) { r.files.sync_error.insert(p3 + ".partial"); },
          "Unable to repair file end"},
-        {"cut fails", [p3](Rig& r) { r.files.truncate_fails.insert(p3); },
+        {"cut fails", [p3](ModelRig& r) { r.files.truncate_fails.insert(p3); },
          "Unable to repair file end"},
         {"no line end in 64 KiB",
-         [p3](Rig& r) { r.files.files[p3] = "1\tearlier\r\n" + std::string(70000, 'x'); },
+         [p3](ModelRig& r) { r.files.files[p3] = "1\tearlier\r\n" + std::string(70000, 'x'); },
          "Unable to repair file end"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        ModelRig rig;
         PrepareMonitor3(rig, {0});
-        MainWindow& w = *rig.w;
+        Acquisition& model = rig.Model();
         rig.files.files[p3] = begun;
         c.make(rig);
         const std::string before = rig.files.files[p3];
         for (int reading = 1; reading <= 2; ++reading) {
-            NextReading(w);
-            SavePass(w);
+            NextReading(model);
+            SavePass(model);
             EXPECT_EQ(rig.files.files[p3], before);  // nothing appended to a broken end
-            EXPECT_EQ(w.Model().Messages().Next(), c.text);
+            EXPECT_EQ(model.Messages().Next(), c.text);
         }
         EXPECT_EQ(Logged(rig).back(), "M3: " + c.text);
         // Once the end can be repaired, the waiting readings follow the last whole line.
@@ -490,8 +492,8 @@ TEST(SaveMonitorData, FileEndThatCannotBeRepairedKeepsTheLinesWaiting) {
             failing->clear();
         }
         rig.files.files[p3] = begun;
-        NextReading(w);
-        SavePass(w);
+        NextReading(model);
+        SavePass(model);
         const auto lines = rig.files.lines(FileOf(3));
         ASSERT_EQ(lines.size(), 4u);
         EXPECT_EQ(lines[0], "1\tearlier");
@@ -502,17 +504,17 @@ TEST(SaveMonitorData, FileEndThatCannotBeRepairedKeepsTheLinesWaiting) {
 // 32 monitors and a reading every second, the data folder replaced by a file for 40 s: the
 // fault log keeps room for what comes after, and every reading still reaches its file.
 TEST(SaveMonitorData, FolderReplacedByAFileDoesNotFillTheLog) {
-    Rig rig;
+    ModelRig rig;
     Prepare(rig, {0});
-    MainWindow& w = *rig.w;
-    w.Model().EditSettings().MonitorMin = 1;
-    w.Model().EditSettings().MonitorMax = 32;
+    Acquisition& model = rig.Model();
+    model.EditSettings().MonitorMin = 1;
+    model.EditSettings().MonitorMax = 32;
     rig.files.folders.erase(kFolder);
     rig.files.create_folder_fails = true;
     const std::size_t before = Logged(rig).size();
     for (int reading = 1; reading <= 40; ++reading) {
-        NextReading(w);
-        SavePass(w);
+        NextReading(model);
+        SavePass(model);
     }
     auto log = Logged(rig);
     // The request once, and the failure once for all monitors.
@@ -521,8 +523,8 @@ TEST(SaveMonitorData, FolderReplacedByAFileDoesNotFillTheLog) {
     EXPECT_EQ(log[before + 1], "M1-M32: Unable to create data folder");
 
     rig.files.create_folder_fails = false;
-    NextReading(w);
-    SavePass(w);
+    NextReading(model);
+    SavePass(model);
     log = Logged(rig);
     ASSERT_EQ(log.size(), before + 4);
     EXPECT_EQ(log[before + 2], "Create data folder: cleared after 1281 times");
@@ -531,22 +533,22 @@ TEST(SaveMonitorData, FolderReplacedByAFileDoesNotFillTheLog) {
 }
 
 TEST(SaveMonitorData, EverySaveIsPutOnTheDisk) {
-    Rig rig;
+    ModelRig rig;
     Prepare(rig, {0});
-    MainWindow& w = *rig.w;
-    NextReading(w);
-    SavePass(w);
+    Acquisition& model = rig.Model();
+    NextReading(model);
+    SavePass(model);
     EXPECT_EQ(rig.files.journal,
               (std::vector<std::string>{"sync " + PathOf(3), "sync " + PathOf(4)}));
     // A disk that cannot confirm it: reported; the lines are in the file and not written twice.
     rig.files.sync_error.insert(PathOf(3));
-    NextReading(w);
-    SavePass(w);
+    NextReading(model);
+    SavePass(model);
     EXPECT_EQ(Logged(rig).back(), "M3: File write error: Input/output error");
-    EXPECT_GT(w.Model().DataFiles().Buffer(0).pending, 0);  // kept until the file's end shows them
+    EXPECT_GT(model.DataFiles().Buffer(0).pending, 0);  // kept until the file's end shows them
     rig.files.sync_error.clear();
-    NextReading(w);
-    SavePass(w);
+    NextReading(model);
+    SavePass(model);
     const auto readings = ReadingsOf(rig, 3);
     EXPECT_EQ(readings, (std::vector<std::pair<int, int>>{{8, 1}, {9, 1}, {10, 1}}));
 }
@@ -572,16 +574,16 @@ TEST(SaveMonitorData, FailedFlushOrCloseNeitherLosesNorRepeatsALine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig reference;
+        ModelRig reference;
         PrepareMonitor3(reference);
-        Rig rig;
+        ModelRig rig;
         PrepareMonitor3(rig);
-        MainWindow& w = *rig.w;
+        Acquisition& model = rig.Model();
         const auto both = [&] {
-            NextReading(w);
-            NextReading(*reference.w);
-            SavePass(w);
-            SavePass(*reference.w);
+            NextReading(model);
+            NextReading(reference.Model());
+            SavePass(model);
+            SavePass(reference.Model());
         };
         both();
         const std::size_t reading_bytes = rig.files.at(FileOf(3)).size();
@@ -592,7 +594,7 @@ TEST(SaveMonitorData, FailedFlushOrCloseNeitherLosesNorRepeatsALine) {
                 rig.files.close_error_keeps[PathOf(3)] = readings * reading_bytes + bytes;
             both();
             EXPECT_EQ(Logged(rig).back().substr(0, 4), "M3: ");
-            EXPECT_GT(w.Model().DataFiles().Buffer(0).pending, 0);
+            EXPECT_GT(model.DataFiles().Buffer(0).pending, 0);
         }
         rig.files.sync_error.clear();
         rig.files.close_error.clear();
@@ -600,50 +602,50 @@ TEST(SaveMonitorData, FailedFlushOrCloseNeitherLosesNorRepeatsALine) {
         EXPECT_EQ(rig.files.at(FileOf(3)), reference.files.at(FileOf(3)));
         EXPECT_EQ(ReadingsOf(rig, 3),
                   (std::vector<std::pair<int, int>>{{8, 51}, {9, 51}, {10, 51}, {11, 51}}));
-        EXPECT_EQ(w.Model().DataFiles().Buffer(0).pending, 0);
+        EXPECT_EQ(model.DataFiles().Buffer(0).pending, 0);
     }
 }
 
 TEST(SaveMonitorData, AnyOtherErrorEndsThePassWithoutPrefix) {
-    Rig rig;
+    ModelRig rig;
     Prepare(rig);
-    MainWindow& w = *rig.w;
-    w.Model().Messages().Say("before");
+    Acquisition& model = rig.Model();
+    model.Messages().Say("before");
     rig.files.exists_raises = true;
-    w.Model().BeginSavingPass();
-    w.Model().SetSavingMonitor(3);
-    w.Model().SaveMonitorData();
+    model.BeginSavingPass();
+    model.SetSavingMonitor(3);
+    model.SaveMonitorData();
     EXPECT_EQ(Logged(rig).back(), "Write Data Exception");
-    EXPECT_EQ(w.Model().Messages().Next(), "before");
-    EXPECT_EQ(w.Model().SavingMonitor(), 0);
-    EXPECT_EQ(w.Model().DataFiles().Buffer(0).pending, 0);
+    EXPECT_EQ(model.Messages().Next(), "before");
+    EXPECT_EQ(model.SavingMonitor(), 0);
+    EXPECT_EQ(model.DataFiles().Buffer(0).pending, 0);
     rig.files.exists_raises = false;
-    NextReading(w);
-    SavePass(w);
+    NextReading(model);
+    SavePass(model);
     EXPECT_EQ(rig.files.lines(FileOf(3)).size(), 51u);
     EXPECT_EQ(rig.files.lines(FileOf(4)).size(), 51u);
 }
 
 TEST(SaveMonitorData, MissingDataFolderIsCreatedAndLogged) {
-    Rig rig;
+    ModelRig rig;
     Prepare(rig, {0});
-    MainWindow& w = *rig.w;
+    Acquisition& model = rig.Model();
     rig.files.folders.erase(kFolder);
-    w.Model().BeginSavingPass();
-    w.Model().SetSavingMonitor(3);
-    w.Model().SaveMonitorData();
+    model.BeginSavingPass();
+    model.SetSavingMonitor(3);
+    model.SaveMonitorData();
     EXPECT_EQ(Logged(rig).back(), "Create data folder");
-    EXPECT_EQ(w.Model().Messages().Next(), "New data folder");
+    EXPECT_EQ(model.Messages().Next(), "New data folder");
     EXPECT_EQ(rig.files.lines(FileOf(3)).size(), 1u);
     // Removed while the program runs: made again, and the file starts afresh.
     rig.files.folders.erase(kFolder);
     rig.files.files.erase(PathOf(3));
-    w.Model().Messages().Say("");
-    NextReading(w);
-    w.Model().BeginSavingPass();
-    w.Model().SetSavingMonitor(3);
-    w.Model().SaveMonitorData();
-    EXPECT_EQ(w.Model().Messages().Next(), "New data folder");
+    model.Messages().Say("");
+    NextReading(model);
+    model.BeginSavingPass();
+    model.SetSavingMonitor(3);
+    model.SaveMonitorData();
+    EXPECT_EQ(model.Messages().Next(), "New data folder");
     EXPECT_EQ(rig.files.lines(FileOf(3)).size(), 1u);
 }
 
@@ -661,18 +663,18 @@ TEST(SaveMonitorData, RangeChangedDuringThePassWritesTheFrozenMonitorsOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        ModelRig rig;
         Prepare(rig, {0});
-        MainWindow& w = *rig.w;
-        w.Model().EditSettings().MonitorMin = 3;
-        w.Model().EditSettings().MonitorMax = 6;
-        w.Model().BeginSavingPass();
-        w.Model().SaveMonitorData();  // monitor 3
-        w.Model().EditSettings().MonitorMin = c.new_min;
-        w.Model().EditSettings().MonitorMax = c.new_max;
-        for (int calls = 0; w.Model().SavingMonitor() > 0 && calls < 40; ++calls)
-            w.Model().SaveMonitorData();
-        EXPECT_EQ(w.Model().SavingMonitor(), 0);
+        Acquisition& model = rig.Model();
+        model.EditSettings().MonitorMin = 3;
+        model.EditSettings().MonitorMax = 6;
+        model.BeginSavingPass();
+        model.SaveMonitorData();  // monitor 3
+        model.EditSettings().MonitorMin = c.new_min;
+        model.EditSettings().MonitorMax = c.new_max;
+        for (int calls = 0; model.SavingMonitor() > 0 && calls < 40; ++calls)
+            model.SaveMonitorData();
+        EXPECT_EQ(model.SavingMonitor(), 0);
         for (int m = 1; m <= 12; ++m) {
             EXPECT_EQ(rig.files.lines(FileOf(m)).size(), m >= 3 && m <= 6 ? 1u : 0u) << m;
         }
@@ -687,15 +689,15 @@ TEST(SaveMonitorData, IndexOutsideThePassIsClampedAndEndsIt) {
         {3, 4, 6, 4, 0}, {3, 4, 1, 3, 4}, {5, 5, 5, 5, 0},  // a one-monitor range is a single call
     };
     for (const auto& c : cases) {
-        Rig rig;
+        ModelRig rig;
         Prepare(rig, {0});
-        MainWindow& w = *rig.w;
-        w.Model().EditSettings().MonitorMin = c.min;
-        w.Model().EditSettings().MonitorMax = c.max;
-        w.Model().BeginSavingPass();
-        w.Model().SetSavingMonitor(c.index);
-        w.Model().SaveMonitorData();
-        EXPECT_EQ(w.Model().SavingMonitor(), c.next);
+        Acquisition& model = rig.Model();
+        model.EditSettings().MonitorMin = c.min;
+        model.EditSettings().MonitorMax = c.max;
+        model.BeginSavingPass();
+        model.SetSavingMonitor(c.index);
+        model.SaveMonitorData();
+        EXPECT_EQ(model.SavingMonitor(), c.next);
         EXPECT_EQ(rig.files.lines(FileOf(c.saved)).size(), 1u);
     }
 }
@@ -710,19 +712,19 @@ TEST(SaveMonitorData, PendingLinesStayWithTheirMonitorWhenTheRangeMoves) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        ModelRig rig;
         Prepare(rig, {0});
-        MainWindow& w = *rig.w;
-        w.Model().EditSettings().MonitorMin = 1;
-        w.Model().EditSettings().MonitorMax = 4;
+        Acquisition& model = rig.Model();
+        model.EditSettings().MonitorMin = 1;
+        model.EditSettings().MonitorMax = 4;
         rig.files.write_error.insert(PathOf(2));
-        NextReading(w);
-        SavePass(w);
+        NextReading(model);
+        SavePass(model);
         rig.files.write_error.clear();
-        w.Model().EditSettings().MonitorMin = c.new_min;
-        w.Model().EditSettings().MonitorMax = c.new_max;
-        NextReading(w);
-        SavePass(w);
+        model.EditSettings().MonitorMin = c.new_min;
+        model.EditSettings().MonitorMax = c.new_max;
+        NextReading(model);
+        SavePass(model);
         for (int m = 1; m <= 6; ++m) {
             for (const auto& line : rig.files.lines(FileOf(m))) {
                 EXPECT_EQ(Fields(line)[5], std::to_string(m)) << "in the file of monitor " << m;
@@ -733,28 +735,28 @@ TEST(SaveMonitorData, PendingLinesStayWithTheirMonitorWhenTheRangeMoves) {
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(Fields(lines[0])[0], "8");
         EXPECT_EQ(lines.size(), c.new_min <= 2 ? 2u : 1u);
-        for (int s = 0; s < 33; ++s) EXPECT_EQ(w.Model().DataFiles().Buffer(s).pending, 0);
+        for (int s = 0; s < 33; ++s) EXPECT_EQ(model.DataFiles().Buffer(s).pending, 0);
     }
 }
 
 TEST(SaveMonitorData, QuitFinishesThePassAndRetriesPendingLines) {
-    Rig rig;
+    ModelRig rig;
     Prepare(rig, {0});
-    MainWindow& w = *rig.w;
-    w.Model().EditSettings().MonitorMin = 1;
-    w.Model().EditSettings().MonitorMax = 4;
+    Acquisition& model = rig.Model();
+    model.EditSettings().MonitorMin = 1;
+    model.EditSettings().MonitorMax = 4;
     rig.files.write_error.insert(PathOf(3));
     rig.files.write_error.insert(PathOf(4));
-    NextReading(w);
-    SavePass(w);
+    NextReading(model);
+    SavePass(model);
     rig.files.write_error.erase(PathOf(3));  // monitor 3 recovers, monitor 4 does not
-    NextReading(w);
-    w.Model().BeginSavingPass();
-    w.Model().SetSavingMonitor(1);
-    w.Model().SaveMonitorData();  // only monitor 1 of the second reading is written before the quit
-    ASSERT_EQ(w.Model().SavingMonitor(), 2);
-    w.Event_Close();
-    EXPECT_EQ(w.Model().SavingMonitor(), 0);
+    NextReading(model);
+    model.BeginSavingPass();
+    model.SetSavingMonitor(1);
+    model.SaveMonitorData();  // only monitor 1 of the second reading is written before the quit
+    ASSERT_EQ(model.SavingMonitor(), 2);
+    model.Close();
+    EXPECT_EQ(model.SavingMonitor(), 0);
     for (int m : {1, 2, 3}) {
         const auto lines = rig.files.lines(FileOf(m));
         ASSERT_EQ(lines.size(), 2u) << m;
@@ -775,26 +777,26 @@ TEST(SaveMonitorData, QuitFinishesThePassAndRetriesPendingLines) {
 // room comes, and the file never holds part of a reading, even when the program stops meanwhile.
 TEST(SaveMonitorData, FullDiskTakesABacklogInWholeReadings) {
     // Three readings wait on a full disk; then room for one and a half comes for the fourth.
-    const auto backlog = [](Rig& rig) {
+    const auto backlog = [](ModelRig& rig) {
         PrepareMonitor3(rig);
-        MainWindow& w = *rig.w;
+        Acquisition& model = rig.Model();
         rig.files.room[PathOf(3)] = 0;
         for (int reading = 0; reading < 3; ++reading) {
-            NextReading(w);
-            SavePass(w);
+            NextReading(model);
+            SavePass(model);
         }
         ASSERT_EQ(rig.files.at(FileOf(3)), "");
-        rig.files.room[PathOf(3)] = w.Model().DataFiles().LastLines().size() * 3 / 2;
-        NextReading(w);
-        SavePass(w);
+        rig.files.room[PathOf(3)] = model.DataFiles().LastLines().size() * 3 / 2;
+        NextReading(model);
+        SavePass(model);
         EXPECT_EQ(ReadingsOf(rig, 3), (std::vector<std::pair<int, int>>{{8, 51}}));
-        EXPECT_EQ(w.Model().Messages().Next(), "File write error");
+        EXPECT_EQ(model.Messages().Next(), "File write error");
     };
     {
         SCOPED_TRACE("stopped while the disk is full");
-        Rig rig;
+        ModelRig rig;
         backlog(rig);
-        rig.w->Event_Close();
+        rig.Model().Close();
         EXPECT_EQ(ReadingsOf(rig, 3), (std::vector<std::pair<int, int>>{{8, 51}}));
         EXPECT_EQ(rig.files.at(FileOf(3) + ".partial"), "");
         const auto log = Logged(rig);
@@ -803,14 +805,14 @@ TEST(SaveMonitorData, FullDiskTakesABacklogInWholeReadings) {
     }
     {
         SCOPED_TRACE("room made later");
-        Rig rig;
+        ModelRig rig;
         backlog(rig);
         rig.files.room.clear();
-        NextReading(*rig.w);
-        SavePass(*rig.w);
+        NextReading(rig.Model());
+        SavePass(rig.Model());
         EXPECT_EQ(ReadingsOf(rig, 3), (std::vector<std::pair<int, int>>{
                                           {8, 51}, {9, 51}, {10, 51}, {11, 51}, {12, 51}}));
-        EXPECT_EQ(rig.w->Model().DataFiles().Buffer(0).pending, 0);
+        EXPECT_EQ(rig.Model().DataFiles().Buffer(0).pending, 0);
     }
 }
 

@@ -10,14 +10,14 @@
 namespace vig {
 namespace {
 
-using fake::Rig;
+using fake::ModelRig;
 
 const char* kLog = "VIGSystem4 Log.txt";
 
 // A rig whose settings file exists, so that start-up writes its two entries ("System 1 startup"
 // and the time stamps in use) and nothing about a missing settings file.
-struct LogRig : Rig {
-    LogRig() : Rig(false) {
+struct LogRig : ModelRig {
+    LogRig() : ModelRig(false) {
         files.files["/prog/VIGSystem4 Settings.txt"] =
             "VIGSystem4 Settings File\r\nUpdate Interval: 1800\r\nMonitor Min: 1\r\n"
             "Monitor Max: 1\r\nComm Port: \r\nOutput File Checkboxes: 100000\r\nEnd of File\r\n";
@@ -32,49 +32,49 @@ TEST(FaultLog, StartupEntryIsFirstAndStamped) {
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "5 Mar 10 07:04:09 System 1 startup",
                          "5 Mar 10 07:04:09 Time stamps: local time, Europe/London, UTC+0"}));
-    EXPECT_EQ(rig.w->Model().Faults().Count(), 2);
+    EXPECT_EQ(rig.Model().Faults().Count(), 2);
     // Every entry ends in CR LF.
     EXPECT_EQ(rig.files.at(kLog).substr(rig.files.at(kLog).size() - 2), "\r\n");
 }
 
 TEST(FaultLog, StopsAfterThousandEntriesWithOneClosingLine) {
     LogRig rig;  // the startup entries are calls 1 and 2
-    for (int i = 3; i <= 1005; ++i) rig.w->Model().WriteFaultLog("entry " + std::to_string(i));
+    for (int i = 3; i <= 1005; ++i) rig.Model().WriteFaultLog("entry " + std::to_string(i));
     const auto lines = rig.files.lines(kLog);
     ASSERT_EQ(lines.size(), 1001u);
     EXPECT_EQ(lines[999], "5 Mar 10 07:04:09 entry 1000");
     EXPECT_EQ(lines[1000], "5 Mar 10 07:04:09 *** End of Log ***");
-    EXPECT_EQ(rig.w->Model().Faults().Count(), 1001);
+    EXPECT_EQ(rig.Model().Faults().Count(), 1001);
 }
 
 TEST(FaultLog, UnopenableLogLosesEntriesButStillCounts) {
-    Rig rig(false);
+    ModelRig rig(false);
     rig.files.no_stream.insert("/prog/VIGSystem4 Log.txt");
     rig.Open();
-    const int after_startup = rig.w->Model().Faults().Count();
+    const int after_startup = rig.Model().Faults().Count();
     ASSERT_GE(after_startup, 1);
-    rig.w->Model().WriteFaultLog("lost");
+    rig.Model().WriteFaultLog("lost");
     EXPECT_EQ(rig.files.at(kLog), "");
-    EXPECT_EQ(rig.w->Model().Faults().Count(), after_startup + 1);
+    EXPECT_EQ(rig.Model().Faults().Count(), after_startup + 1);
     // Once the file can be opened again, entries reach it.
     rig.files.no_stream.clear();
-    rig.w->Model().WriteFaultLog("kept");
+    rig.Model().WriteFaultLog("kept");
     EXPECT_EQ(rig.files.lines(kLog), std::vector<std::string>{"5 Mar 10 07:04:09 kept"});
 }
 
 TEST(FaultLog, RaisedErrorSilencesTheLogForTheRun) {
     LogRig rig;
     rig.files.throw_on_write.insert("/prog/VIGSystem4 Log.txt");
-    EXPECT_NO_THROW(rig.w->Model().WriteFaultLog("boom"));
-    EXPECT_EQ(rig.w->Model().Faults().Count(), 1001);
+    EXPECT_NO_THROW(rig.Model().WriteFaultLog("boom"));
+    EXPECT_EQ(rig.Model().Faults().Count(), 1001);
     rig.files.throw_on_write.clear();
-    rig.w->Model().WriteFaultLog("after");
+    rig.Model().WriteFaultLog("after");
     EXPECT_EQ(rig.files.lines(kLog).size(), 2u);  // only the startup entries
 }
 
 TEST(FaultLog, MultiLineEntryIsStampedOnce) {
     LogRig rig;
-    rig.w->Model().WriteFaultLog("Monitor 3 Status:\r\n1\t2\t\r\n");
+    rig.Model().WriteFaultLog("Monitor 3 Status:\r\n1\t2\t\r\n");
     const auto lines = rig.files.lines(kLog);
     // The entry's own CR LF follows the text's last CR LF, which leaves an empty line.
     ASSERT_EQ(lines.size(), 5u);
@@ -84,7 +84,7 @@ TEST(FaultLog, MultiLineEntryIsStampedOnce) {
 }
 
 // Entries after start-up, without their time stamp (the rig's wall clock stands still).
-std::vector<std::string> EntriesAfterStartup(const Rig& rig) {
+std::vector<std::string> EntriesAfterStartup(const ModelRig& rig) {
     std::vector<std::string> out;
     const auto lines = rig.files.lines(kLog);
     for (std::size_t i = 2; i < lines.size(); ++i) {
@@ -115,34 +115,34 @@ TEST(FaultLog, RepeatingFaultIsLoggedAtItsStartHourlyAndWhenItStops) {
         // A saving pass each second.
         for (int s = 0; s < c.seconds; ++s) {
             rig.clock.ticks = 1000 + s * 60;
-            rig.w->Model().ReportFault("M3", e);
-            rig.w->Model().WriteHeldFaults();
+            rig.Model().ReportFault("M3", e);
+            rig.Model().WriteHeldFaults();
         }
-        rig.w->Model().ClearFault("M3");
-        rig.w->Model().ClearFault("M3");  // a fault ends once
-        rig.w->Model().WriteHeldFaults();
+        rig.Model().ClearFault("M3");
+        rig.Model().ClearFault("M3");  // a fault ends once
+        rig.Model().WriteHeldFaults();
         EXPECT_EQ(EntriesAfterStartup(rig), c.entries);
     }
 }
 
 TEST(FaultLog, FaultsOfOneSourceFollowEachOtherOthersStayApart) {
     LogRig rig;
-    MainWindow& w = *rig.w;
+    Acquisition& model = rig.Model();
     // Saving passes: monitors 3 and 4 fail alike three times; then monitor 3 fails otherwise, and
     // monitor 4 recovers a pass later.
     for (int i = 0; i < 3; ++i) {
-        w.Model().ReportFault("M3", "M3: Write buffer");
-        w.Model().ReportFault("M4", "M4: Write buffer");
-        w.Model().WriteHeldFaults();
+        model.ReportFault("M3", "M3: Write buffer");
+        model.ReportFault("M4", "M4: Write buffer");
+        model.WriteHeldFaults();
     }
-    w.Model().ReportFault("M3", "M3: File write error");
-    w.Model().ReportFault("M4", "M4: Write buffer");
-    w.Model().WriteHeldFaults();
-    w.Model().ReportFault("M3", "M3: File write error");
-    w.Model().ClearFault("M4");
-    w.Model().WriteHeldFaults();
-    w.Model().WriteFaultRepeats();  // at quit: how often since the last entry
-    w.Model().WriteFaultRepeats();  // and nothing twice
+    model.ReportFault("M3", "M3: File write error");
+    model.ReportFault("M4", "M4: Write buffer");
+    model.WriteHeldFaults();
+    model.ReportFault("M3", "M3: File write error");
+    model.ClearFault("M4");
+    model.WriteHeldFaults();
+    model.WriteFaultRepeats();  // at quit: how often since the last entry
+    model.WriteFaultRepeats();  // and nothing twice
     EXPECT_EQ(
         EntriesAfterStartup(rig),
         (std::vector<std::string>{"M3-M4: Write buffer", "M3: Write buffer: cleared after 3 times",
@@ -183,20 +183,20 @@ TEST(FaultLog, MonitorsWithTheSameFaultShareItsEntries) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LogRig rig;
-        MainWindow& w = *rig.w;
+        Acquisition& model = rig.Model();
         // A saving pass each second, one monitor a tick.
         for (int s = 0; s < c.seconds; ++s) {
             rig.clock.ticks = 1000 + s * 60;
             for (const auto& [m, from] : c.from) {
                 ++rig.clock.ticks;
                 const std::string source = "M" + std::to_string(m);
-                if (s >= from) w.Model().ReportFault(source, source + ": " + e);
+                if (s >= from) model.ReportFault(source, source + ": " + e);
             }
-            w.Model().WriteHeldFaults();
+            model.WriteHeldFaults();
         }
-        for (const auto& [m, from] : c.from) w.Model().ClearFault("M" + std::to_string(m));
-        w.Model().WriteHeldFaults();
-        w.Model().WriteFaultRepeats();
+        for (const auto& [m, from] : c.from) model.ClearFault("M" + std::to_string(m));
+        model.WriteHeldFaults();
+        model.WriteFaultRepeats();
         EXPECT_EQ(EntriesAfterStartup(rig), c.entries);
     }
 }
@@ -241,12 +241,12 @@ TEST(FaultLog, FaultThatComesAndGoesGivesAFewEntriesAnHour) {
         int happened = 0;
         for (int s = 0; s < c.hours * 3600; s += c.every) {
             rig.clock.ticks = 1000 + s * 60;
-            rig.w->Model().ReportFault("Port", e);
+            rig.Model().ReportFault("Port", e);
             ++happened;
             rig.clock.ticks += 60;
-            rig.w->Model().ClearFault("Port");
+            rig.Model().ClearFault("Port");
         }
-        rig.w->Model().WriteFaultRepeats();
+        rig.Model().WriteFaultRepeats();
         const auto entries = EntriesAfterStartup(rig);
         EXPECT_LE(static_cast<int>(entries.size()), c.at_most);
         EXPECT_EQ(TimesLogged(entries, e), happened);
@@ -271,18 +271,18 @@ TEST(FaultLog, LossesAndClockStepsAreWrittenPastTheLimit) {
         {"Port open exception", false},
     };
     LogRig rig;
-    for (int i = 2; i <= 1005; ++i) rig.w->Model().WriteFaultLog("entry");
-    ASSERT_EQ(rig.w->Model().Faults().Count(), 1001);
+    for (int i = 2; i <= 1005; ++i) rig.Model().WriteFaultLog("entry");
+    ASSERT_EQ(rig.Model().Faults().Count(), 1001);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const std::size_t before = rig.files.lines(kLog).size();
-        rig.w->Model().WriteFaultLog(c.text);
+        rig.Model().WriteFaultLog(c.text);
         const auto lines = rig.files.lines(kLog);
         ASSERT_EQ(lines.size(), before + (c.written ? 1 : 0));
         if (c.written) {
             EXPECT_EQ(lines.back(), "5 Mar 10 07:04:09 " + c.text);
         }
-        EXPECT_EQ(rig.w->Model().Faults().Count(), 1001);
+        EXPECT_EQ(rig.Model().Faults().Count(), 1001);
     }
 }
 
@@ -291,7 +291,7 @@ TEST(FaultLog, LossesAndClockStepsAreWrittenPastTheLimit) {
 TEST(FaultLog, StartupEntriesTakeTheTimeBaseOfTheSettings) {
     for (const bool standard : {false, true}) {
         SCOPED_TRACE(standard ? "standard time" : "the wall clock's time");
-        Rig rig(false);
+        ModelRig rig(false);
         rig.clock.seconds = fake::At(2010, 7, 5, 7, 4, 9);  // summer time
         rig.clock.dst = 3600;
         // Seven digits for six boxes: an entry of the read, after the time base was read.
@@ -299,9 +299,9 @@ TEST(FaultLog, StartupEntriesTakeTheTimeBaseOfTheSettings) {
             "VIGSystem4 Settings File\r\n" +
             std::string(standard ? "Time Stamps: Standard\r\n" : "") +
             "Output File Checkboxes: 1000001\r\nEnd of File\r\n";
-        rig.w->Model().SetStartup("Folder: /prog", {});
+        rig.Model().SetStartup("Folder: /prog", {});
         rig.Open();
-        rig.w->Model().WriteFaultLog("later");
+        rig.Model().WriteFaultLog("later");
         const std::string stamp = standard ? "5 Jul 10 06:04:09 " : "5 Jul 10 07:04:09 ";
         EXPECT_EQ(
             rig.files.lines(kLog),
@@ -313,7 +313,7 @@ TEST(FaultLog, StartupEntriesTakeTheTimeBaseOfTheSettings) {
                 stamp + (standard ? "Time stamps: standard time, UTC+0"
                                   : "Time stamps: local time, Europe/London, daylight saving"),
                 stamp + "later"}));
-        EXPECT_EQ(rig.w->Model().Faults().Count(), 5);
+        EXPECT_EQ(rig.Model().Faults().Count(), 5);
     }
 }
 
@@ -321,17 +321,17 @@ TEST(FaultLog, StartupEntriesTakeTheTimeBaseOfTheSettings) {
 // it stands then, but a changed detail is still the same fault: it starts no new entry.
 TEST(FaultLog, DetailFollowsTheTextAndLeavesTheFaultTheSame) {
     LogRig rig;
-    MainWindow& w = *rig.w;
+    Acquisition& model = rig.Model();
     const std::string e = "Port not found: ttyUSB0; searching";
-    w.Model().ReportFault("Port search", e, " (ports seen: ttyS0)");
+    model.ReportFault("Port search", e, " (ports seen: ttyS0)");
     rig.clock.ticks += 600;
-    w.Model().ReportFault("Port search", e, " (ports seen: ttyS0, ttyUSB1)");
+    model.ReportFault("Port search", e, " (ports seen: ttyS0, ttyUSB1)");
     rig.clock.ticks += kHour;
-    w.Model().ReportFault("Port search", e, " (ports seen: ttyUSB1)");
+    model.ReportFault("Port search", e, " (ports seen: ttyUSB1)");
     rig.clock.ticks += 600;
-    w.Model().ReportFault("Port search", e, " (no ports seen)");
-    w.Model().WriteFaultRepeats();  // at quit
-    w.Model().ClearFault("Port search");
+    model.ReportFault("Port search", e, " (no ports seen)");
+    model.WriteFaultRepeats();  // at quit
+    model.ClearFault("Port search");
     EXPECT_EQ(EntriesAfterStartup(rig),
               (std::vector<std::string>{
                   e + " (ports seen: ttyS0)", e + ": 2 more times (ports seen: ttyUSB1)",
@@ -354,9 +354,9 @@ TEST(FaultLog, HourOfRepeatsIsCountedAcrossTheFoldOfTheTickClock) {
         SCOPED_TRACE(c.second);
         LogRig rig;
         rig.clock.ticks = c.first;
-        rig.w->Model().ReportFault("Prefs", "Prefs: File write error");
+        rig.Model().ReportFault("Prefs", "Prefs: File write error");
         rig.clock.ticks = c.second;
-        rig.w->Model().ReportFault("Prefs", "Prefs: File write error");
+        rig.Model().ReportFault("Prefs", "Prefs: File write error");
         EXPECT_EQ(EntriesAfterStartup(rig).size(), c.summed_up ? 2u : 1u);
     }
 }
@@ -368,12 +368,12 @@ TEST(FaultLog, StartupAndShutdownAreWrittenWhenTheLogIsClosed) {
     } cases[] = {
         {"limit reached",
          [](LogRig& r) {
-             for (int i = 2; i <= 1005; ++i) r.w->Model().WriteFaultLog("entry");
+             for (int i = 2; i <= 1005; ++i) r.Model().WriteFaultLog("entry");
          }},
         {"silenced by an error",
          [](LogRig& r) {
              r.files.throw_on_write.insert("/prog/VIGSystem4 Log.txt");
-             r.w->Model().WriteFaultLog("boom");
+             r.Model().WriteFaultLog("boom");
              r.files.throw_on_write.clear();
          }},
     };
@@ -381,16 +381,16 @@ TEST(FaultLog, StartupAndShutdownAreWrittenWhenTheLogIsClosed) {
         SCOPED_TRACE(c.name);
         LogRig rig;
         c.close(rig);
-        ASSERT_EQ(rig.w->Model().Faults().Count(), 1001);
+        ASSERT_EQ(rig.Model().Faults().Count(), 1001);
         const std::size_t before = rig.files.lines(kLog).size();
-        rig.w->Model().WriteFaultLog("Port open exception");
-        rig.w->Event_Close();
-        rig.w->Model().WriteFaultLog("System 1 startup");
+        rig.Model().WriteFaultLog("Port open exception");
+        rig.Model().Close();
+        rig.Model().WriteFaultLog("System 1 startup");
         const auto lines = rig.files.lines(kLog);
         ASSERT_EQ(lines.size(), before + 2);
         EXPECT_EQ(lines[before], "5 Mar 10 07:04:09 System 1 shutdown");
         EXPECT_EQ(lines[before + 1], "5 Mar 10 07:04:09 System 1 startup");
-        EXPECT_EQ(rig.w->Model().Faults().Count(), 1001);
+        EXPECT_EQ(rig.Model().Faults().Count(), 1001);
     }
 }
 

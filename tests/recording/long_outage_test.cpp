@@ -13,7 +13,7 @@
 namespace vig {
 namespace {
 
-using fake::Rig;
+using fake::ModelRig;
 
 const std::string kFolder = "/prog/VIGSystem4 Data";
 
@@ -22,7 +22,7 @@ std::string PathOf(int m) {
 }
 
 // Fault-log entries without their stamps ("5 Mar 10 07:04:09 ").
-std::vector<std::string> Entries(const Rig& rig) {
+std::vector<std::string> Entries(const ModelRig& rig) {
     std::vector<std::string> out;
     for (const std::string& line : rig.files.lines("VIGSystem4 Log.txt")) {
         std::size_t at = 0;
@@ -35,7 +35,7 @@ std::vector<std::string> Entries(const Rig& rig) {
 }
 
 // Readings in a monitor's file.
-int ReadingsIn(const Rig& rig, int m, int lines_per_reading) {
+int ReadingsIn(const ModelRig& rig, int m, int lines_per_reading) {
     const auto it = rig.files.files.find(PathOf(m));
     if (it == rig.files.files.end()) return 0;
     return static_cast<int>(std::count(it->second.begin(), it->second.end(), '\n')) /
@@ -44,45 +44,45 @@ int ReadingsIn(const Rig& rig, int m, int lines_per_reading) {
 
 // Monitors 1 to 32 in range, the boxes of `kinds` ticked, every value at its cap (the longest
 // lines, so a write buffer fills in fewest readings).
-void Prepare(Rig& rig, std::vector<int> kinds) {
+void Prepare(ModelRig& rig, std::vector<int> kinds) {
     rig.files.folders.insert(kFolder);
-    MainWindow& w = *rig.w;
-    w.Model().EditSettings().MonitorMin = 1;
-    w.Model().EditSettings().MonitorMax = 32;
-    w.Model().EditSettings().OutputKinds.fill(false);
-    for (int k : kinds) w.Model().EditSettings().OutputKinds[k] = true;
-    w.Model().LatestReading().date = "5 Mar 10";
-    w.Model().LatestReading().time = "07:04:09";
+    Acquisition& model = rig.Model();
+    model.EditSettings().MonitorMin = 1;
+    model.EditSettings().MonitorMax = 32;
+    model.EditSettings().OutputKinds.fill(false);
+    for (int k : kinds) model.EditSettings().OutputKinds[k] = true;
+    model.LatestReading().date = "5 Mar 10";
+    model.LatestReading().time = "07:04:09";
     for (int m = 1; m <= 32; ++m) {
-        w.Model().Passes().Of(m).frozen_status = 1;
+        model.Passes().Of(m).frozen_status = 1;
         for (int t = 1; t <= 16; ++t) {
-            w.Model().Values().Frozen(m).position[t] = t;
-            w.Model().Values().Frozen(m).move_position[t] = t;
-            w.Model().Values().Frozen(m).rest[t] = kCap;
-            w.Model().Values().Frozen(m).counts[t].fill(kCap);
-            w.Model().Values().Frozen(m).moves[t].fill(kCap);
-            w.Model().Values().Frozen(m).dwell[t].fill(kCap);
+            model.Values().Frozen(m).position[t] = t;
+            model.Values().Frozen(m).move_position[t] = t;
+            model.Values().Frozen(m).rest[t] = kCap;
+            model.Values().Frozen(m).counts[t].fill(kCap);
+            model.Values().Frozen(m).moves[t].fill(kCap);
+            model.Values().Frozen(m).dwell[t].fill(kCap);
         }
     }
 }
 
 // One reading: its saving pass, a monitor a tick as the cycle makes it, then the rest of the
 // interval.
-void Reading(Rig& rig, int interval) {
-    MainWindow& w = *rig.w;
-    ++w.Model().LatestReading().index;
-    w.Model().BeginSavingPass();
+void Reading(ModelRig& rig, int interval) {
+    Acquisition& model = rig.Model();
+    ++model.LatestReading().index;
+    model.BeginSavingPass();
     std::int64_t ms = 0;
-    for (int calls = 0; w.Model().SavingMonitor() > 0 && calls < 40; ++calls) {
-        w.Model().SaveMonitorData();
+    for (int calls = 0; model.SavingMonitor() > 0 && calls < 40; ++calls) {
+        model.SaveMonitorData();
         rig.clock.Advance(40);
         ms += 40;
     }
-    ASSERT_EQ(w.Model().SavingMonitor(), 0);
+    ASSERT_EQ(model.SavingMonitor(), 0);
     rig.clock.Advance(std::max<std::int64_t>(0, interval * 1000LL - ms));
 }
 
-void DiskFull(Rig& rig, bool full) {
+void DiskFull(ModelRig& rig, bool full) {
     for (int m = 1; m <= 32; ++m) {
         if (full) {
             rig.files.room[PathOf(m)] = 0;
@@ -116,16 +116,14 @@ int TimesLogged(const std::vector<std::string>& entries, const std::string& moni
 // oldest readings. Once the disk has room again, the log tells how many readings each monitor
 // lost and that the fault has cleared: the outage did not use up the entries of the run.
 TEST(LongOutage, FullDiskForFortyHoursEndsWithItsLossesInTheLog) {
-    Rig rig;
+    ModelRig rig;
     Prepare(rig, {0, 1, 2, 3, 4, 5});
-    MainWindow& w = *rig.w;
-    w.Model().LatestReading().index =
-        1000;  // numbers of four digits throughout: readings of one size
+    Acquisition& model = rig.Model();
+    model.LatestReading().index = 1000;  // numbers of four digits throughout: readings of one size
     DiskFull(rig, true);
     Reading(rig, 0);
     // As many readings in 40 hours as fill a buffer, and three more.
-    const std::size_t reading_bytes =
-        static_cast<std::size_t>(w.Model().DataFiles().Buffer(0).pending);
+    const std::size_t reading_bytes = static_cast<std::size_t>(model.DataFiles().Buffer(0).pending);
     ASSERT_GT(reading_bytes, 5000u);
     const int outage = static_cast<int>(kWriteBufferBytes / reading_bytes) + 3;
     const int interval = (40 * 3600 + outage - 1) / outage;
@@ -159,22 +157,22 @@ TEST(LongOutage, FullDiskForFortyHoursEndsWithItsLossesInTheLog) {
         EXPECT_EQ(*entry, loss + std::to_string(dropped) + " readings dropped");
         EXPECT_GT(dropped, 0);
         EXPECT_EQ(ReadingsIn(rig, m, 51) + dropped, outage + 1);
-        EXPECT_EQ(w.Model().DataFiles().Buffer(m - 1).pending, 0);
+        EXPECT_EQ(model.DataFiles().Buffer(m - 1).pending, 0);
     }
 }
 
 // A disk that fails at every other reading for 40 hours, under 32 monitors: a few entries an hour
 // for all of them, which still tell how often it happened; no reading is lost.
 TEST(LongOutage, DiskThatFailsAtEveryOtherReadingGivesAFewEntriesAnHour) {
-    Rig rig;
+    ModelRig rig;
     Prepare(rig, {0});
-    MainWindow& w = *rig.w;
+    Acquisition& model = rig.Model();
     const int readings = 40 * 60;  // one a minute
     for (int reading = 0; reading < readings; ++reading) {
         DiskFull(rig, reading % 2 == 0);
         Reading(rig, 60);
     }
-    w.Event_Close();
+    model.Close();
 
     const auto entries = Entries(rig);
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "*** End of Log ***"), 0);

@@ -359,10 +359,30 @@ std::int64_t At(int year, int month, int day, int hour, int minute, int second) 
 
 // ------------------------------------------------------------------------------------ rig
 
+FakeMachine::FakeMachine() {
+    clock.seconds = At(2010, 3, 5, 7, 4, 9);
+}
+
+void FakeMachine::AdvanceTick() {
+    ms += 40;
+    ++tick_count;
+    clock.Advance(40);
+}
+
+ModelRig::ModelRig() : ModelRig(true) {}
+
+ModelRig::ModelRig(bool open) : model(MakeAcquisition(machine())) {
+    if (open) Open();
+}
+
+void ModelRig::Tick() {
+    AdvanceTick();
+    model->Tick();
+}
+
 Rig::Rig() : Rig(true) {}
 
 Rig::Rig(bool open) {
-    clock.seconds = At(2010, 3, 5, 7, 4, 9);
     w = MakeMainWindow(platform());
     if (open) Open();
 }
@@ -372,9 +392,7 @@ void Rig::Open() {
 }
 
 void Rig::Tick() {
-    ms += 40;
-    ++tick_count;
-    clock.Advance(40);
+    AdvanceTick();
     w->MainTimer_Action();
 }
 

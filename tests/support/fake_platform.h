@@ -331,29 +331,56 @@ class FakeClock : public platform::Clock {
 // Seconds since 2000 for a local date and time, for tests.
 std::int64_t At(int year, int month, int day, int hour, int minute, int second);
 
-// A complete fake platform and a window built on it, opened (Event_Open has run).
-struct Rig {
-    FakeControls controls;
+// The fake serial port, files and clocks, and the tick's clock as the real timer moves it.
+struct FakeMachine {
     FakeSerial serial;
     FakeFiles files;
     FakeClock clock;
-    std::unique_ptr<MainWindow> w;
 
-    Rig();
-    explicit Rig(bool open);
-    platform::Platform platform() { return {controls, serial, files, clock}; }
-    void Open();
-    // One tick of the cycle after advancing the clocks: 40 ms is 2.4 clock ticks, so ticks
-    // advance by 2 or 3 in turn like the real clock.
-    void Tick();
-    void Ticks(int n) {
-        for (int i = 0; i < n; ++i) Tick();
-    }
+    platform::Machine machine() { return {serial, files, clock}; }
     // Real time passes with no tick (the program held up, or the machine asleep) until the wall
     // clock reads `wall_seconds`.
     void PassTo(std::int64_t wall_seconds) { clock.Advance((wall_seconds - clock.seconds) * 1000); }
     std::int64_t tick_count = 0;
     std::int64_t ms = 0;  // simulated milliseconds since the rig started
+
+  protected:
+    FakeMachine();
+    // 40 ms of the clocks before a tick: 2.4 clock ticks, so ticks advance by 2 or 3 in turn like
+    // the real clock.
+    void AdvanceTick();
+};
+
+// The model alone on the fake machine, without a window: what the model does, as a program
+// without a window runs it. Opened unless told not to.
+struct ModelRig : FakeMachine {
+    std::unique_ptr<Acquisition> model;
+
+    ModelRig();
+    explicit ModelRig(bool open);
+    Acquisition& Model() { return *model; }
+    void Open() { model->Open(); }
+    void Tick();
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i) Tick();
+    }
+};
+
+// A complete fake platform and a window built on it, opened (Event_Open has run).
+struct Rig : FakeMachine {
+    FakeControls controls;
+    std::unique_ptr<MainWindow> w;
+
+    Rig();
+    explicit Rig(bool open);
+    platform::Platform platform() { return {controls, serial, files, clock}; }
+    Acquisition& Model() { return w->Model(); }
+    void Open();
+    // One tick of the cycle, the window's steps with it.
+    void Tick();
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i) Tick();
+    }
 };
 
 // A listener made of functions, for a test that hears one or two of the model's events; it
