@@ -101,14 +101,15 @@ void MainWindow::ShowTubeRow(int t, const Array1<int, kBeams>& values, int posit
 }
 
 void MainWindow::ShowStatusBoxes() {
-    const int n = State().CurrentSettings().MonitorMax - State().CurrentSettings().MonitorMin + 1;
+    const Settings& settings = State().CurrentSettings();
+    const int n = settings.MonitorMax - settings.MonitorMin + 1;
     for (int k = 1; k <= kRangeMonitors; ++k) {
         if (k > n) {
             StatusBox[k]->SetVisible(false);
             StatusLabel[k]->SetVisible(false);
         } else {
             StatusBox[k]->SetVisible(true);
-            StatusLabel[k]->SetText(std::to_string(State().CurrentSettings().MonitorMin + k - 1));
+            StatusLabel[k]->SetText(std::to_string(settings.MonitorMin + k - 1));
             StatusLabel[k]->SetVisible(true);
         }
     }

@@ -131,8 +131,11 @@ void MainWindow::ChangeUpdateInt() {
 }
 
 void MainWindow::ChangeMonRange(bool lowerEnd) {
-    int min = std::clamp(State().CurrentSettings().MonitorMin, 1, 254);
-    int max = std::max(std::clamp(State().CurrentSettings().MonitorMax, 1, 254), min);
+    // Both follow the model's changes below: they refer to its settings and what it shows.
+    const Settings& settings = State().CurrentSettings();
+    const Acquisition::OnShow& shown = State().Shown();
+    int min = std::clamp(settings.MonitorMin, 1, 254);
+    int max = std::max(std::clamp(settings.MonitorMax, 1, 254), min);
     if (lowerEnd) {
         if (MouseGo > 0 && min < 254) ++min;
         if (MouseGo <= 0 && min > 1) --min;
@@ -147,11 +150,10 @@ void MainWindow::ChangeMonRange(bool lowerEnd) {
     model_->ChooseRange(min, max);
     ShowMonitorRange();
     ShowStatusBoxes();
-    const int show = std::clamp(State().Shown().monitor, State().CurrentSettings().MonitorMin,
-                                State().CurrentSettings().MonitorMax);
-    if (show != State().Shown().monitor) {
+    const int show = std::clamp(shown.monitor, settings.MonitorMin, settings.MonitorMax);
+    if (show != shown.monitor) {
         model_->ShowMonitor(show);
-        MonitorText->SetText(MonitorName(State().Shown().monitor));
+        MonitorText->SetText(MonitorName(shown.monitor));
     }
 }
 
