@@ -10,6 +10,7 @@ namespace vig {
 namespace {
 
 using fake::MakeFrame;
+using fake::ModelRig;
 using fake::Rig;
 using testing::CountsFrame;
 using testing::NextStart;
@@ -45,23 +46,23 @@ class Scan : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(Scan, FramesAndCounters) {
     const auto& c = GetParam();
-    Rig rig;
-    auto& w = *rig.w;
-    w.Model().SetFrameLogIndex(1);  // the frame log records the dispatched frames in order
+    ModelRig rig;
+    Acquisition& model = rig.Model();
+    model.SetFrameLogIndex(1);  // the frame log records the dispatched frames in order
     for (const auto& bytes : c.reads) {
         rig.serial.incoming = bytes;
-        fake::ScanPort(w.Model());
+        fake::ScanPort(model);
     }
     std::vector<int> monitors;
-    for (int n = 1; n < w.Model().FramesLogged().Index(); ++n) {
+    for (int n = 1; n < model.FramesLogged().Index(); ++n) {
         const int col = (n - 1) / 16 + 1, row = n - 16 * (col - 1);
-        monitors.push_back(w.Model().FramesLogged().At(row, col, 2));
+        monitors.push_back(model.FramesLogged().At(row, col, 2));
     }
     EXPECT_EQ(monitors, c.monitors);
-    EXPECT_EQ(w.Model().Table().At(0, cells::kNoFrameStart), c.no_start);
-    EXPECT_EQ(w.Model().Table().At(0, cells::kNextStartNotAFrameOn), c.bad_spacing);
-    EXPECT_EQ(w.Model().Table().At(0, cells::kChecksumWrong), c.bad_checksum);
-    EXPECT_EQ(w.Model().Scanner().Kept().size(), c.left);
+    EXPECT_EQ(model.Table().At(0, cells::kNoFrameStart), c.no_start);
+    EXPECT_EQ(model.Table().At(0, cells::kNextStartNotAFrameOn), c.bad_spacing);
+    EXPECT_EQ(model.Table().At(0, cells::kChecksumWrong), c.bad_checksum);
+    EXPECT_EQ(model.Scanner().Kept().size(), c.left);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,14 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
                  37}));
 
 TEST(Scan, ReadSizesOfTheSecond) {
-    Rig rig;
-    auto& w = *rig.w;
+    ModelRig rig;
+    Acquisition& model = rig.Model();
     for (int n : {70, 3, 200}) {
         rig.serial.incoming = Stray(n);
-        fake::ScanPort(w.Model());
+        fake::ScanPort(model);
     }
-    EXPECT_EQ(w.Model().Scanner().Sizes().fewest, 3);
-    EXPECT_EQ(w.Model().Scanner().Sizes().most, 200);
+    EXPECT_EQ(model.Scanner().Sizes().fewest, 3);
+    EXPECT_EQ(model.Scanner().Sizes().most, 200);
 }
 
 // ---------------------------------------------------------------------------- dispatch
@@ -257,20 +258,21 @@ TEST_F(Cycle, CountsPassWithAGroupMissingIsMissed) {
 }
 
 // A reading of the 60 s grid falls due at 07:05:00 while monitor 1's polling pass is under way.
-void DueMidPass(Rig& rig) {
+template <class AnyRig>
+void DueMidPass(AnyRig& rig) {
     OpenPort(rig);
-    auto& w = *rig.w;
-    w.Model().EditSettings().UpdateInt = 60;
+    Acquisition& model = rig.Model();
+    model.EditSettings().UpdateInt = 60;
     rig.PassTo(fake::At(2010, 3, 5, 7, 4, 58));
     rig.Tick();  // the grid is laid
     rig.serial.incoming += CountsFrame(1, 0, 2) + CountsFrame(1, 4, 3) + NextStart();
     rig.Tick();
-    w.Model().Scanner().DropKept();
-    ASSERT_TRUE(w.Model().Passes().Of(1).answered);
+    model.Scanner().DropKept();
+    ASSERT_TRUE(model.Passes().Of(1).answered);
     rig.PassTo(fake::At(2010, 3, 5, 7, 5, 0));
     rig.Tick();
-    EXPECT_EQ(w.Model().LatestReading().index, 0) << "due, but the pass is under way";
-    EXPECT_TRUE(w.Model().Schedule().Due());
+    EXPECT_EQ(model.LatestReading().index, 0) << "due, but the pass is under way";
+    EXPECT_TRUE(model.Schedule().Due());
 }
 
 // A reading that falls due in the middle of a polling pass waits for the pass to end, so that its
@@ -551,7 +553,7 @@ TEST(CycleClock, StepIsLoggedWithItsSize) {
             for (const int step : {-3600, 3600, -90, 7}) {
                 SCOPED_TRACE(std::to_string(offset_ms) + " ms, " + std::to_string(ticks_before) +
                              " ticks, " + std::to_string(step) + " s");
-                Rig rig;
+                ModelRig rig;
                 rig.clock.Advance(offset_ms);  // ticks no longer fall where the seconds turn
                 rig.Ticks(ticks_before);
                 rig.clock.seconds += step;

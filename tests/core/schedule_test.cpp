@@ -13,16 +13,18 @@ namespace vig {
 namespace {
 
 using fake::At;
+using fake::ModelRig;
 using fake::Rig;
 
 // The data folder exists already, so that no "New data folder" hides the schedule's banner.
-void AddDataFolder(Rig& rig) {
+void AddDataFolder(fake::FakeMachine& rig) {
     rig.files.folders.insert("/prog/VIGSystem4 Data");
 }
 
 // Runs ticks until the clock has shown `seconds` and the tick of that second has run.
-void TickUntil(Rig& rig, std::int64_t seconds) {
-    while (rig.clock.seconds < seconds || rig.w->Model().Time().Second() < seconds) rig.Tick();
+template <class AnyRig>
+void TickUntil(AnyRig& rig, std::int64_t seconds) {
+    while (rig.clock.seconds < seconds || rig.Model().Time().Second() < seconds) rig.Tick();
 }
 
 TEST(ReadingSchedule, FirstTickPlacesTheGridAndTheFirstReadingFallsOnIt) {
@@ -81,10 +83,10 @@ TEST(ReadingSchedule, OneReadingOnEveryBoundaryOfEveryIntervalAcrossMidnight) {
     for (const auto& day : days) {
         for (const int n : kReadingIntervals) {
             SCOPED_TRACE(std::string(day.name) + ", interval " + std::to_string(n));
-            Rig rig;
+            ModelRig rig;
             AddDataFolder(rig);
-            MainWindow& w = *rig.w;
-            w.Model().EditSettings().UpdateInt = n;
+            Acquisition& model = rig.Model();
+            model.EditSettings().UpdateInt = n;
             // The grid is laid at the first tick, half an interval before the boundary that
             // precedes midnight; the boundaries due are that one, midnight and the one after.
             rig.clock.seconds = day.midnight - n - std::max(n / 2, 1);
@@ -95,17 +97,17 @@ TEST(ReadingSchedule, OneReadingOnEveryBoundaryOfEveryIntervalAcrossMidnight) {
             // On to the last tick before the next boundary, so that a reading between would show.
             while (rig.clock.seconds * 1000 + rig.clock.WallMs() + 40 < (due.back() + n) * 1000) {
                 rig.Tick();
-                if (w.Model().LatestReading().index == index) continue;
-                ASSERT_EQ(w.Model().LatestReading().index, index + 1) << "two readings in one tick";
-                index = w.Model().LatestReading().index;
-                taken.push_back(w.Model().LatestReading().seconds);
-                EXPECT_EQ(w.Model().LatestReading().seconds, rig.clock.seconds)
+                if (model.LatestReading().index == index) continue;
+                ASSERT_EQ(model.LatestReading().index, index + 1) << "two readings in one tick";
+                index = model.LatestReading().index;
+                taken.push_back(model.LatestReading().seconds);
+                EXPECT_EQ(model.LatestReading().seconds, rig.clock.seconds)
                     << "taken in another second";
-                EXPECT_EQ(w.Model().Messages().Next(), "")
-                    << "reading at " << w.Model().LatestReading().time;
+                EXPECT_EQ(model.Messages().Next(), "")
+                    << "reading at " << model.LatestReading().time;
             }
             EXPECT_EQ(taken, due);
-            EXPECT_EQ(w.Model().Table().At(0, cells::kReadingsSkipped), 0);
+            EXPECT_EQ(model.Table().At(0, cells::kReadingsSkipped), 0);
 
             // The stamps in the file, one line (counts per monitor) a reading.
             std::vector<std::string> stamps, expected;
@@ -145,27 +147,27 @@ TEST(ReadingSchedule, LateAndSkippedReadings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        ModelRig rig;
         AddDataFolder(rig);
-        MainWindow& w = *rig.w;
+        Acquisition& model = rig.Model();
         rig.clock.seconds = At(2010, 3, 5, 10, 17, 5);
         rig.Tick();
         rig.PassTo(At(2010, 3, 5, 10, 29, 59));
         rig.Tick();
-        w.Model().Passes().Of(1).reading_status = 1;
-        w.Model().Values().Live(1).counts[4][0] =
+        model.Passes().Of(1).reading_status = 1;
+        model.Values().Live(1).counts[4][0] =
             77;                // everything since the last freeze goes into the one reading
         rig.PassTo(c.resume);  // the program held up until then
         rig.Tick();
-        EXPECT_EQ(w.Model().LatestReading().index, 1);
-        EXPECT_EQ(w.Model().LatestReading().seconds, c.resume);
-        EXPECT_EQ(w.Model().Messages().Next(), c.banner);
-        EXPECT_EQ(w.Model().Table().At(0, cells::kReadingsSkipped), c.skipped);
-        EXPECT_EQ(w.Model().Values().Frozen(1).counts[4][0], 77);
-        EXPECT_EQ(w.Model().Values().Live(1).counts[4][0], 0);
+        EXPECT_EQ(model.LatestReading().index, 1);
+        EXPECT_EQ(model.LatestReading().seconds, c.resume);
+        EXPECT_EQ(model.Messages().Next(), c.banner);
+        EXPECT_EQ(model.Table().At(0, cells::kReadingsSkipped), c.skipped);
+        EXPECT_EQ(model.Values().Frozen(1).counts[4][0], 77);
+        EXPECT_EQ(model.Values().Live(1).counts[4][0], 0);
         // No second reading in the same interval.
         rig.Ticks(30);
-        EXPECT_EQ(w.Model().LatestReading().index, 1);
+        EXPECT_EQ(model.LatestReading().index, 1);
     }
 }
 
@@ -313,11 +315,11 @@ std::vector<ClockCase> ClockCases() {
 TEST(ReadingSchedule, ClockChangesNeverStopSkipOrFalsifyReadings) {
     for (const ClockCase& c : ClockCases()) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        ModelRig rig;
         AddDataFolder(rig);
-        MainWindow& w = *rig.w;
-        w.Model().EditSettings().UpdateInt = c.interval;
-        w.Model().EditSettings().TimeStampsStandard = c.standard;
+        Acquisition& model = rig.Model();
+        model.EditSettings().UpdateInt = c.interval;
+        model.EditSettings().TimeStampsStandard = c.standard;
         rig.clock.seconds = c.start;
         rig.clock.dst = c.dst;
         std::vector<std::string> readings;
@@ -333,7 +335,7 @@ TEST(ReadingSchedule, ClockChangesNeverStopSkipOrFalsifyReadings) {
                     rig.clock.dst += e.value;
                 }
                 if (e.what == ClockEvent::kSuspend) rig.clock.Advance(e.value * 1000LL);
-                if (e.what == ClockEvent::kInterval) w.Model().EditSettings().UpdateInt = e.value;
+                if (e.what == ClockEvent::kInterval) model.EditSettings().UpdateInt = e.value;
                 if (e.what == ClockEvent::kHold) rig.clock.Advance(e.value);
                 if (e.what != ClockEvent::kInterval && e.what != ClockEvent::kHold) {
                     step = std::max(step, std::abs(e.value));
@@ -346,26 +348,25 @@ TEST(ReadingSchedule, ClockChangesNeverStopSkipOrFalsifyReadings) {
                 // The change lands between two ticks, as it does in the real clock: the tick that
                 // begins the second already reads the changed clock.
                 if (rig.clock.WallMs() + 40 >= 1000) apply(++turned);
-                const int index = w.Model().LatestReading().index;
+                const int index = model.LatestReading().index;
                 rig.Tick();
-                if (w.Model().LatestReading().index == index) continue;
-                readings.push_back(w.Model().LatestReading().time);
+                if (model.LatestReading().index == index) continue;
+                readings.push_back(model.LatestReading().time);
                 // Dwell and rest of the reading are the seconds that really passed since the
                 // previous one, whatever the wall clock did meanwhile.
                 const std::int64_t real_ms = rig.clock.elapsed_ms - previous_ms;
                 previous_ms = rig.clock.elapsed_ms;
-                EXPECT_LE(std::llabs(w.Model().Values().Frozen(1).dwell[1][0] * 1000LL - real_ms),
-                          1000)
-                    << "reading " << w.Model().LatestReading().time;
-                EXPECT_EQ(w.Model().Values().Frozen(1).dwell[1][0],
-                          w.Model().Values().Frozen(1).dwell[1][1]);
+                EXPECT_LE(std::llabs(model.Values().Frozen(1).dwell[1][0] * 1000LL - real_ms), 1000)
+                    << "reading " << model.LatestReading().time;
+                EXPECT_EQ(model.Values().Frozen(1).dwell[1][0],
+                          model.Values().Frozen(1).dwell[1][1]);
                 // No interval is longer than the interval plus the step (or the suspension).
                 EXPECT_LE(real_ms, (c.interval + step) * 1000LL + 1000)
-                    << "reading " << w.Model().LatestReading().time;
+                    << "reading " << model.LatestReading().time;
             }
         }
         EXPECT_EQ(readings, c.readings);
-        EXPECT_EQ(w.Model().Table().At(0, cells::kReadingsSkipped), c.skipped);
+        EXPECT_EQ(model.Table().At(0, cells::kReadingsSkipped), c.skipped);
         std::vector<std::string> log;
         for (const std::string& line : rig.files.lines("VIGSystem4 Log.txt")) {
             auto at = line.find("Clock ");
@@ -379,12 +380,12 @@ TEST(ReadingSchedule, ClockChangesNeverStopSkipOrFalsifyReadings) {
 // A saving pass of 32 monitors at one a tick (1.28 s) does not fit in a 1 s interval: the pass
 // writes several monitors a tick instead, and every second still gets its reading.
 TEST(ReadingSchedule, ThirtyTwoMonitorsAtOneSecondKeepTheInterval) {
-    Rig rig;
+    ModelRig rig;
     AddDataFolder(rig);
-    MainWindow& w = *rig.w;
-    w.Model().EditSettings().UpdateInt = 1;
-    w.Model().EditSettings().MonitorMin = 1;
-    w.Model().EditSettings().MonitorMax = 32;
+    Acquisition& model = rig.Model();
+    model.EditSettings().UpdateInt = 1;
+    model.EditSettings().MonitorMin = 1;
+    model.EditSettings().MonitorMax = 32;
     std::vector<std::int64_t> reading_times;
     std::vector<std::string> banners;
     std::vector<int> pass_ticks;  // ticks from the one that took a reading to the end of its pass
@@ -392,13 +393,13 @@ TEST(ReadingSchedule, ThirtyTwoMonitorsAtOneSecondKeepTheInterval) {
     int taken_at = -1;
     for (int i = 0; i < 25 * 9; ++i) {
         rig.Tick();
-        if (w.Model().LatestReading().index != index) {
-            index = w.Model().LatestReading().index;
-            reading_times.push_back(w.Model().LatestReading().seconds);
-            banners.push_back(w.Model().Messages().Next());
+        if (model.LatestReading().index != index) {
+            index = model.LatestReading().index;
+            reading_times.push_back(model.LatestReading().seconds);
+            banners.push_back(model.Messages().Next());
             taken_at = i;
         }
-        if (taken_at >= 0 && w.Model().SavingMonitor() == 0) {
+        if (taken_at >= 0 && model.SavingMonitor() == 0) {
             pass_ticks.push_back(i - taken_at + 1);
             taken_at = -1;
         }
@@ -408,7 +409,7 @@ TEST(ReadingSchedule, ThirtyTwoMonitorsAtOneSecondKeepTheInterval) {
         EXPECT_EQ(reading_times[i] - reading_times[i - 1], 1);
         EXPECT_EQ(banners[i], "");
     }
-    EXPECT_EQ(w.Model().Table().At(0, cells::kReadingsSkipped), 0);
+    EXPECT_EQ(model.Table().At(0, cells::kReadingsSkipped), 0);
     for (int ticks : pass_ticks) EXPECT_LE(ticks, 12);
     EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor32.txt").size(), pass_ticks.size());
     EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor1.txt").size(), reading_times.size());
@@ -417,30 +418,30 @@ TEST(ReadingSchedule, ThirtyTwoMonitorsAtOneSecondKeepTheInterval) {
 // A disk so slow that a pass of one monitor a tick cannot keep up still loses no interval: a
 // reading that falls due while the pass is under way finishes it first.
 TEST(ReadingSchedule, PassUnderWayIsFinishedWhenTheNextReadingFallsDue) {
-    Rig rig;
+    ModelRig rig;
     AddDataFolder(rig);
-    MainWindow& w = *rig.w;
-    w.Model().EditSettings().UpdateInt = 2;
-    w.Model().EditSettings().MonitorMin = 1;
-    w.Model().EditSettings().MonitorMax = 32;
-    while (w.Model().LatestReading().index == 0 || w.Model().SavingMonitor() > 0) rig.Tick();
-    ASSERT_EQ(w.Model().LatestReading().index, 1);
-    const int first = w.Model().LatestReading().seconds;
+    Acquisition& model = rig.Model();
+    model.EditSettings().UpdateInt = 2;
+    model.EditSettings().MonitorMin = 1;
+    model.EditSettings().MonitorMax = 32;
+    while (model.LatestReading().index == 0 || model.SavingMonitor() > 0) rig.Tick();
+    ASSERT_EQ(model.LatestReading().index, 1);
+    const int first = model.LatestReading().seconds;
     // The program is held up: the pass stands half done when the next boundary comes.
-    w.Model().BeginSavingPass();
-    w.Model().SetSavingMonitor(17);
+    model.BeginSavingPass();
+    model.SetSavingMonitor(17);
     rig.PassTo(first + 2);
     rig.Tick();
-    EXPECT_EQ(w.Model().LatestReading().index, 2);
-    EXPECT_EQ(w.Model().LatestReading().seconds, first + 2);
-    EXPECT_EQ(w.Model().Table().At(0, cells::kReadingsSkipped), 0);
+    EXPECT_EQ(model.LatestReading().index, 2);
+    EXPECT_EQ(model.LatestReading().seconds, first + 2);
+    EXPECT_EQ(model.Table().At(0, cells::kReadingsSkipped), 0);
     // Monitors 17..32 were written for the first reading before the second was frozen.
     EXPECT_EQ(rig.files.lines("VIGSystem4 Data/Monitor32.txt").size(), 2u);
 }
 
 // Monitor 1's readings as "number time status count", one a line of its file (a line that is
 // not 42 fields long shows whole, so the comparison fails on it).
-std::vector<std::string> ReadingsOfMonitor1(Rig& rig) {
+std::vector<std::string> ReadingsOfMonitor1(fake::FakeMachine& rig) {
     std::vector<std::string> readings;
     for (const auto& line : rig.files.lines("VIGSystem4 Data/Monitor1.txt")) {
         std::vector<std::string> f;
@@ -587,49 +588,48 @@ TEST(Countdown, UnchangedTextsAreNotRewritten) {
 TEST(FreezeMonitorData, EveryStatusKeepsWhatArrived) {
     for (const int status : {1, 51, 50, 0}) {
         SCOPED_TRACE(status);
-        Rig rig;
-        MainWindow& w = *rig.w;
-        w.Model().EditSettings().MonitorMin = 3;
-        w.Model().EditSettings().MonitorMax = 4;
+        ModelRig rig;
+        Acquisition& model = rig.Model();
+        model.EditSettings().MonitorMin = 3;
+        model.EditSettings().MonitorMax = 4;
         for (int m : {2, 3, 4, 5}) {
-            w.Model().Passes().Of(m).reading_status = status;
+            model.Passes().Of(m).reading_status = status;
             for (int t = 1; t <= 16; ++t) {
-                w.Model().Values().Live(m).position[t] =
-                    w.Model().Values().Live(m).move_position[t] = t;
-                w.Model().Values().Live(m).rest[t] = 100 + t;
+                model.Values().Live(m).position[t] = model.Values().Live(m).move_position[t] = t;
+                model.Values().Live(m).rest[t] = 100 + t;
                 for (int b = 0; b <= 17; ++b) {
-                    w.Model().Values().Live(m).counts[t][b] = 1000 + b;
-                    w.Model().Values().Live(m).moves[t][b] = 2000 + b;
-                    w.Model().Values().Live(m).dwell[t][b] = 3000 + b;
+                    model.Values().Live(m).counts[t][b] = 1000 + b;
+                    model.Values().Live(m).moves[t][b] = 2000 + b;
+                    model.Values().Live(m).dwell[t][b] = 3000 + b;
                 }
             }
-            w.Model().Values().Frozen(m).counts[1][1] = -7;  // left over from an earlier reading
+            model.Values().Frozen(m).counts[1][1] = -7;  // left over from an earlier reading
         }
-        w.Model().FreezeMonitorData();
+        model.FreezeMonitorData();
         for (int m : {3, 4}) {
-            EXPECT_EQ(w.Model().Passes().Of(m).frozen_status, status);
-            EXPECT_EQ(w.Model().Passes().Of(m).reading_status, 0);
+            EXPECT_EQ(model.Passes().Of(m).frozen_status, status);
+            EXPECT_EQ(model.Passes().Of(m).reading_status, 0);
             for (int t : {1, 16}) {
-                EXPECT_EQ(w.Model().Values().Frozen(m).position[t], t);
-                EXPECT_EQ(w.Model().Values().Frozen(m).move_position[t], t);
-                EXPECT_EQ(w.Model().Values().Frozen(m).rest[t], 100 + t);
-                EXPECT_EQ(w.Model().Values().Live(m).position[t], t);
-                EXPECT_EQ(w.Model().Values().Live(m).rest[t], 100 + t);
+                EXPECT_EQ(model.Values().Frozen(m).position[t], t);
+                EXPECT_EQ(model.Values().Frozen(m).move_position[t], t);
+                EXPECT_EQ(model.Values().Frozen(m).rest[t], 100 + t);
+                EXPECT_EQ(model.Values().Live(m).position[t], t);
+                EXPECT_EQ(model.Values().Live(m).rest[t], 100 + t);
                 for (int b : {0, 1, 17}) {
-                    EXPECT_EQ(w.Model().Values().Frozen(m).counts[t][b], 1000 + b);
-                    EXPECT_EQ(w.Model().Values().Frozen(m).moves[t][b], 2000 + b);
-                    EXPECT_EQ(w.Model().Values().Frozen(m).dwell[t][b], 3000 + b);
-                    EXPECT_EQ(w.Model().Values().Live(m).counts[t][b], 0);
-                    EXPECT_EQ(w.Model().Values().Live(m).moves[t][b], 0);
-                    EXPECT_EQ(w.Model().Values().Live(m).dwell[t][b], 0);
+                    EXPECT_EQ(model.Values().Frozen(m).counts[t][b], 1000 + b);
+                    EXPECT_EQ(model.Values().Frozen(m).moves[t][b], 2000 + b);
+                    EXPECT_EQ(model.Values().Frozen(m).dwell[t][b], 3000 + b);
+                    EXPECT_EQ(model.Values().Live(m).counts[t][b], 0);
+                    EXPECT_EQ(model.Values().Live(m).moves[t][b], 0);
+                    EXPECT_EQ(model.Values().Live(m).dwell[t][b], 0);
                 }
             }
         }
         // Addresses outside the range keep everything.
         for (int m : {2, 5}) {
-            EXPECT_EQ(w.Model().Values().Frozen(m).counts[1][1], -7);
-            EXPECT_EQ(w.Model().Values().Live(m).counts[1][1], 1001);
-            EXPECT_EQ(w.Model().Passes().Of(m).reading_status, status);
+            EXPECT_EQ(model.Values().Frozen(m).counts[1][1], -7);
+            EXPECT_EQ(model.Values().Live(m).counts[1][1], 1001);
+            EXPECT_EQ(model.Passes().Of(m).reading_status, status);
         }
     }
 }

@@ -15,14 +15,15 @@ namespace vig {
 namespace {
 
 using fake::MakeFrame;
+using fake::ModelRig;
 using fake::Rig;
 using testing::CountsFrame;
 using testing::Load;
 using testing::TubeBlock;
 
 // Through the model: the group byte, the polling pass and the listeners.
-void Decode(MainWindow& w, const std::string& frame) {
-    w.Model().DispatchFrame(Load(frame));
+void Decode(Acquisition& model, const std::string& frame) {
+    model.DispatchFrame(Load(frame));
 }
 
 // The accumulators alone, handed each tube block of a counts frame as the model hands them.
@@ -200,27 +201,27 @@ TEST(Moves, CapAt99999) {
 
 TEST(Counts, GroupBytesBeyondTwelveWriteNothing) {
     for (int g = 13; g <= 254; ++g) {
-        Rig rig;
-        auto& w = *rig.w;
+        ModelRig rig;
+        Acquisition& model = rig.Model();
         TubeBlock b;
         b.inc.fill(3);
         b.position = 9;
-        const MonitorValues before = w.Model().Values().Live(5);
-        Decode(w, CountsFrame(5, g, 1, {b, b, b, b}));
-        ASSERT_EQ(w.Model().Values().Live(5), before) << g;
-        for (int t = 1; t <= 16; ++t) ASSERT_EQ(w.Model().Values().Motion(5, t), TubeMotion{}) << g;
+        const MonitorValues before = model.Values().Live(5);
+        Decode(model, CountsFrame(5, g, 1, {b, b, b, b}));
+        ASSERT_EQ(model.Values().Live(5), before) << g;
+        for (int t = 1; t <= 16; ++t) ASSERT_EQ(model.Values().Motion(5, t), TubeMotion{}) << g;
     }
 }
 
 TEST(Counts, GroupTwelveFillsTheLastFourTubes) {
-    Rig rig;
-    auto& w = *rig.w;
+    ModelRig rig;
+    Acquisition& model = rig.Model();
     std::vector<TubeBlock> blocks(4);
     for (int j = 0; j < 4; ++j) blocks[j].inc[1] = j % 3 + 1, blocks[j].position = 2 + j;
-    Decode(w, CountsFrame(254, 12, 1, blocks));
+    Decode(model, CountsFrame(254, 12, 1, blocks));
     for (int j = 0; j < 4; ++j) {
-        EXPECT_EQ(w.Model().Values().Live(254).counts[13 + j][1], j % 3 + 1);
-        EXPECT_EQ(w.Model().Values().Live(254).position[13 + j], 2 + j);
+        EXPECT_EQ(model.Values().Live(254).counts[13 + j][1], j % 3 + 1);
+        EXPECT_EQ(model.Values().Live(254).position[13 + j], 2 + j);
     }
 }
 
@@ -252,7 +253,7 @@ TEST_P(Grid, LiveCellsOfTheMonitorOnShow) {
     for (int col = 0; col <= 20; ++col) {
         writes.push_back(dynamic_cast<fake::FakeLabel*>(w.ChText[2][col])->text_writes);
     }
-    Decode(w, CountsFrame(4, 0, 1, {TubeBlock{}, b}));
+    Decode(w.Model(), CountsFrame(4, 0, 1, {TubeBlock{}, b}));
     auto written = [&](int col) {
         return dynamic_cast<fake::FakeLabel*>(w.ChText[2][col])->text_writes != writes[col];
     };

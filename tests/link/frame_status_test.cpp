@@ -15,6 +15,7 @@ namespace vig {
 namespace {
 
 using fake::MakeFrame;
+using fake::ModelRig;
 using fake::Rig;
 using testing::CountsFrame;
 using testing::Dispatch;
@@ -86,13 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FrameStatus, AddressByteGivesRowAndTypeAndIgnoresBitSeven) {
     for (int addr : {0x23, 0xA3}) {
-        Rig rig;
-        auto& w = *rig.w;
-        w.Model().Table().Set(3, {4, 3}, 40);
-        Dispatch(w, MakeFrame(3, 0, 131, 1, {addr, 30}));
-        EXPECT_EQ(w.Model().Table().At(3, {4, 3}), 30) << addr;  // row 4, a minimum
-        EXPECT_EQ(w.Model().Table().TypeAt(3, {4, 3}), 2) << addr;
-        EXPECT_EQ(w.Model().Table().At(3, {16, 3}), 4) << addr;
+        ModelRig rig;
+        Acquisition& model = rig.Model();
+        model.Table().Set(3, {4, 3}, 40);
+        Dispatch(model, MakeFrame(3, 0, 131, 1, {addr, 30}));
+        EXPECT_EQ(model.Table().At(3, {4, 3}), 30) << addr;  // row 4, a minimum
+        EXPECT_EQ(model.Table().TypeAt(3, {4, 3}), 2) << addr;
+        EXPECT_EQ(model.Table().At(3, {16, 3}), 4) << addr;
     }
 }
 
@@ -226,11 +227,11 @@ TEST_P(Sequence, GapsAreCounted) {
 
 // Through the model: each frame's number reaches the table.
 TEST(FrameStatus, FramesCarryTheirNumbersToTheTable) {
-    Rig rig;
-    auto& w = *rig.w;
-    for (int n : {1, 2, 4}) Dispatch(w, MakeFrame(0, 0, 0, n));
-    EXPECT_EQ(w.Model().Table().At(0, cells::kSequenceBroken), 1);
-    EXPECT_EQ(w.Model().Table().LastSequence(), 4);
+    ModelRig rig;
+    Acquisition& model = rig.Model();
+    for (int n : {1, 2, 4}) Dispatch(model, MakeFrame(0, 0, 0, n));
+    EXPECT_EQ(model.Table().At(0, cells::kSequenceBroken), 1);
+    EXPECT_EQ(model.Table().LastSequence(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, Sequence,
@@ -243,11 +244,11 @@ INSTANTIATE_TEST_SUITE_P(Numbers, Sequence,
                                            SequenceCase{10, {9}, 1}));  // backwards
 
 TEST(FrameStatus, GapCountStopsAt99999) {
-    Rig rig;
-    auto& w = *rig.w;
-    w.Model().Table().Set(0, cells::kSequenceBroken, 99999);
-    Dispatch(w, MakeFrame(0, 0, 0, 40));
-    EXPECT_EQ(w.Model().Table().At(0, cells::kSequenceBroken), 99999);
+    ModelRig rig;
+    Acquisition& model = rig.Model();
+    model.Table().Set(0, cells::kSequenceBroken, 99999);
+    Dispatch(model, MakeFrame(0, 0, 0, 40));
+    EXPECT_EQ(model.Table().At(0, cells::kSequenceBroken), 99999);
 }
 
 // ---------------------------------------------------------------------------- frame log
@@ -306,13 +307,13 @@ TEST(FrameLog, ShowsAStoredFrameAsFourColumnsOfSixteenBytes) {
 
 TEST(FrameLog, IndexOutsideTheLogWritesNothing) {
     for (int index : {321, 100000, INT_MAX, -(17 * 21), -(20 * 21 + 5), INT_MIN}) {
-        Rig rig;
-        auto& w = *rig.w;
-        w.Model().SetFrameLogIndex(index);
-        const auto log = w.Model().FramesLogged().Cells();
-        Dispatch(w, MakeFrame(1, 0, 128, 1));
-        EXPECT_EQ(w.Model().FramesLogged().Index(), 0) << index;
-        EXPECT_EQ(w.Model().FramesLogged().Cells(), log) << index;
+        ModelRig rig;
+        Acquisition& model = rig.Model();
+        model.SetFrameLogIndex(index);
+        const auto log = model.FramesLogged().Cells();
+        Dispatch(model, MakeFrame(1, 0, 128, 1));
+        EXPECT_EQ(model.FramesLogged().Index(), 0) << index;
+        EXPECT_EQ(model.FramesLogged().Cells(), log) << index;
     }
 }
 

@@ -53,8 +53,11 @@ inline FrameBytes Load(const std::string& bytes) {
 }
 
 // A frame handed on as the scan would.
+inline void Dispatch(Acquisition& model, const std::string& bytes) {
+    model.DispatchFrame(Load(bytes));
+}
 inline void Dispatch(MainWindow& w, const std::string& bytes) {
-    w.Model().DispatchFrame(Load(bytes));
+    Dispatch(w.Model(), bytes);
 }
 
 // The parts a frame goes through, wired by a router as the model wires them, without the model.

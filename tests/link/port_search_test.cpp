@@ -10,6 +10,7 @@
 namespace vig {
 namespace {
 
+using fake::ModelRig;
 using fake::Rig;
 using platform::kBlack;
 using platform::kGrey;
@@ -24,7 +25,7 @@ platform::Colour LabelColour(Rig& rig, int i) {
     return rig.w->PortList[i]->TextColour();
 }
 
-int LogCount(Rig& rig, const std::string& text) {
+int LogCount(fake::FakeMachine& rig, const std::string& text) {
     int n = 0;
     for (const auto& line : rig.files.lines(kLog)) {
         if (line.size() >= text.size() &&
@@ -110,7 +111,7 @@ std::string OpenEntry(const std::string& device) {
     return "Port open: OrbelanHBOX (" + device + ")";
 }
 
-int LogLinesWith(Rig& rig, const std::string& part) {
+int LogLinesWith(fake::FakeMachine& rig, const std::string& part) {
     const std::vector<std::string> lines = rig.files.lines(kLog);
     return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
         return l.find(part) != std::string::npos;
@@ -118,7 +119,8 @@ int LogLinesWith(Rig& rig, const std::string& part) {
 }
 
 // Runs the cycle, noting the port (by index) of every open.
-void RunNotingOpens(Rig& rig, int ticks, std::vector<int>& opened) {
+template <class AnyRig>
+void RunNotingOpens(AnyRig& rig, int ticks, std::vector<int>& opened) {
     for (int i = 0; i < ticks; ++i) {
         const int opens = rig.serial.opens;
         rig.Tick();
@@ -162,11 +164,11 @@ TEST(PortSearch, SilentConverterGivesWayToTheNextOfTheSameNameWhichIsPolledAndLo
 }
 
 TEST(PortSearch, CandidatesOfTheNameTakeTurnsRoundAndTheOneThatAnsweredIsTriedFirst) {
-    Rig rig;
+    ModelRig rig;
     rig.serial.ports = {"SLAB_USBtoUART", "SLAB_USBtoUART", "ttyS0", "SLAB_USBtoUART"};
     rig.serial.devices = {"/dev/a", "/dev/b", "/dev/ttyS0", "/dev/c"};
-    rig.w->Model().EditSettings().CommPort = "OrbelanHBOX";
-    rig.w->Model().SearchPortAgain();
+    rig.Model().EditSettings().CommPort = "OrbelanHBOX";
+    rig.Model().SearchPortAgain();
     std::vector<int> opened;
     // The unit is switched off: every candidate has its turn (about 10 s each), and round again.
     RunNotingOpens(rig, 900, opened);
@@ -179,7 +181,7 @@ TEST(PortSearch, CandidatesOfTheNameTakeTurnsRoundAndTheOneThatAnsweredIsTriedFi
     opened.clear();
     RunNotingOpens(rig, 1000, opened);
     EXPECT_EQ(opened, std::vector<int>{});
-    EXPECT_TRUE(rig.w->Model().Ports().Open());
+    EXPECT_TRUE(rig.Model().Ports().Open());
     EXPECT_EQ(LogCount(rig, OpenEntry("/dev/a")), 2);
     EXPECT_NE(rig.files.lines(kLog).back().find(OpenEntry("/dev/a")), std::string::npos);
 
@@ -221,11 +223,11 @@ TEST(PortSearch, CandidateThatWillNotOpenIsPassedOverInTheSameSearch) {
 }
 
 TEST(PortSearch, SilentUnitOnItsOnlyPortIsLoggedOnceNotAtEverySearch) {
-    Rig rig;
+    ModelRig rig;
     rig.serial.ports = {"SLAB_USBtoUART"};
     rig.serial.devices = {kUnitConverter};
-    rig.w->Model().EditSettings().CommPort = "OrbelanHBOX";
-    rig.w->Model().SearchPortAgain();
+    rig.Model().EditSettings().CommPort = "OrbelanHBOX";
+    rig.Model().SearchPortAgain();
     std::vector<int> opened;
     RunNotingOpens(rig, 900, opened);
     EXPECT_EQ(opened, (std::vector<int>{0, 0, 0, 0}));
@@ -360,7 +362,7 @@ TEST(PortSearch, SerialPortHeadingAsksForASearch) {
 }
 
 // Fault-log entries without their time stamp (day, month, year, time), those of the port only.
-std::vector<std::string> PortEntries(Rig& rig) {
+std::vector<std::string> PortEntries(fake::FakeMachine& rig) {
     std::vector<std::string> out;
     for (const std::string& line : rig.files.lines(kLog)) {
         std::size_t at = 0;
@@ -379,30 +381,30 @@ std::vector<std::string> PortEntries(Rig& rig) {
 // came back, and once the port is there, that the search is over and which device opened. A
 // program without a window gets the same entries, as they are written.
 TEST(PortSearch, PortNotFoundIsLoggedWithThePortsSeenThenHourlyUntilItOpens) {
-    Rig rig;
-    MainWindow& w = *rig.w;
+    ModelRig rig;
+    Acquisition& model = rig.Model();
     rig.serial.ports = {"ttyS0", "SLAB_USBtoUART"};
-    w.Model().EditSettings().CommPort = "ttyUSB0";
-    w.Model().SearchPortAgain();
+    model.EditSettings().CommPort = "ttyUSB0";
+    model.SearchPortAgain();
     std::vector<std::string> news;
-    fake::Listen listen(w.Model());
+    fake::Listen listen(model);
     listen.port_news = [&news](const std::string& entry) { news.push_back(entry); };
     const std::string missing = "Port not found: ttyUSB0; searching";
     const std::string seen = " (ports seen: ttyS0, OrbelanHBOX)";
 
     // The cycle searches every 10 s or so: a minute of it gives one entry.
     rig.Ticks(1500);
-    EXPECT_GE(w.Model().Table().At(0, cells::kPortSearches), 5);
+    EXPECT_GE(model.Table().At(0, cells::kPortSearches), 5);
     EXPECT_EQ(PortEntries(rig), std::vector<std::string>{missing + seen});
     EXPECT_EQ(news, std::vector<std::string>{missing + seen});
-    const int searches = w.Model().Table().At(0, cells::kPortSearches);
+    const int searches = model.Table().At(0, cells::kPortSearches);
 
     // An hour and a bit more of searches, 10 s apart: one more entry, at the hour, with the
     // ports seen then.
     rig.serial.ports = {"ttyS0"};
     for (int i = 0; i < 370; ++i) {
         rig.clock.Advance(10000);
-        w.Model().SetSerialPort();
+        model.SetSerialPort();
     }
     const int before_hour = static_cast<int>((3600 - 60) / 10) + 1;  // searches within the hour
     ASSERT_LT(before_hour, 370);
@@ -415,8 +417,8 @@ TEST(PortSearch, PortNotFoundIsLoggedWithThePortsSeenThenHourlyUntilItOpens) {
     // The port appears: the search is over, and the device is named.
     rig.serial.ports = {"ttyS0", "ttyUSB0"};
     rig.serial.devices = {"/dev/ttyS0", "/dev/ttyUSB0"};
-    w.Model().SetSerialPort();
-    ASSERT_TRUE(w.Model().Ports().Open());
+    model.SetSerialPort();
+    ASSERT_TRUE(model.Ports().Open());
     std::vector<std::string> all = hourly;
     all.push_back(missing + ": cleared after " + std::to_string(searches + 370) + " times");
     all.push_back("Port open: ttyUSB0 (/dev/ttyUSB0)");
@@ -465,19 +467,19 @@ TEST(PortSearch, SearchWithoutThePortSaysWhatItFound) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        ModelRig rig;
         rig.serial.ports = c.ports;
         rig.serial.unopenable = c.unopenable;
-        rig.w->Model().EditSettings().CommPort = c.chosen;
+        rig.Model().EditSettings().CommPort = c.chosen;
         std::vector<std::string> news;
-        fake::Listen listen(rig.w->Model());
+        fake::Listen listen(rig.Model());
         listen.port_news = [&news](const std::string& entry) { news.push_back(entry); };
         // Searches 10 s apart, well within the hour: the entry once.
         for (int i = 0; i < 20; ++i) {
             rig.clock.Advance(10000);
-            rig.w->Model().SetSerialPort();
+            rig.Model().SetSerialPort();
         }
-        EXPECT_FALSE(rig.w->Model().Ports().Open());
+        EXPECT_FALSE(rig.Model().Ports().Open());
         EXPECT_EQ(PortEntries(rig), std::vector<std::string>{c.entry});
         EXPECT_EQ(news, std::vector<std::string>{c.entry});
     }

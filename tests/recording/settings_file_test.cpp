@@ -14,6 +14,7 @@
 namespace vig {
 namespace {
 
+using fake::ModelRig;
 using fake::Rig;
 
 const std::string kPath = "/prog/VIGSystem4 Settings.txt";
@@ -28,7 +29,7 @@ std::string Boxes(const MainWindow& w) {
     return out;
 }
 
-std::vector<std::string> PrefsEntries(const Rig& rig) {
+std::vector<std::string> PrefsEntries(const fake::FakeMachine& rig) {
     std::vector<std::string> out;
     for (const auto& line : rig.files.lines("VIGSystem4 Log.txt")) {
         const auto at = line.find("Prefs: ");
@@ -204,7 +205,7 @@ TEST(SettingsFile, ReadingAtStartUp) {
 
 // A garbage file cannot fill the log: a few entries, then how many more lines there were.
 TEST(SettingsFile, EntriesOfOneFileAreFew) {
-    Rig rig(false);
+    ModelRig rig(false);
     std::string file;
     for (int i = 1; i <= 40; ++i) file += "garbage " + std::to_string(i) + "\r\n";
     rig.files.files[kPath] = file;
@@ -217,37 +218,38 @@ TEST(SettingsFile, EntriesOfOneFileAreFew) {
     // Lines 11 to 15, and the line after them that is no longer read.
     expected.push_back("Prefs: 6 more lines not understood");
     EXPECT_EQ(PrefsEntries(rig), expected);
-    EXPECT_EQ(rig.w->Model().CurrentSettings().UpdateInt, 1800);
+    EXPECT_EQ(rig.Model().CurrentSettings().UpdateInt, 1800);
 }
 
 TEST(SettingsFile, ReadFailuresOfThePlatform) {
     const struct {
         const char* name;
-        std::function<void(Rig&)> make;
+        std::function<void(fake::FakeMachine&)> make;
         const char* failure;
     } cases[] = {
-        {"open raises", [](Rig& r) { r.files.throw_on_open.insert(kPath); },
+        {"open raises", [](fake::FakeMachine& r) { r.files.throw_on_open.insert(kPath); },
          "Read stream exception"},
-        {"no stream", [](Rig& r) { r.files.no_stream.insert(kPath); }, "Read stream exception"},
-        {"no reference", [](Rig& r) { r.files.resolve_fails = true; },
+        {"no stream", [](fake::FakeMachine& r) { r.files.no_stream.insert(kPath); },
+         "Read stream exception"},
+        {"no reference", [](fake::FakeMachine& r) { r.files.resolve_fails = true; },
          "Unable to access settings file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig(false);
+        ModelRig rig(false);
         rig.files.files[kPath] = "Update Interval: 60\r\n";
         c.make(rig);
         rig.Open();
-        EXPECT_EQ(rig.w->Model().CurrentSettings().UpdateInt, 1800);
-        EXPECT_EQ(rig.w->Model().Messages().Next(), c.failure);
+        EXPECT_EQ(rig.Model().CurrentSettings().UpdateInt, 1800);
+        EXPECT_EQ(rig.Model().Messages().Next(), c.failure);
     }
 }
 
 // A new lab's first file: the defaults, with the standard-time stamps it started with, which the
 // next start keeps.
 TEST(SettingsFile, FirstFileOfANewLabHoldsTheDefaultsAndStandardTime) {
-    Rig rig;
-    rig.w->Model().ReadWriteSettingFile(true);
+    ModelRig rig;
+    rig.Model().ReadWriteSettingFile(true);
     EXPECT_EQ(rig.files.files[kPath], kDefaults.substr(0, kDefaults.size() - 13) +
                                           "Time Stamps: Standard\r\nEnd of File\r\n");
     EXPECT_EQ(rig.files.files.count(kTemporary), 0u);
@@ -406,17 +408,17 @@ TEST(SettingsFile, TimeStampsInStandardTime) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        Rig rig(false);
+        ModelRig rig(false);
         rig.files.files[kPath] =
             kDefaults.substr(0, kDefaults.size() - 13) + c.line + "End of File\r\n";
         rig.Open();
-        EXPECT_EQ(rig.w->Model().CurrentSettings().TimeStampsStandard, c.standard);
-        EXPECT_EQ(rig.w->Model().CurrentSettings().UpdateInt,
+        EXPECT_EQ(rig.Model().CurrentSettings().TimeStampsStandard, c.standard);
+        EXPECT_EQ(rig.Model().CurrentSettings().UpdateInt,
                   1800);  // the other lines are read as before
         EXPECT_EQ(PrefsEntries(rig),
                   *c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{});
         // Written back, the choice survives, and a file without it keeps its seven lines.
-        rig.w->Model().ReadWriteSettingFile(true);
+        rig.Model().ReadWriteSettingFile(true);
         const std::string written = rig.files.files[kPath];
         EXPECT_EQ(written.find("Time Stamps: Standard\r\nEnd of File\r\n") != std::string::npos,
                   c.standard);
@@ -429,47 +431,50 @@ TEST(SettingsFile, TimeStampsInStandardTime) {
 TEST(SettingsFile, FailedWriteLeavesTheOldFileWhole) {
     const struct {
         const char* name;
-        std::function<void(Rig&)> make;
+        std::function<void(fake::FakeMachine&)> make;
         const char* failure;
     } cases[] = {
-        {"write error", [](Rig& r) { r.files.write_error.insert(kTemporary); }, "File write error"},
-        {"disk full part way", [](Rig& r) { r.files.partial_write[kTemporary] = 40; },
+        {"write error", [](fake::FakeMachine& r) { r.files.write_error.insert(kTemporary); },
          "File write error"},
-        {"write raises", [](Rig& r) { r.files.throw_on_write.insert(kTemporary); },
+        {"disk full part way", [](fake::FakeMachine& r) { r.files.partial_write[kTemporary] = 40; },
+         "File write error"},
+        {"write raises", [](fake::FakeMachine& r) { r.files.throw_on_write.insert(kTemporary); },
          "File write exception"},
-        {"no stream", [](Rig& r) { r.files.no_stream.insert(kTemporary); }, "File write error"},
+        {"no stream", [](fake::FakeMachine& r) { r.files.no_stream.insert(kTemporary); },
+         "File write error"},
         {"no stream on a read-only file system",
-         [](Rig& r) {
+         [](fake::FakeMachine& r) {
              r.files.no_stream.insert(kTemporary);
              r.files.no_stream_error = EROFS;
          },
          "File write error: Read-only file system"},
-        {"create raises", [](Rig& r) { r.files.throw_on_open.insert(kTemporary); },
+        {"create raises", [](fake::FakeMachine& r) { r.files.throw_on_open.insert(kTemporary); },
          "Write stream exception"},
-        {"replace fails", [](Rig& r) { r.files.rename_fails = true; }, "Write stream exception"},
-        {"not on the disk", [](Rig& r) { r.files.sync_error.insert(kTemporary); },
+        {"replace fails", [](fake::FakeMachine& r) { r.files.rename_fails = true; },
+         "Write stream exception"},
+        {"not on the disk", [](fake::FakeMachine& r) { r.files.sync_error.insert(kTemporary); },
          "File write error"},
-        {"close fails", [](Rig& r) { r.files.close_error.insert(kTemporary); },
+        {"close fails", [](fake::FakeMachine& r) { r.files.close_error.insert(kTemporary); },
          "Write stream exception"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig(false);
+        ModelRig rig(false);
         rig.files.files[kPath] = kDefaults;
         rig.Open();
-        rig.w->Model().EditSettings().UpdateInt = 60;
+        rig.Model().EditSettings().UpdateInt = 60;
         c.make(rig);
-        rig.w->Model().ReadWriteSettingFile(true);
+        rig.Model().ReadWriteSettingFile(true);
         EXPECT_EQ(rig.files.files[kPath], kDefaults);
         EXPECT_EQ(rig.files.files.count(kTemporary), 0u);
         EXPECT_EQ(PrefsEntries(rig), std::vector<std::string>{std::string("Prefs: ") + c.failure});
-        EXPECT_EQ(rig.w->Model().Messages().Next(), c.failure);
+        EXPECT_EQ(rig.Model().Messages().Next(), c.failure);
     }
 }
 
 TEST(SettingsFile, NewFileIsOnTheDiskBeforeAndAfterItReplacesTheOld) {
-    Rig rig;
-    rig.w->Model().ReadWriteSettingFile(true);
+    ModelRig rig;
+    rig.Model().ReadWriteSettingFile(true);
     EXPECT_EQ(rig.files.journal,
               (std::vector<std::string>{"sync " + kTemporary, "rename " + kTemporary + " " + kPath,
                                         "sync folder /prog"}));

@@ -34,7 +34,7 @@ TEST(TimeBase, EntryNamesTheStampsAndTheZone) {
     EXPECT_EQ(SummerTimeEntry(true, 0), "Summer time began before reading 1");
 }
 
-std::vector<std::string> StampEntries(const fake::Rig& rig) {
+std::vector<std::string> StampEntries(const fake::FakeMachine& rig) {
     std::vector<std::string> out;
     for (const auto& line : rig.files.lines("VIGSystem4 Log.txt")) {
         const auto at = line.find("Time stamps: ");
