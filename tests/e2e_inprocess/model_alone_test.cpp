@@ -27,8 +27,9 @@ const char* const kSettings =
     "VIGSystem4 Settings File\r\nUpdate Interval: 60\r\nMonitor Min: 1\r\nMonitor Max: 4\r\n"
     "Comm Port: OrbelanHBOX\r\nOutput File Checkboxes: 111111\r\nEnd of File\r\n";
 
-// The model on the simulated unit and fake files and clocks, with no controls anywhere.
-struct ModelRig {
+// The model on the simulated unit (fake::ModelRig has the fake port instead) and fake files and
+// clocks, with no controls anywhere.
+struct SimModelRig {
     sim::Unit unit{Unit()};
     SimSerial serial{unit, [this] { return ms * 1000; }};
     fake::FakeFiles files;
@@ -36,7 +37,7 @@ struct ModelRig {
     std::unique_ptr<Acquisition> model;
     std::int64_t ms = 0;
 
-    ModelRig() {
+    SimModelRig() {
         clock.seconds = fake::At(2010, 3, 5, 7, 4, 9);
         model = MakeAcquisition({serial, files, clock});
     }
@@ -72,7 +73,7 @@ TEST(ModelAlone, RecordsWhatTheWindowsProgramRecords) {
     windowed.Ticks(kTicks);
     windowed.w->Event_Close();
 
-    ModelRig alone;
+    SimModelRig alone;
     alone.files.files[alone.files.program_folder + "/VIGSystem4 Settings.txt"] = kSettings;
     std::vector<Reading> readings;
     fake::Listen listen(*alone.model);
